@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace rz {
+
+// A keystroke the platform refused to type.
+class KeystrokeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Types keystrokes into whatever window has the keyboard focus.
+class KeystrokeOutput
+{
+public:
+    virtual ~KeystrokeOutput() = default;
+
+    // keys is either "{ENTER}" (the Enter key) or characters that stand for themselves.
+    // With wait true the call returns only after the window system has processed the keystrokes.
+    // Throws KeystrokeError when the platform refuses a keystroke.
+    virtual void sendKeys(const QString &keys, bool wait) = 0;
+
+    // False where no backend can type (no display, no access); reason() says why.
+    virtual bool available() const = 0;
+    virtual QString reason() const = 0;
+};
+
+} // namespace rz

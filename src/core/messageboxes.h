@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace rz {
+
+// Message boxes as the program asks for them. The production implementation shows a modal box
+// (which pumps events while it is open); tests answer with a recording implementation.
+class MessageBoxes
+{
+public:
+    enum class Icon { None, Information, Warning, Critical, Question };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+    enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+    virtual ~MessageBoxes() = default;
+    // An empty title shows the program's name.
+    virtual Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) = 0;
+};
+
+} // namespace rz

@@ -1,0 +1,38 @@
+#include "core/keystrokeoutput.h"
+#include "platform/backends.h"
+#include "platform/printkey.h"
+
+namespace rz {
+
+namespace {
+const QString kNoBackend =
+    QStringLiteral("this build of Rerezer has no way to type keys or catch F12 on this system.");
+
+class NullKeystrokeOutput : public KeystrokeOutput
+{
+public:
+    void sendKeys(const QString &, bool) override {}
+    bool available() const override { return false; }
+    QString reason() const override { return kNoBackend; }
+};
+
+class NullPrintKeyGrab : public PrintKeyGrab
+{
+public:
+    Result install(std::function<void()>) override { return Result::Failed; }
+    void remove() override {}
+    QString reason() const override { return kNoBackend; }
+};
+} // namespace
+
+std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput()
+{
+    return std::make_unique<NullKeystrokeOutput>();
+}
+
+std::unique_ptr<PrintKeyGrab> makePrintKeyGrab()
+{
+    return std::make_unique<NullPrintKeyGrab>();
+}
+
+} // namespace rz

@@ -1,0 +1,219 @@
+#include "serial/commport.h"
+
+#include "serial/portbackend.h"
+
+#include <QTimer>
+
+namespace rz {
+
+namespace {
+constexpr int kMinPortNumber = 1;
+constexpr int kMaxPortNumber = 32767;
+constexpr int kMaxHandshaking = 3;
+
+const char *const kNotOpen = "Operation valid only when the port is open";
+} // namespace
+
+CommPort::CommPort(BackendFactory factory, QObject *parent)
+    : QObject(parent), m_factory(std::move(factory))
+{
+}
+
+CommPort::~CommPort()
+{
+    delete m_backend.data();
+}
+
+void CommPort::requireOpen() const
+{
+    if (!portOpen())
+        throw CommError(kNotOpen);
+}
+
+void CommPort::setCommPort(int number)
+{
+    if (portOpen())
+        throw CommError("Port already open");
+    if (number < kMinPortNumber || number > kMaxPortNumber)
+        throw CommError("Invalid port number");
+    m_commPort = number;
+}
+
+void CommPort::setSettings(const QString &text)
+{
+    const auto parsed = PortSettings::parse(text);
+    if (!parsed)
+        throw CommError("Invalid property value");
+    if (portOpen()) {
+        QString error;
+        if (!m_backend->applySettings(*parsed, &error)) {
+            QString ignored;
+            m_backend->applySettings(m_settings, &ignored); // keep the line as it was
+            throw CommError(error.toStdString());
+        }
+    }
+    m_settings = *parsed;
+}
+
+void CommPort::setHandshaking(int mode)
+{
+    if (mode < 0 || mode > kMaxHandshaking)
+        throw CommError("Invalid property value");
+    if (portOpen()) {
+        QString error;
+        if (!m_backend->applyHandshaking(mode, &error))
+            throw CommError(error.toStdString());
+    }
+    m_handshaking = mode;
+}
+
+void CommPort::setRThreshold(int threshold)
+{
+    if (threshold < 0)
+        throw CommError("Invalid property value");
+    m_rThreshold = threshold;
+    // Bytes that wait while no events were raised must not wait for more to come.
+    raiseReceiveIfDue();
+}
+
+void CommPort::setOutBufferSize(int size)
+{
+    if (size < 1)
+        throw CommError("Invalid property value");
+    m_outBufferSize = size;
+}
+
+int CommPort::outBufferCount()
+{
+    requireOpen();
+    return static_cast<int>(m_backend->pendingOutput());
+}
+
+int CommPort::inBufferCount()
+{
+    requireOpen();
+    return static_cast<int>(m_rescued.size() + m_backend->bytesAvailable());
+}
+
+bool CommPort::portOpen() const
+{
+    return m_backend && m_backend->isOpen();
+}
+
+void CommPort::setPortOpen(bool open)
+{
+    if (!open) {
+        // The backend may be in the middle of raising an event further up the stack.
+        if (m_backend) {
+            m_backend->close();
+            m_backend->deleteLater();
+            m_backend.clear();
+        }
+        return;
+    }
+    if (portOpen())
+        throw CommError("Port already open");
+    m_rescued.clear();
+    m_lostReason.clear();
+    QString error;
+    PortBackend *backend = m_factory(m_commPort, &error);
+    if (!backend)
+        throw CommError(error.toStdString());
+    if (!backend->open(m_settings, m_handshaking, &error)) {
+        delete backend;
+        throw CommError(error.toStdString());
+    }
+    backend->setParent(this);
+    m_backend = backend;
+    connect(backend, &PortBackend::readyRead, this, &CommPort::onBackendReadyRead);
+    connect(backend, &PortBackend::ctsChanged, this, [this] { raise(comEvCTS); });
+    connect(backend, &PortBackend::lineError, this, [this](int event) { raise(event); });
+    connect(backend, &PortBackend::lost, this, &CommPort::onBackendLost);
+}
+
+QByteArray CommPort::input()
+{
+    if (!m_rescued.isEmpty()) {
+        QByteArray bytes;
+        bytes.swap(m_rescued);
+        return bytes;
+    }
+    if (!m_lostReason.isEmpty()) {
+        const QString reason = m_lostReason;
+        m_lostReason.clear();
+        throw CommError(reason.toStdString());
+    }
+    requireOpen();
+    return m_backend->readAll();
+}
+
+void CommPort::output(const QByteArray &bytes)
+{
+    requireOpen();
+    m_backend->write(bytes);
+}
+
+bool CommPort::ctsHolding()
+{
+    requireOpen();
+    return m_backend->ctsHolding();
+}
+
+void CommPort::waitForInput(int msecs)
+{
+    requireOpen();
+    m_backend->waitForInput(msecs);
+}
+
+void CommPort::raise(int event)
+{
+    m_commEvent = event;
+    ++m_raiseDepth;
+    emit onComm();
+    --m_raiseDepth;
+    // A handler that was busy left bytes unread; once the outermost one is done they get an
+    // event of their own instead of waiting for more bytes to arrive.
+    if (m_raiseDepth == 0)
+        raiseReceiveIfDue();
+}
+
+void CommPort::raiseReceiveIfDue()
+{
+    if (m_receiveQueued)
+        return;
+    const bool waiting = !m_rescued.isEmpty() || !m_lostReason.isEmpty() ||
+                         (portOpen() && m_rThreshold > 0 &&
+                          m_backend->bytesAvailable() >= m_rThreshold);
+    if (!waiting || m_rThreshold <= 0)
+        return;
+    m_receiveQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_receiveQueued = false;
+        if (m_raiseDepth == 0)
+            onBackendReadyRead();
+    });
+}
+
+void CommPort::onBackendReadyRead()
+{
+    if (m_rThreshold <= 0)
+        return;
+    const bool due = !m_rescued.isEmpty() || !m_lostReason.isEmpty() ||
+                     (portOpen() && m_backend->bytesAvailable() >= m_rThreshold);
+    if (due)
+        raise(comEvReceive);
+}
+
+void CommPort::onBackendLost(const QString &description)
+{
+    // Keep what arrived before the device went; the handler reads it, then learns why.
+    if (m_backend)
+        m_rescued.append(m_backend->readAll());
+    m_lostReason = description;
+    m_backend->deleteLater();
+    m_backend.clear();
+    if (m_rThreshold > 0)
+        raise(comEvReceive);
+}
+
+} // namespace rz

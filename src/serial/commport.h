@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/portsettings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+namespace rz {
+
+class PortBackend;
+
+// A failing call on the serial component; what() is the description shown to the user.
+class CommError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The serial communications component: one port, its line settings, its buffers and its one
+// event. Calls that fail throw CommError. The event (onComm) is raised on the thread's event loop
+// when received bytes reach the receive threshold, when CTS changes and on line errors.
+class CommPort : public QObject
+{
+    Q_OBJECT
+public:
+    // Reasons of the event.
+    static constexpr int comEvSend = 1;
+    static constexpr int comEvReceive = 2;
+    static constexpr int comEvCTS = 3;
+    static constexpr int comEventBreak = 1001;
+    static constexpr int comEventFrame = 1004;
+    static constexpr int comEventRxParity = 1009;
+
+    static constexpr int kDefaultOutBufferSize = 512;
+
+    // Makes the device behind a port number: the device path, or the simulated balance.
+    using BackendFactory = std::function<PortBackend *(int portNumber, QString *error)>;
+
+    explicit CommPort(BackendFactory factory, QObject *parent = nullptr);
+    ~CommPort() override;
+
+    int commPort() const { return m_commPort; }
+    void setCommPort(int number);
+
+    // "9600,e,7,1": the parity letter comes back in lower case.
+    QString settings() const { return m_settings.toString(); }
+    void setSettings(const QString &text);
+
+    int handshaking() const { return m_handshaking; }
+    void setHandshaking(int mode);
+
+    int rThreshold() const { return m_rThreshold; }
+    void setRThreshold(int threshold);
+
+    int outBufferSize() const { return m_outBufferSize; }
+    void setOutBufferSize(int size);
+    int outBufferCount();
+    int inBufferCount();
+
+    bool portOpen() const;
+    void setPortOpen(bool open);
+
+    // All waiting bytes; empties the receive buffer.
+    QByteArray input();
+    void output(const QByteArray &bytes);
+    bool ctsHolding();
+
+    int commEvent() const { return m_commEvent; }
+
+    // Blocks without handling events until input arrives or msecs have passed (the timed reads).
+    void waitForInput(int msecs);
+
+signals:
+    void onComm();
+
+private:
+    void requireOpen() const;
+    void raise(int event);
+    void raiseReceiveIfDue();
+    void onBackendReadyRead();
+    void onBackendLost(const QString &description);
+
+    BackendFactory m_factory;
+    QPointer<PortBackend> m_backend;
+    int m_commPort = 1;
+    PortSettings m_settings;
+    int m_handshaking = 0;
+    int m_rThreshold = 0;
+    int m_outBufferSize = kDefaultOutBufferSize;
+    int m_commEvent = 0;
+    int m_raiseDepth = 0;
+    bool m_receiveQueued = false;
+    // What arrived before the device went away, and why it went.
+    QByteArray m_rescued;
+    QString m_lostReason;
+};
+
+} // namespace rz

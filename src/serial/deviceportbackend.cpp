@@ -1,0 +1,194 @@
+#include "serial/deviceportbackend.h"
+
+#include "serial/os.h"
+
+namespace rz {
+
+namespace {
+// How often the modem lines are looked at while the port is open; a few microseconds each.
+constexpr int kModemPollMs = 50;
+
+QSerialPort::Parity toQt(PortSettings::Parity parity)
+{
+    switch (parity) {
+    case PortSettings::Parity::None: return QSerialPort::NoParity;
+    case PortSettings::Parity::Even: return QSerialPort::EvenParity;
+    case PortSettings::Parity::Odd: return QSerialPort::OddParity;
+    case PortSettings::Parity::Mark: return QSerialPort::MarkParity;
+    case PortSettings::Parity::Space: return QSerialPort::SpaceParity;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits toQt(PortSettings::StopBits stopBits)
+{
+    switch (stopBits) {
+    case PortSettings::StopBits::One: return QSerialPort::OneStop;
+    case PortSettings::StopBits::OneAndHalf: return QSerialPort::OneAndHalfStop;
+    case PortSettings::StopBits::Two: return QSerialPort::TwoStop;
+    }
+    return QSerialPort::OneStop;
+}
+
+QSerialPort::FlowControl flowFor(int handshaking)
+{
+    // Xon/Xoff together with RTS/CTS is not offered by the driver interface; RTS/CTS then wins,
+    // since it is the one that keeps bytes from being lost.
+    switch (handshaking) {
+    case 1: return QSerialPort::SoftwareControl;
+    case 2:
+    case 3: return QSerialPort::HardwareControl;
+    default: return QSerialPort::NoFlowControl;
+    }
+}
+} // namespace
+
+DevicePortBackend::DevicePortBackend(const QString &device, QObject *parent)
+    : PortBackend(parent), m_device(device)
+{
+    m_port.setPortName(device);
+    connect(&m_port, &QSerialPort::readyRead, this, &PortBackend::readyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &DevicePortBackend::onError);
+    m_modemPoll.setInterval(kModemPollMs);
+    connect(&m_modemPoll, &QTimer::timeout, this, &DevicePortBackend::pollModemLines);
+}
+
+bool DevicePortBackend::open(const PortSettings &settings, int handshaking, QString *error)
+{
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        *error = QStringLiteral("Cannot open %1: %2").arg(m_device, m_port.errorString());
+        return false;
+    }
+    // Settings the device refuses (a pseudo-terminal has no parity) leave it at what it can do;
+    // they are reported when they are assigned, not when the port opens.
+    QString ignored;
+    applySettings(settings, &ignored);
+    applyHandshaking(handshaking, &ignored);
+    m_port.clearError();
+    m_hasModemLines = os::readCts(m_port.handle(), &m_cts);
+    if (m_hasModemLines)
+        m_modemPoll.start();
+    return true;
+}
+
+void DevicePortBackend::close()
+{
+    m_modemPoll.stop();
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool DevicePortBackend::applySettings(const PortSettings &settings, QString *error)
+{
+    struct Step
+    {
+        bool ok;
+        const char *what;
+    };
+    const Step steps[] = {
+        {m_port.setBaudRate(settings.baud), "speed"},
+        {m_port.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)), "data bits"},
+        {m_port.setParity(toQt(settings.parity)), "parity"},
+        {m_port.setStopBits(toQt(settings.stopBits)), "stop bits"},
+    };
+    for (const Step &step : steps) {
+        if (!step.ok) {
+            *error = QStringLiteral("The device %1 refuses the %2 of \"%3\": %4")
+                         .arg(m_device, QLatin1String(step.what), settings.toString(),
+                              m_port.errorString());
+            m_port.clearError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DevicePortBackend::applyHandshaking(int handshaking, QString *error)
+{
+    if (!m_port.setFlowControl(flowFor(handshaking))) {
+        *error = QStringLiteral("The device %1 refuses handshaking %2: %3")
+                     .arg(m_device)
+                     .arg(handshaking)
+                     .arg(m_port.errorString());
+        m_port.clearError();
+        return false;
+    }
+    return true;
+}
+
+qint64 DevicePortBackend::bytesAvailable()
+{
+    // Take in what the driver holds, without waiting, so that counts are right also while no
+    // events are handled.
+    if (m_port.isOpen())
+        m_port.waitForReadyRead(0);
+    return m_port.bytesAvailable();
+}
+
+QByteArray DevicePortBackend::readAll()
+{
+    return m_port.readAll();
+}
+
+void DevicePortBackend::write(const QByteArray &bytes)
+{
+    m_port.write(bytes);
+    m_port.flush();
+}
+
+qint64 DevicePortBackend::pendingOutput()
+{
+    if (m_port.bytesToWrite() > 0)
+        m_port.flush();
+    return m_port.bytesToWrite() + os::driverOutputQueue(m_port.handle());
+}
+
+bool DevicePortBackend::ctsHolding()
+{
+    bool cts = false;
+    if (os::readCts(m_port.handle(), &cts))
+        m_cts = cts;
+    return m_cts;
+}
+
+bool DevicePortBackend::waitForInput(int msecs)
+{
+    if (m_port.bytesToWrite() > 0)
+        m_port.flush();
+    return m_port.waitForReadyRead(msecs);
+}
+
+void DevicePortBackend::pollModemLines()
+{
+    bool cts = false;
+    if (!os::readCts(m_port.handle(), &cts)) {
+        m_modemPoll.stop();
+        return;
+    }
+    if (cts != m_cts) {
+        m_cts = cts;
+        emit ctsChanged();
+    }
+}
+
+void DevicePortBackend::onError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::PermissionError:
+    case QSerialPort::DeviceNotFoundError: {
+        if (!m_port.isOpen())
+            return;
+        const QString description =
+            QStringLiteral("The device %1 is gone: %2").arg(m_device, m_port.errorString());
+        // Keep what arrived; the component reads it before it reports the loss.
+        m_modemPoll.stop();
+        emit lost(description);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace rz

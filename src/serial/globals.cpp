@@ -1,0 +1,178 @@
+#include "serial/globals.h"
+
+#include "core/clock.h"
+#include "core/hex.h"
+#include "core/keystrokeoutput.h"
+#include "core/messageboxes.h"
+#include "serial/commport.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace rz {
+
+namespace {
+// How long one pass sleeps while the transmit buffer drains; a character takes about 1 ms at
+// 9600 baud.
+constexpr qint64 kDrainPollMs = 1;
+
+qint64 toMs(float seconds)
+{
+    return seconds > 0 ? std::llround(static_cast<double>(seconds) * 1000.0) : 0;
+}
+
+// Puts the receive threshold back however the timed read ends, so that receive events come
+// again.
+class ThresholdGuard
+{
+public:
+    explicit ThresholdGuard(CommPort &port) : m_port(port), m_saved(port.rThreshold())
+    {
+        m_port.setRThreshold(0);
+    }
+    ~ThresholdGuard() { m_port.setRThreshold(m_saved); }
+    ThresholdGuard(const ThresholdGuard &) = delete;
+    ThresholdGuard &operator=(const ThresholdGuard &) = delete;
+
+private:
+    CommPort &m_port;
+    int m_saved;
+};
+} // namespace
+
+Globals::Globals(CommPort &port, Clock &clock_, MessageBoxes &boxes_, KeystrokeOutput &keys,
+                 QObject *parent)
+    : QObject(parent), MSComm1(port), clock(clock_), boxes(boxes_), keystrokes(keys)
+{
+}
+
+float Globals::now() const
+{
+    return clock.secondsSinceMidnight();
+}
+
+bool Globals::EnsurePortOpen()
+{
+    if (!MSComm1.portOpen()) {
+        try {
+            MSComm1.setPortOpen(true);
+        } catch (const CommError &) {
+        }
+    }
+    if (!MSComm1.portOpen()) {
+        boxes.show(QStringLiteral("Selected Port not ready"), QStringLiteral("Interface error"),
+                   MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+        return false;
+    }
+    return true;
+}
+
+void Globals::PumpDelay(float seconds)
+{
+    const qint64 deadline = clock.elapsedMs() + toMs(seconds);
+    clock.pumpEvents();
+    TraceWatch(QByteArray());
+    while (deadline > clock.elapsedMs()) {
+        clock.pumpEventsUntil(deadline);
+        TraceWatch(QByteArray());
+    }
+}
+
+void Globals::SendCommand(const QByteArray &command)
+{
+    MSComm1.output(command);
+    TraceWatch("\r\nSend-Cmd:>" + command + "<\r\n");
+}
+
+QByteArray Globals::readPass(bool append)
+{
+    QByteArray got;
+    if (MSComm1.inBufferCount() > 0) {
+        got = MSComm1.input();
+        if (append)
+            response.append(got);
+    }
+    TraceWatch(got);
+    return got;
+}
+
+QByteArray Globals::CollectInput(float seconds, bool append)
+{
+    ThresholdGuard guard(MSComm1);
+    const qint64 deadline = clock.elapsedMs() + toMs(seconds);
+    QByteArray result;
+    for (;;) {
+        const QByteArray got = readPass(append);
+        result.append(got);
+        const bool sending = MSComm1.outBufferCount() > 0;
+        const qint64 left = deadline - clock.elapsedMs();
+        if (!sending && left <= 0)
+            break;
+        // Sleep in the port until bytes come, the time is up, or (while sending) a moment.
+        if (got.isEmpty())
+            MSComm1.waitForInput(static_cast<int>(sending ? std::min(left, kDrainPollMs) : left));
+    }
+    clock.pumpEvents();
+    return result;
+}
+
+QByteArray Globals::WaitForText(float seconds, const QByteArray &expected, bool append)
+{
+    ThresholdGuard guard(MSComm1);
+    TraceWatch("\r\nWait on response: '" + expected + "' = ");
+    qint64 deadline = clock.elapsedMs() + toMs(seconds);
+    QByteArray result;
+    bool first = true;
+    for (;;) {
+        if (first)
+            clock.pumpEvents();
+        else if (MSComm1.outBufferCount() > 0 && deadline <= clock.elapsedMs())
+            clock.pumpEventsUntil(clock.elapsedMs() + kDrainPollMs);
+        else
+            clock.pumpEventsUntil(deadline);
+        first = false;
+        result.append(readPass(append));
+        if (result.toLower().contains(expected.toLower()))
+            deadline = clock.elapsedMs();
+        if (!(MSComm1.outBufferCount() > 0 || deadline > clock.elapsedMs()))
+            break;
+    }
+    return result;
+}
+
+void Globals::TraceWatch(const QByteArray &text)
+{
+    if (!options.mnuWatchReceive.isChecked())
+        return;
+    const QLocale locale;
+    m_lblTime = clock.currentDateTime().toString(QStringLiteral("hh:mm:ss")) +
+                QStringLiteral(" / ") + locale.toString(now(), 'f', 2) + QStringLiteral(" / ") +
+                locale.toString(response_time, 'f', 2);
+    emit lblTimeChanged(m_lblTime);
+    if (options.mnuModeBinary.isChecked())
+        watch.append(text);
+    else
+        watch.append(traceHex(text));
+}
+
+void Globals::ForwardKeys(const QString &keys, bool wait)
+{
+    if (options.mnuWatchkeys.isChecked())
+        watch.append(keys.toLatin1());
+    if (!keystrokes.available()) {
+        // Say once why nothing is typed; the terminal goes on working.
+        if (!m_typingOffReported) {
+            m_typingOffReported = true;
+            boxes.show(QStringLiteral("Weights cannot be typed into other applications: %1\n"
+                                      "Rerezer goes on receiving and showing them.")
+                           .arg(keystrokes.reason()),
+                       QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+        }
+        return;
+    }
+    keystrokes.sendKeys(keys, wait);
+    if (wait)
+        clock.pumpEvents();
+}
+
+} // namespace rz

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/option.h"
+#include "core/responsetext.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace rz {
+
+class Clock;
+class CommPort;
+class KeystrokeOutput;
+class MessageBoxes;
+
+// The run's shared state and the procedures every part uses to reach the port. One instance,
+// made in main and handed to whoever needs it.
+class Globals : public QObject
+{
+    Q_OBJECT
+public:
+    Globals(CommPort &port, Clock &clock, MessageBoxes &boxes, KeystrokeOutput &keystrokes,
+            QObject *parent = nullptr);
+
+    CommPort &MSComm1;
+    Clock &clock;
+    MessageBoxes &boxes;
+    KeystrokeOutput &keystrokes;
+
+    MenuOptions options;
+
+    // The response pane's text (the pane is its view) and the watch pane's text.
+    ResponseText response;
+    ResponseText watch;
+    QString lblTime() const { return m_lblTime; }
+
+    // Response pane bookkeeping.
+    qint64 received_count = 0;
+    qint64 save_mark = 0; // received_count at the last clear, open or write of the response file
+    bool isUnsaved() const { return received_count != save_mark; }
+
+    QString response_file;
+    QString program_file;
+    QString bootcode_file;
+    QString saved_settings;
+    int saved_handshaking = 0;
+    int receive_threshold = 1;
+    bool autolog_active = false;
+    QString autolog_prefix;
+    float send_time = 0;
+    float response_time = 0;
+    bool line_end_sent = false;
+    bool watch_events = false;
+    int download_state = 0;
+
+    // Opens the port if needed; says "Selected Port not ready" when it cannot.
+    bool EnsurePortOpen();
+    // Waits while handling events; at least one pass, also for 0 seconds.
+    void PumpDelay(float seconds);
+    // Writes the command as it is (callers add CR LF) and traces it.
+    void SendCommand(const QByteArray &command);
+    // Reads what arrives for a time without handling events; returns it.
+    QByteArray CollectInput(float seconds, bool append);
+    // Reads what arrives, handling events, until the expected text came (any case) or the time is
+    // up; returns everything read.
+    QByteArray WaitForText(float seconds, const QByteArray &expected, bool append);
+    // The traffic trace into the watch pane, when Watch Receive is on.
+    void TraceWatch(const QByteArray &text);
+    // Types keystrokes into the focused window ("{ENTER}" or characters standing for themselves).
+    void ForwardKeys(const QString &keys, bool wait);
+
+    // Seconds since midnight on the program's clock.
+    float now() const;
+
+signals:
+    void lblTimeChanged(const QString &text);
+
+private:
+    QByteArray readPass(bool append);
+
+    QString m_lblTime;
+    bool m_typingOffReported = false;
+};
+
+} // namespace rz

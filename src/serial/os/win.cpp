@@ -1,0 +1,30 @@
+#include "serial/os.h"
+
+#include <windows.h>
+
+namespace rz::os {
+
+QString defaultDeviceName(int portNumber)
+{
+    return QStringLiteral("COM%1").arg(portNumber);
+}
+
+qint64 driverOutputQueue(qintptr handle)
+{
+    COMSTAT status{};
+    DWORD errors = 0;
+    if (!::ClearCommError(reinterpret_cast<HANDLE>(handle), &errors, &status))
+        return 0;
+    return status.cbOutQue;
+}
+
+bool readCts(qintptr handle, bool *cts)
+{
+    DWORD lines = 0;
+    if (!::GetCommModemStatus(reinterpret_cast<HANDLE>(handle), &lines))
+        return false;
+    *cts = (lines & MS_CTS_ON) != 0;
+    return true;
+}
+
+} // namespace rz::os

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/portsettings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace rz {
+
+// What the serial component needs of a device: a real port or the in-process simulated balance.
+// Failures come back as false with a description in *error.
+class PortBackend : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool open(const PortSettings &settings, int handshaking, QString *error) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    virtual bool applySettings(const PortSettings &settings, QString *error) = 0;
+    virtual bool applyHandshaking(int handshaking, QString *error) = 0;
+
+    // Bytes received and not yet read; looks at the driver first.
+    virtual qint64 bytesAvailable() = 0;
+    virtual QByteArray readAll() = 0;
+    // Hands the bytes to the driver at once, also when no events are pumped.
+    virtual void write(const QByteArray &bytes) = 0;
+    // Bytes not yet gone out to the line: our buffer plus the driver's queue.
+    virtual qint64 pendingOutput() = 0;
+    virtual bool ctsHolding() = 0;
+    // Blocks, without handling events, until bytes arrive or msecs have passed.
+    virtual bool waitForInput(int msecs) = 0;
+
+signals:
+    void readyRead();
+    void ctsChanged();
+    // A line error, as the component's event number (break, framing, parity).
+    void lineError(int commEvent);
+    // The device went away (adapter pulled, other side closed); the backend has closed itself.
+    void lost(const QString &description);
+};
+
+} // namespace rz

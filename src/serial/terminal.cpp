@@ -1,0 +1,183 @@
+#include "serial/terminal.h"
+
+#include "core/captions.h"
+#include "core/clock.h"
+#include "core/forwardfilter.h"
+#include "core/hex.h"
+#include "core/messageboxes.h"
+#include "serial/commport.h"
+#include "serial/globals.h"
+
+#include <algorithm>
+
+namespace rz {
+
+namespace {
+constexpr int kCodeSTX = 2;
+constexpr int kCodeLF = 10;
+const QString kErrorBoxTitle = QStringLiteral("MSComm_OnComm Error");
+
+bool holdsLineEnd(const QByteArray &piece)
+{
+    return piece.contains('\r') || piece.contains('\n');
+}
+} // namespace
+
+Terminal::Terminal(Globals &globals, QObject *parent) : QObject(parent), g(globals) {}
+
+QString Terminal::eventName(int commEvent)
+{
+    switch (commEvent) {
+    case CommPort::comEventBreak: return QStringLiteral("Break");
+    case CommPort::comEventFrame: return QStringLiteral("Frame");
+    case CommPort::comEventRxParity: return QStringLiteral("Parity");
+    default: return QStringLiteral("?");
+    }
+}
+
+void Terminal::showLongResponseCaption()
+{
+    m_frameInputCaption = captions::longResponse(m_frameInputTag, g.received_count,
+                                                 Exit_Timer.Interval(), Exit_Timer.Enabled());
+    emit captionsChanged();
+}
+
+void Terminal::showShortResponseCaption()
+{
+    m_frameInputCaption = captions::shortResponse(m_frameInputTag, g.received_count);
+    emit captionsChanged();
+}
+
+void Terminal::setCommandCaption(const QString &caption)
+{
+    m_frameOutputCaption = caption;
+    emit captionsChanged();
+}
+
+void Terminal::Clear_Received()
+{
+    m_frameInputTag = captions::responsePrefix(g.response_file);
+    g.received_count = 0;
+    showShortResponseCaption();
+    g.response.clear();
+    g.save_mark = 0;
+    try {
+        setCommandCaption(captions::command(g.MSComm1.ctsHolding(), g.MSComm1.outBufferCount()));
+    } catch (const CommError &) {
+        // The port is closed: the command caption keeps its text.
+    }
+}
+
+void Terminal::SendText(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return;
+    QByteArray rest = text;
+    rest.replace("\\r", "\r\n");
+    if (!g.MSComm1.portOpen()) {
+        try {
+            g.MSComm1.setPortOpen(true);
+        } catch (const CommError &) {
+            return;
+        }
+    }
+    while (!rest.isEmpty()) {
+        const int room = g.MSComm1.outBufferSize() - g.MSComm1.outBufferCount();
+        if (room > 0) {
+            const qsizetype n = std::min<qsizetype>(room, rest.size());
+            g.MSComm1.output(rest.left(n));
+            rest.remove(0, n);
+            g.clock.pumpEvents();
+        } else {
+            // The buffer is full: handle events while the line takes the bytes.
+            g.clock.pumpEventsUntil(g.clock.elapsedMs() + 1);
+        }
+    }
+    g.send_time = g.now();
+    g.response_time = 0;
+}
+
+void Terminal::appendEventLine(int commEvent, const QString &name)
+{
+    g.response.append("\r\nEvent: " + QByteArray::number(commEvent) + " (=" + name.toLatin1() +
+                      ")\r\n");
+}
+
+void Terminal::busyPath(int commEvent)
+{
+    if (!g.watch_events)
+        return;
+    g.response.append("\r\nEvent (Busy): h" + QByteArray::number(commEvent) + " (=" +
+                      eventName(commEvent).toLatin1() + ")\r\n");
+}
+
+bool Terminal::receivePath(QByteArray &piece)
+{
+    if (Exit_Timer.Tag().toInt() == 1)
+        Exit_Timer.setEnabled(false);
+    piece = g.MSComm1.input();
+    if (!g.options.mnuDezimalpunkt.isChecked())
+        piece.replace('.', ',');
+    const bool lineEnd = holdsLineEnd(piece);
+    if (lineEnd)
+        g.response_time = g.now() - g.send_time;
+    if (g.options.mnuModeBinary.isChecked())
+        g.response.append(
+            TextToHex(piece, g.options.mnuNewlineStx.isChecked() ? kCodeSTX : kCodeLF));
+    else
+        g.response.append(piece);
+    g.TraceWatch(piece);
+    g.received_count += piece.size();
+    if (g.options.mnuForward.isChecked())
+        forwardPiece(piece, g.line_end_sent,
+                     [this](const QString &keys, bool wait) { g.ForwardKeys(keys, wait); });
+    return lineEnd;
+}
+
+void Terminal::ctsPath(int commEvent)
+{
+    const bool cts = g.MSComm1.ctsHolding();
+    setCommandCaption(captions::command(cts, g.MSComm1.outBufferCount()));
+    if (g.watch_events)
+        appendEventLine(commEvent, cts ? QStringLiteral("CTS High") : QStringLiteral("CTS Low"));
+}
+
+void Terminal::MSComm1_OnComm()
+{
+    int commEvent = 0;
+    QByteArray piece;
+    try {
+        commEvent = g.MSComm1.commEvent();
+        if (mscomm_on_comm_active) {
+            busyPath(commEvent);
+            return;
+        }
+        mscomm_on_comm_active = true;
+        bool lineEnd = false;
+        switch (commEvent) {
+        case CommPort::comEvSend: break;
+        case CommPort::comEvReceive: lineEnd = receivePath(piece); break;
+        case CommPort::comEvCTS: ctsPath(commEvent); break;
+        default:
+            if (g.watch_events)
+                appendEventLine(commEvent, eventName(commEvent));
+            break;
+        }
+        if (commEvent == CommPort::comEvReceive && lineEnd && Exit_Timer.Tag().toInt() == 1)
+            Exit_Timer.setEnabled(true);
+        mscomm_on_comm_active = false;
+        showLongResponseCaption();
+        g.TraceWatch(QByteArray());
+    } catch (const std::exception &e) {
+        const QString text = QStringLiteral("Error:\n%1\n\nEvent:\n%2\n\nData (%3):\n%4\n\n")
+                                 .arg(QString::fromLocal8Bit(e.what()))
+                                 .arg(commEvent)
+                                 .arg(piece.size())
+                                 .arg(QString::fromLatin1(piece));
+        g.boxes.show(text, kErrorBoxTitle, MessageBoxes::Icon::Critical,
+                     MessageBoxes::Buttons::Ok);
+        mscomm_on_comm_active = false;
+    }
+}
+
+} // namespace rz

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "serial/exittimer.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace rz {
+
+class Globals;
+
+// The main window's own state and procedures that need no widgets: the response pane
+// bookkeeping and its captions, the exit timer, sending a text, and the handler of the serial
+// component's event. The window shows what this holds.
+class Terminal : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Terminal(Globals &globals, QObject *parent = nullptr);
+
+    Globals &g;
+    ExitTimer Exit_Timer;
+    bool mscomm_on_comm_active = false;
+
+    // Captions of the two frames, and the caption prefix kept in the response frame's tag.
+    QString frameOutputCaption() const { return m_frameOutputCaption; }
+    QString frameInputCaption() const { return m_frameInputCaption; }
+    QString frameInputTag() const { return m_frameInputTag; }
+
+    // Empties the response pane and resets its count, save mark and captions.
+    void Clear_Received();
+    // The response frame shows prefix, count, the exit timer's interval and state.
+    void showLongResponseCaption();
+    void showShortResponseCaption();
+    void setCommandCaption(const QString &caption);
+
+    // Sends a text through the transmit buffer, "\r" (backslash, r) becoming CR LF, handling
+    // events between pieces. Opens the port if needed; sends nothing if it cannot.
+    void SendText(const QByteArray &text);
+
+    // The handler of the serial component's event.
+    void MSComm1_OnComm();
+
+    static QString eventName(int commEvent);
+
+signals:
+    void captionsChanged();
+
+private:
+    void busyPath(int commEvent);
+    bool receivePath(QByteArray &piece);
+    void ctsPath(int commEvent);
+    void appendEventLine(int commEvent, const QString &name);
+
+    QString m_frameOutputCaption = QStringLiteral("Command");
+    QString m_frameInputCaption = QStringLiteral("Response");
+    QString m_frameInputTag;
+};
+
+} // namespace rz

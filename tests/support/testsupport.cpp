@@ -1,0 +1,105 @@
+#include "support/testsupport.h"
+
+#include "serial/portnaming.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+
+namespace rz::test {
+
+MessageBoxes::Answer RecordingMessageBoxes::show(const QString &text, const QString &title,
+                                                 Icon icon, Buttons buttons)
+{
+    shown.append({text, title, icon, buttons});
+    if (whileOpen)
+        whileOpen();
+    if (answers.empty())
+        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes
+                                                                            : Answer::Ok;
+    const Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+QString ScriptedFileDialogs::openFileName(const Request &request)
+{
+    requests.append(request);
+    if (answers.empty())
+        return QString();
+    const QString answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+QString ScriptedFileDialogs::saveFileName(const Request &request)
+{
+    return openFileName(request);
+}
+
+void RecordingKeystrokes::sendKeys(const QString &k, bool wait)
+{
+    if (!refuse.isEmpty() && k == refuse)
+        throw KeystrokeError("The window system refused the keystroke");
+    keys.append(k);
+    waits.append(wait);
+    if (wait && onWait)
+        onWait();
+}
+
+QString MemorySettingsStore::read(const QString &section, const QString &key,
+                                  const QString &def) const
+{
+    return values.value(section + QLatin1Char('/') + key, def);
+}
+
+void MemorySettingsStore::write(const QString &section, const QString &key, const QString &text)
+{
+    values.insert(section + QLatin1Char('/') + key, text);
+}
+
+Rig::Rig(const QString &device)
+    : port(backendFactory(store, clock)), g(port, clock, boxes, keystrokes), terminal(g)
+{
+    if (!device.isEmpty())
+        store.write(kSectionPorts, QStringLiteral("Com1"), device);
+    QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm);
+}
+
+void Rig::openPort(const QString &settings)
+{
+    port.setSettings(settings);
+    port.setRThreshold(1);
+    port.setOutBufferSize(1);
+    port.setPortOpen(true);
+}
+
+sim::BalanceModel::Options quietOptions()
+{
+    sim::BalanceModel::Options options;
+    options.silent = true;
+    return options;
+}
+
+std::unique_ptr<sim::PtyBalance> makeBalance(sim::BalanceModel::Options options)
+{
+    auto balance = std::make_unique<sim::PtyBalance>(options);
+    QString error;
+    if (!balance->open(&error))
+        qFatal("cannot make a pseudo-terminal: %s", qPrintable(error));
+    return balance;
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(1);
+    }
+    return true;
+}
+
+} // namespace rz::test

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/filedialogs.h"
+#include "core/keystrokeoutput.h"
+#include "core/messageboxes.h"
+#include "serial/commport.h"
+#include "serial/globals.h"
+#include "serial/systemclock.h"
+#include "serial/terminal.h"
+#include "settings/settingsstore.h"
+#include "sim/ptybalance.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace rz::test {
+
+// Message boxes that record what they said and answer from a script (Ok by default).
+class RecordingMessageBoxes : public MessageBoxes
+{
+public:
+    struct Shown
+    {
+        QString text;
+        QString title;
+        Icon icon;
+        Buttons buttons;
+    };
+    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
+
+    QList<Shown> shown;
+    std::deque<Answer> answers;
+    // Runs while the box is "open", before it answers.
+    std::function<void()> whileOpen;
+};
+
+// File dialogs that answer from a script; an empty answer is a cancel.
+class ScriptedFileDialogs : public FileDialogs
+{
+public:
+    QString openFileName(const Request &request) override;
+    QString saveFileName(const Request &request) override;
+
+    QList<Request> requests;
+    std::deque<QString> answers;
+};
+
+// Keystrokes that are recorded instead of typed.
+class RecordingKeystrokes : public KeystrokeOutput
+{
+public:
+    void sendKeys(const QString &keys, bool wait) override;
+    bool available() const override { return isAvailable; }
+    QString reason() const override { return QStringLiteral("recording only"); }
+
+    QStringList keys;
+    QList<bool> waits;
+    bool isAvailable = true;
+    // Throws KeystrokeError when this key comes.
+    QString refuse;
+    // Runs for a waiting keystroke, as the window system processes it.
+    std::function<void()> onWait;
+};
+
+// A settings store in memory.
+class MemorySettingsStore : public SettingsStore
+{
+public:
+    QString read(const QString &section, const QString &key, const QString &def) const override;
+    void write(const QString &section, const QString &key, const QString &text) override;
+    QMap<QString, QString> values; // "Section/Key"
+};
+
+// The program's shared state and main-window logic, wired to a port whose device the test names.
+struct Rig
+{
+    explicit Rig(const QString &device = QString());
+
+    MemorySettingsStore store;
+    SystemClock clock;
+    CommPort port;
+    RecordingMessageBoxes boxes;
+    RecordingKeystrokes keystrokes;
+    Globals g;
+    Terminal terminal;
+
+    // Opens the port on the device at N,8,1 (pseudo-terminals take no parity), threshold 1,
+    // transmit buffer 1, receive events to the handler.
+    void openPort(const QString &settings = QStringLiteral("9600,N,8,1"));
+};
+
+// A simulated balance on a pseudo-terminal; silent unless the test says otherwise.
+sim::BalanceModel::Options quietOptions();
+std::unique_ptr<sim::PtyBalance> makeBalance(sim::BalanceModel::Options options = quietOptions());
+
+// Handles events until the condition holds or the time is up; the condition's last value.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+} // namespace rz::test

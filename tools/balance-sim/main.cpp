@@ -1,0 +1,106 @@
+// The simulated balance on a pseudo-terminal. Prints the device path to open, then serves the
+// balance there until it is stopped (or for --exit-after seconds).
+
+#include "sim/ptybalance.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+// Only a write to a pipe is safe in a signal handler; the event loop does the rest.
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("balance-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A simulated laboratory balance on a pseudo-terminal. It prints the "
+                       "device to open, sends a weight line at an interval and answers PRT."));
+    parser.addHelpOption();
+    const QCommandLineOption interval(QStringLiteral("interval"),
+                                      QStringLiteral("Milliseconds between weights (default 2000; "
+                                                     "0: only on PRT)."),
+                                      QStringLiteral("ms"), QStringLiteral("2000"));
+    const QCommandLineOption silent(QStringLiteral("silent"),
+                                    QStringLiteral("Send nothing unless asked."));
+    const QCommandLineOption sendFile(QStringLiteral("send-file"),
+                                      QStringLiteral("Send the bytes of a file once, at start."),
+                                      QStringLiteral("path"));
+    const QCommandLineOption exitAfter(QStringLiteral("exit-after"),
+                                       QStringLiteral("End after this many seconds."),
+                                       QStringLiteral("s"));
+    const QCommandLineOption link(QStringLiteral("link"),
+                                  QStringLiteral("Also make a symbolic link to the device here."),
+                                  QStringLiteral("path"));
+    parser.addOptions({interval, silent, sendFile, exitAfter, link});
+    parser.process(app);
+
+    rz::sim::BalanceModel::Options options;
+    bool ok = false;
+    options.weightIntervalMs = parser.value(interval).toInt(&ok);
+    if (!ok || options.weightIntervalMs < 0) {
+        std::fprintf(stderr, "balance-sim: --interval wants milliseconds, 0 or more\n");
+        return 2;
+    }
+    options.silent = parser.isSet(silent);
+    if (parser.isSet(sendFile)) {
+        QFile file(parser.value(sendFile));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "balance-sim: cannot read %s: %s\n",
+                         qPrintable(file.fileName()), qPrintable(file.errorString()));
+            return 2;
+        }
+        options.sendOnce = file.readAll();
+    }
+
+    rz::sim::PtyBalance balance(options);
+    QString error;
+    if (!balance.open(&error)) {
+        std::fprintf(stderr, "balance-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (parser.isSet(link)) {
+        const QString linkPath = parser.value(link);
+        QFile::remove(linkPath);
+        if (!QFile::link(balance.slavePath(), linkPath)) {
+            std::fprintf(stderr, "balance-sim: cannot make the link %s\n", qPrintable(linkPath));
+            return 1;
+        }
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [linkPath] { QFile::remove(linkPath); });
+    }
+    std::printf("%s\n", qPrintable(balance.slavePath()));
+    std::fflush(stdout);
+
+    if (parser.isSet(exitAfter)) {
+        const double seconds = parser.value(exitAfter).toDouble(&ok);
+        if (!ok || seconds < 0) {
+            std::fprintf(stderr, "balance-sim: --exit-after wants seconds\n");
+            return 2;
+        }
+        QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);
+    }
+    // Ctrl+C and kill end it cleanly, so that the link goes too.
+    if (::pipe(g_signalPipe) == 0) {
+        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+    return QCoreApplication::exec();
+}
