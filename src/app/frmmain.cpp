@@ -4,6 +4,7 @@
 #include "core/storedvalues.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
+#include "platform/keyhook.h"
 #include "serial/terminal.h"
 #include "settings/settingsstore.h"
 
@@ -40,13 +41,15 @@ QFont namedFont(const QString &family, double points, bool fixedPitch = false)
 }
 } // namespace
 
-frmMain::frmMain(Globals &globals, Terminal &terminal, SettingsStore &store, QWidget *parent)
-    : QMainWindow(parent), g(globals), m_terminal(terminal), m_store(store)
+frmMain::frmMain(const MainServices &services, QWidget *parent)
+    : QMainWindow(parent), m_services(services), g(services.g), m_terminal(services.terminal),
+      m_store(services.store)
 {
     setWindowTitle(QStringLiteral("Rerezer"));
     setFont(namedFont(QStringLiteral("Arial"), 9.75));
     setAcceptDrops(true);
     buildControls();
+    buildMenus();
 
     connect(&m_terminal, &Terminal::captionsChanged, this, &frmMain::onCaptionsChanged);
     connect(&g.watch, &ResponseText::appended, this, &frmMain::onWatchAppended);
@@ -175,6 +178,7 @@ void frmMain::Form_Load()
     g.response_time = 0;
     g.line_end_sent = false;
     m_terminal.Clear_Received();
+    startResponseFileAndLogging();
 
     const auto storedOption = [this](Option &option, const char *key) {
         if (const auto value = stored::toBool(
@@ -182,11 +186,12 @@ void frmMain::Form_Load()
             option.setChecked(*value);
     };
     storedOption(g.options.mnuForward, "Forward");
+    applyForwardSwitch();
+    startUnattendedSwitches();
     storedOption(g.options.mnuDezimalpunkt, "Dezimalpunkt");
     storedOption(g.options.mnuF12forPrint, "F12forPrint");
+    connectPrintKey();
 }
-
-void frmMain::HookAction() {}
 
 void frmMain::onCaptionsChanged()
 {
@@ -203,6 +208,10 @@ void frmMain::onWatchAppended(qsizetype from)
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    m_services.keyhook.UnhookKeyboard();
+    // Whatever Save As ends with, closing goes on.
+    if (g.isUnsaved() && !g.response_file.isEmpty())
+        mnuSaveAs_Click();
     event->accept();
 }
 

@@ -1,6 +1,10 @@
 #include "app/frmmain.h"
+#include "app/qtfiledialogs.h"
 #include "app/qtmessageboxes.h"
+#include "core/filedialogs.h"
 #include "core/keystrokeoutput.h"
+#include "logfiles/responsefiles.h"
+#include "platform/keyhook.h"
 #include "platform/backends.h"
 #include "platform/printkey.h"
 #include "serial/commport.h"
@@ -26,8 +30,15 @@ int main(int argc, char *argv[])
     const auto keystrokes = rz::makeKeystrokeOutput();
     rz::Globals globals(port, clock, boxes, *keystrokes);
     rz::Terminal terminal(globals);
-    rz::frmMain window(globals, terminal, store);
+    rz::ResponseFiles files(globals, terminal);
+    rz::QtFileDialogs dialogs;
+    const auto printKey = rz::makePrintKeyGrab();
+    rz::Keyhook keyhook(*printKey, boxes);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    rz::frmMain window({globals, terminal, store, files, dialogs, keyhook, arguments.join(' ')});
     boxes.setParent(&window);
+    dialogs.setParent(&window);
 
     window.Form_Load();
     window.show();

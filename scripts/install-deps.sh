@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what Rerezer needs to build, run and test on Debian 12. Safe to run again: it installs
+# only what is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
+  # keystrokes and the print key on X11
+  libx11-dev libxtst-dev
+  # tests: a real X server, keystrokes into it, keyboard layouts, fonts
+  xvfb xauth xdotool x11-xkb-utils fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

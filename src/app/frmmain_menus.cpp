@@ -1,0 +1,9 @@
+// The menu bar.
+
+#include "app/frmmain.h"
+
+namespace rz {
+
+void frmMain::buildMenus() {}
+
+} // namespace rz

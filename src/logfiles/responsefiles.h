@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace rz {
+
+class Globals;
+class Terminal;
+
+// The response file: the response pane's text kept in a plain text file.
+class ResponseFiles
+{
+public:
+    ResponseFiles(Globals &globals, Terminal &terminal);
+
+    // Sets the response file (empty: none); a name also clears the response pane.
+    void FileToSave_New(const QString &name);
+    // Writes the response text and CR LF to the response file, replacing it whole. On success the
+    // text counts as saved; on failure the old file is untouched, the text stays unsaved and
+    // *error (when given) says why.
+    bool WriteResponseFile(QString *error = nullptr);
+
+private:
+    Globals &g;
+    Terminal &m_terminal;
+};
+
+} // namespace rz
