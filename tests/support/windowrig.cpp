@@ -1,0 +1,38 @@
+#include "support/windowrig.h"
+
+namespace rz::test {
+
+PrintKeyGrab::Result FakePrintKeyGrab::install(std::function<void()> onKeyDown)
+{
+    ++installs;
+    m_onKeyDown = std::move(onKeyDown);
+    installed = result == Result::Installed;
+    return result;
+}
+
+void FakePrintKeyGrab::remove()
+{
+    ++removals;
+    installed = false;
+}
+
+void FakePrintKeyGrab::press()
+{
+    if (installed && m_onKeyDown)
+        m_onKeyDown();
+}
+
+WindowRig::WindowRig(const QString &device, const QString &commandLine)
+    : Rig(device), files(g, terminal), keyhook(printKey, boxes), m_commandLine(commandLine)
+{
+}
+
+frmMain &WindowRig::load()
+{
+    window = std::make_unique<frmMain>(
+        MainServices{g, terminal, store, files, dialogs, keyhook, m_commandLine});
+    window->Form_Load();
+    return *window;
+}
+
+} // namespace rz::test

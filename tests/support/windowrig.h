@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/frmmain.h"
+#include "logfiles/responsefiles.h"
+#include "platform/keyhook.h"
+#include "platform/printkey.h"
+#include "support/testsupport.h"
+
+#include <memory>
+
+namespace rz::test {
+
+// A print-key grab that only records; press() plays a key-down of F12.
+class FakePrintKeyGrab : public PrintKeyGrab
+{
+public:
+    Result install(std::function<void()> onKeyDown) override;
+    void remove() override;
+    QString reason() const override { return QStringLiteral("fake"); }
+    void press();
+
+    Result result = Result::Installed;
+    int installs = 0;
+    int removals = 0;
+    bool installed = false;
+
+private:
+    std::function<void()> m_onKeyDown;
+};
+
+// The whole main window on a Rig: settings store in memory, scripted dialogs and boxes,
+// recorded keystrokes and a fake print key.
+struct WindowRig : Rig
+{
+    explicit WindowRig(const QString &device = QString(), const QString &commandLine = QString());
+
+    ScriptedFileDialogs dialogs;
+    FakePrintKeyGrab printKey;
+    ResponseFiles files;
+    Keyhook keyhook;
+    std::unique_ptr<frmMain> window;
+
+    // Makes the window (with the command line given) and runs its start-up sequence.
+    frmMain &load();
+
+private:
+    QString m_commandLine;
+};
+
+} // namespace rz::test
