@@ -1,5 +1,6 @@
 #include "app/frmmain.h"
 
+#include "app/commandpane.h"
 #include "app/responseview.h"
 #include "core/storedvalues.h"
 #include "serial/commport.h"
@@ -8,6 +9,7 @@
 #include "serial/terminal.h"
 #include "settings/settingsstore.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -73,6 +75,7 @@ void frmMain::buildControls()
     Output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Output->viewport()->setCursor(Qt::IBeamCursor);
     Output->setObjectName(QStringLiteral("Output"));
+    new CommandPane(g, m_terminal, Output); // owned by the pane
 
     FrameInput = new QGroupBox(QStringLiteral("Response"), m_client);
     Input_TextRtF = new ResponseView(g.response, FrameInput);
@@ -177,6 +180,8 @@ void frmMain::Form_Load()
     });
     g.response_time = 0;
     g.line_end_sent = false;
+    // The Update Balance menu is enabled; it stays hidden.
+    mnuUpdate->setEnabled(true);
     m_terminal.Clear_Received();
     startResponseFileAndLogging();
 

@@ -3,8 +3,12 @@
 #include "core/keyboardhook.h"
 #include "core/layout.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
+#include <functional>
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -13,6 +17,8 @@ namespace rz {
 
 class FileDialogs;
 class Globals;
+class frmAbout;
+class frmProperties;
 class Keyhook;
 class ResponseFiles;
 class ResponseView;
@@ -45,6 +51,9 @@ public:
     void Form_Load();
 
     void HookAction() override;
+    // Installs (on) or removes the print key's hook; when another program holds F12, says so and
+    // leaves F12 for Print unchecked.
+    void setPrintKey(bool on);
 
     // File menu.
     void mnuNew_Click();
@@ -63,6 +72,52 @@ public:
     QLabel *lblTime = nullptr;
 
     const MainLayout &layoutState() const { return m_layout; }
+
+    // Menu bar (frmmain_menus.cpp), items named as the program knows them; an item that opens a
+    // submenu is that submenu's action, a separator its separator action.
+    QAction *mnuFile = nullptr;
+    QAction *mnuNew = nullptr;
+    QAction *mnuOpen = nullptr;
+    QAction *mnuSave = nullptr;
+    QAction *mnuSaveAs = nullptr;
+    QAction *mnuFile_spacer0 = nullptr;
+    QAction *mnuExit = nullptr;
+    QAction *mnuUpdate = nullptr;
+    QAction *mnuLoad = nullptr;
+    QAction *mnuDownload = nullptr;
+    QAction *mnuInterface = nullptr;
+    QAction *mnuFromat = nullptr;
+    QAction *mnuDezimalpunkt = nullptr;
+    QAction *mnuOptions = nullptr;
+    QAction *mnuNoCRLF = nullptr;
+    QAction *mnuStartESC = nullptr;
+    QAction *mnuSendZero = nullptr;
+    QAction *mnuModeBinary = nullptr;
+    QAction *mnuNewlineStx = nullptr;
+    QAction *mnuWatchEvents = nullptr;
+    QAction *mnuWatchReceive = nullptr;
+    QAction *mnuTestmode = nullptr;
+    QAction *mnuForward = nullptr;
+    QAction *mnuSendkeys_tab = nullptr;
+    QAction *mnuWatchkeys = nullptr;
+    QAction *mnuOptions_spacer3 = nullptr;
+    QAction *mnuF12forPrint = nullptr;
+    QAction *mnuGetStableWeights = nullptr;
+    QAction *mnuWindows = nullptr;
+    QAction *mnuClearResponse = nullptr;
+    QAction *mnuClearWatch = nullptr;
+    QAction *mnuAbout = nullptr;
+
+    // What a click on a menu item does, also for the hidden and disabled service items: a check
+    // mark is inverted first, then the item's command runs.
+    void clickMenuItem(QAction *item);
+    void mnuExit_Click();
+    // Shows the Interface Properties dialog without waiting for it, then clears the response.
+    void mnuInterface_Click();
+    void mnuAbout_Click();
+    // The open dialog and About box, if any.
+    frmProperties *propertiesDialog() const;
+    frmAbout *aboutBox() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -88,6 +143,10 @@ private:
     SettingsStore &m_store;
     QWidget *m_client = nullptr;
     MainLayout m_layout;
+    // Menu commands by item, run after Qt has inverted a check mark.
+    QHash<QAction *, std::function<void()>> m_menuCommands;
+    QPointer<frmProperties> m_properties;
+    QPointer<frmAbout> m_about;
 };
 
 } // namespace rz

@@ -1,17 +1,75 @@
 // The File menu: the response file commands.
 
 #include "app/frmmain.h"
+#include "core/filedialogs.h"
+#include "core/messageboxes.h"
 #include "logfiles/responsefiles.h"
 #include "serial/globals.h"
 
+#include <QDir>
+
 namespace rz {
 
-void frmMain::mnuNew_Click() {}
+namespace {
+// The response file that New sets, in the current directory.
+const QString kNewResponseFile = QStringLiteral("RECEIVED.TXT");
+const QString kResponseFileFilter = QStringLiteral("*.TXT (Text Files)|*.TXT|*.* (All Files)|*.*");
+const QString kOpenTitle = QStringLiteral("Open File");
+const QString kSaveAsTitle = QStringLiteral("Save As");
 
-void frmMain::mnuOpen_Click() {}
+FileDialogs::Request responseFileRequest(const QString &title)
+{
+    return {title, kResponseFileFilter, QDir::currentPath()};
+}
 
-void frmMain::mnuSave_Click() {}
+// Writes the response file; a failure leaves the text unsaved and tells the user why.
+void writeOrWarn(ResponseFiles &files, Globals &g)
+{
+    QString error;
+    if (files.WriteResponseFile(&error))
+        return;
+    g.boxes.show(QStringLiteral("The response text could not be saved to %1:\n%2\n\n"
+                                "The text is still unsaved.")
+                     .arg(QDir::toNativeSeparators(g.response_file), error),
+                 QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+}
+} // namespace
 
-void frmMain::mnuSaveAs_Click() {}
+void frmMain::mnuNew_Click()
+{
+    m_services.files.FileToSave_New(kNewResponseFile);
+}
+
+void frmMain::mnuOpen_Click()
+{
+    const QString name = m_services.dialogs.openFileName(responseFileRequest(kOpenTitle));
+    if (name.isEmpty())
+        return;
+    QString error;
+    if (!m_services.files.openResponseFile(name, &error)) {
+        g.boxes.show(QStringLiteral("The response file %1 could not be read:\n%2")
+                         .arg(QDir::toNativeSeparators(name), error),
+                     QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+    }
+}
+
+void frmMain::mnuSave_Click()
+{
+    if (g.response_file.isEmpty()) {
+        mnuSaveAs_Click();
+        return;
+    }
+    writeOrWarn(m_services.files, g);
+}
+
+void frmMain::mnuSaveAs_Click()
+{
+    const QString name = m_services.dialogs.saveFileName(responseFileRequest(kSaveAsTitle));
+    if (name.isEmpty())
+        return;
+    // The caption prefix keeps the old name until the pane is next cleared.
+    g.response_file = name;
+    writeOrWarn(m_services.files, g);
+}
 
 } // namespace rz

@@ -1,9 +1,204 @@
-// The menu bar.
+// The menu bar: file commands, the Interface Properties dialog, the stored options, the hidden
+// service options and the About box. Check marks live in the shared options; each checkable item
+// shows its option and sets it.
 
+#include "app/frmabout.h"
 #include "app/frmmain.h"
+#include "app/frmproperties.h"
+#include "core/storedvalues.h"
+#include "serial/globals.h"
+#include "serial/terminal.h"
+#include "settings/settingsstore.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace rz {
 
-void frmMain::buildMenus() {}
+namespace {
+// Keys of the stored options in the "Properties" section.
+const QString kKeyDezimalpunkt = QStringLiteral("Dezimalpunkt");
+const QString kKeyForward = QStringLiteral("Forward");
+const QString kKeyF12forPrint = QStringLiteral("F12forPrint");
+
+// Service items are hidden and disabled; the user's items shown and enabled.
+constexpr bool kShown = true;
+constexpr bool kHidden = false;
+
+void setShown(QAction *item, const char *name, bool shown)
+{
+    item->setObjectName(QLatin1String(name));
+    item->setVisible(shown);
+    item->setEnabled(shown);
+}
+} // namespace
+
+void frmMain::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+
+    const auto submenu = [bar](const char *name, const QString &caption, bool shown) {
+        QMenu *menu = bar->addMenu(caption);
+        setShown(menu->menuAction(), name, shown);
+        return menu;
+    };
+    // A command item; run is what a click does (nothing when empty).
+    const auto command = [this](QWidget *menu, const char *name, const QString &caption, bool shown,
+                                std::function<void()> run) {
+        auto *item = new QAction(caption, menu);
+        setShown(item, name, shown);
+        menu->addAction(item);
+        if (run) {
+            m_menuCommands.insert(item, run);
+            connect(item, &QAction::triggered, this, [run] { run(); });
+        }
+        return item;
+    };
+    // A check mark bound to its option both ways; run follows the inverted mark.
+    const auto toggle = [command](QMenu *menu, const char *name, const QString &caption,
+                                  Option &option, bool shown, std::function<void()> run) {
+        QAction *item = command(menu, name, caption, shown, std::move(run));
+        item->setCheckable(true);
+        item->setChecked(option.isChecked());
+        connect(&option, &Option::changed, item, &QAction::setChecked);
+        connect(item, &QAction::toggled, &option, &Option::setChecked);
+        return item;
+    };
+    const auto separator = [](QMenu *menu, const char *name) {
+        QAction *item = menu->addSeparator();
+        setShown(item, name, kShown);
+        return item;
+    };
+    const auto storeMark = [this](const QString &key, const Option &option) {
+        m_store.write(kSectionProperties, key, stored::fromBool(option.isChecked()));
+    };
+    MenuOptions &o = g.options;
+
+    QMenu *file = submenu("mnuFile", QStringLiteral("&File"), kShown);
+    mnuFile = file->menuAction();
+    mnuNew = command(file, "mnuNew", QStringLiteral("&New"), kShown, [this] { mnuNew_Click(); });
+    mnuOpen =
+        command(file, "mnuOpen", QStringLiteral("&Open"), kShown, [this] { mnuOpen_Click(); });
+    mnuSave =
+        command(file, "mnuSave", QStringLiteral("&Save"), kShown, [this] { mnuSave_Click(); });
+    mnuSaveAs = command(file, "mnuSaveAs", QStringLiteral("Save &As"), kShown,
+                        [this] { mnuSaveAs_Click(); });
+    mnuFile_spacer0 = separator(file, "mnuFile_spacer0");
+    mnuExit =
+        command(file, "mnuExit", QStringLiteral("E&xit"), kShown, [this] { mnuExit_Click(); });
+
+    // Enabled by the start-up sequence and never shown: a program file comes only from a dropped
+    // file or the command line.
+    QMenu *update = submenu("mnuUpdate", QStringLiteral("&Update Balance"), kHidden);
+    mnuUpdate = update->menuAction();
+    mnuLoad = command(update, "mnuLoad", QStringLiteral("&Load program"), kShown, {});
+    mnuDownload =
+        command(update, "mnuDownload", QStringLiteral("&Donwload into balance"), kShown, {});
+
+    mnuInterface = command(bar, "mnuInterface", QStringLiteral("&Interface"), kShown,
+                           [this] { mnuInterface_Click(); });
+
+    QMenu *format = submenu("mnuFromat", QStringLiteral("&Format"), kShown);
+    mnuFromat = format->menuAction();
+    mnuDezimalpunkt = toggle(
+        format, "mnuDezimalpunkt", QStringLiteral("Decimal - &Point"), o.mnuDezimalpunkt, kShown,
+        [this, storeMark] { storeMark(kKeyDezimalpunkt, g.options.mnuDezimalpunkt); });
+
+    QMenu *options = submenu("mnuOptions", QStringLiteral("&Options"), kShown);
+    mnuOptions = options->menuAction();
+    mnuNoCRLF =
+        toggle(options, "mnuNoCRLF", QStringLiteral("Send - &NoCRLF"), o.mnuNoCRLF, kHidden, {});
+    mnuStartESC = toggle(options, "mnuStartESC", QStringLiteral("Send - &StartESC"), o.mnuStartESC,
+                         kHidden, {});
+    mnuSendZero =
+        toggle(options, "mnuSendZero", QStringLiteral("Send - &Zero"), o.mnuSendZero, kHidden, {});
+    mnuModeBinary = toggle(options, "mnuModeBinary", QStringLiteral("Mode - &Binary"),
+                           o.mnuModeBinary, kHidden, {});
+    mnuNewlineStx = toggle(options, "mnuNewlineStx", QStringLiteral("New Line &STX "),
+                           o.mnuNewlineStx, kHidden, {});
+    mnuWatchEvents =
+        toggle(options, "mnuWatchEvents", QStringLiteral("Watch &Events"), o.mnuWatchEvents,
+               kHidden, [this] { g.watch_events = g.options.mnuWatchEvents.isChecked(); });
+    mnuWatchReceive = toggle(options, "mnuWatchReceive", QStringLiteral("Watch &Receive"),
+                             o.mnuWatchReceive, kHidden, [this] { m_terminal.Clear_Received(); });
+    mnuTestmode =
+        toggle(options, "mnuTestmode", QStringLiteral("&Testmode"), o.mnuTestmode, kHidden, {});
+    mnuForward = toggle(options, "mnuForward", QStringLiteral("&Forward"), o.mnuForward, kShown,
+                        [this, storeMark] { storeMark(kKeyForward, g.options.mnuForward); });
+    // Its mark is never set by a click; nothing reads it.
+    mnuSendkeys_tab =
+        command(options, "mnuSendkeys_tab", QStringLiteral("Insert &TABs"), kHidden, {});
+    mnuWatchkeys =
+        toggle(options, "mnuWatchkeys", QStringLiteral("&Watch Keys"), o.mnuWatchkeys, kHidden, {});
+    mnuOptions_spacer3 = separator(options, "mnuOptions_spacer3");
+    mnuF12forPrint = toggle(options, "mnuF12forPrint", QStringLiteral("&F12 for Print"),
+                            o.mnuF12forPrint, kShown, [this, storeMark] {
+                                // The hook may refuse, and take the mark back: store what holds.
+                                setPrintKey(g.options.mnuF12forPrint.isChecked());
+                                storeMark(kKeyF12forPrint, g.options.mnuF12forPrint);
+                            });
+    mnuGetStableWeights =
+        toggle(options, "mnuGetStableWeights", QStringLiteral("Stable &Weights only"),
+               o.mnuGetStableWeights, kHidden, {});
+
+    QMenu *windows = submenu("mnuWindows", QStringLiteral("&Windows"), kHidden);
+    mnuWindows = windows->menuAction();
+    mnuClearResponse = command(windows, "mnuClearResponse", QStringLiteral("Clear &Response"),
+                               kShown, [this] { m_terminal.Clear_Received(); });
+    mnuClearWatch = command(windows, "mnuClearWatch", QStringLiteral("Clear &Watch"), kShown,
+                            [this] { g.watch.clear(); });
+
+    mnuAbout =
+        command(bar, "mnuAbout", QStringLiteral("About"), kShown, [this] { mnuAbout_Click(); });
+}
+
+void frmMain::clickMenuItem(QAction *item)
+{
+    // QAction::toggle also works on a disabled item; the binding carries the mark to the option.
+    if (item->isCheckable())
+        item->toggle();
+    if (const auto run = m_menuCommands.value(item))
+        run();
+}
+
+void frmMain::mnuExit_Click()
+{
+    close();
+}
+
+void frmMain::mnuInterface_Click()
+{
+    // One dialog: while it is open, showing it again brings the same one forward.
+    if (!m_properties) {
+        m_properties = new frmProperties(g, m_store, this);
+        m_properties->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_properties->show();
+    m_properties->raise();
+    m_properties->activateWindow();
+    m_terminal.Clear_Received();
+}
+
+void frmMain::mnuAbout_Click()
+{
+    if (!m_about) {
+        m_about = new frmAbout(this);
+        m_about->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+frmProperties *frmMain::propertiesDialog() const
+{
+    return m_properties;
+}
+
+frmAbout *frmMain::aboutBox() const
+{
+    return m_about;
+}
 
 } // namespace rz

@@ -1,13 +1,55 @@
 // The print key: F12 anywhere makes the balance print.
 
 #include "app/frmmain.h"
+#include "core/messageboxes.h"
 #include "platform/keyhook.h"
+#include "serial/globals.h"
 #include "serial/terminal.h"
+
+#include <exception>
 
 namespace rz {
 
-void frmMain::connectPrintKey() {}
+namespace {
+// The balance's print command with its line end: the balance answers with one more weight.
+const QByteArray kPrintCommand = QByteArrayLiteral("PRT\r\n");
+} // namespace
 
-void frmMain::HookAction() {}
+void frmMain::connectPrintKey()
+{
+    m_services.keyhook.setReceiver(this);
+    if (g.options.mnuF12forPrint.isChecked())
+        setPrintKey(true);
+}
+
+void frmMain::setPrintKey(bool on)
+{
+    Keyhook &keyhook = m_services.keyhook;
+    if (!on) {
+        keyhook.UnhookKeyboard();
+        return;
+    }
+    const bool wasInstalled = keyhook.hook_installed;
+    keyhook.HookKeyboard();
+    if (wasInstalled || keyhook.lastResult() != PrintKeyGrab::Result::Taken)
+        return;
+    // Another program holds F12: a check mark would promise what the key cannot do.
+    keyhook.UnhookKeyboard();
+    g.options.mnuF12forPrint.setChecked(false);
+    g.boxes.show(QStringLiteral("F12 cannot make the balance print: another program holds F12 "
+                                "already.\nF12 for Print is switched off."),
+                 QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+}
+
+void frmMain::HookAction()
+{
+    if (!m_services.keyhook.hook_installed)
+        return;
+    try {
+        m_terminal.SendText(kPrintCommand);
+    } catch (const std::exception &) {
+        // The print key has no error path of its own: a port that fails sends nothing.
+    }
+}
 
 } // namespace rz

@@ -3,6 +3,7 @@
 #include "app/qtmessageboxes.h"
 #include "core/filedialogs.h"
 #include "core/keystrokeoutput.h"
+#include "core/switches.h"
 #include "logfiles/responsefiles.h"
 #include "platform/keyhook.h"
 #include "platform/backends.h"
@@ -15,13 +16,59 @@
 #include "settings/settingsstore.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <cstdio>
+#include <optional>
+
+namespace {
+// Exit status for a command line the program cannot take.
+constexpr int kExitUsage = 2;
+
+QString programName(const char *argv0)
+{
+    return QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
+}
+
+// --help and --version are answered before the window system is needed, so that they also work
+// where no display is at hand.
+std::optional<int> answerHelpOrVersion(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    switch (rz::translateArguments(arguments).action) {
+    case rz::SwitchRequest::Action::Help:
+        std::fputs(qPrintable(rz::switchesHelp(programName(argv[0]))), stdout);
+        return 0;
+    case rz::SwitchRequest::Action::Version:
+        std::printf("%s %s\n%s\n", qPrintable(rz::kApplication), REREZER_VERSION,
+                    REREZER_COPYRIGHT);
+        return 0;
+    default:
+        return std::nullopt;
+    }
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const auto status = answerHelpOrVersion(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(rz::kApplication);
     QApplication::setApplicationName(rz::kApplication);
     QApplication::setApplicationVersion(QStringLiteral(REREZER_VERSION));
+    // The arguments Qt left (it takes its own, such as -platform), the long options turned into
+    // the switches they stand for.
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const rz::SwitchRequest request = rz::translateArguments(arguments);
+    if (request.action == rz::SwitchRequest::Action::Fail) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n",
+                     qPrintable(programName(argv[0])), qPrintable(request.error),
+                     qPrintable(programName(argv[0])));
+        return kExitUsage;
+    }
 
     rz::SystemClock clock;
     rz::QtSettingsStore store;
@@ -34,9 +81,7 @@ int main(int argc, char *argv[])
     rz::QtFileDialogs dialogs;
     const auto printKey = rz::makePrintKeyGrab();
     rz::Keyhook keyhook(*printKey, boxes);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    rz::frmMain window({globals, terminal, store, files, dialogs, keyhook, arguments.join(' ')});
+    rz::frmMain window({globals, terminal, store, files, dialogs, keyhook, request.commandLine});
     boxes.setParent(&window);
     dialogs.setParent(&window);
 

@@ -2,17 +2,49 @@
 
 #include "core/responsetext.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <algorithm>
+#include <QStyleHints>
+#include <climits>
 
 namespace rz {
 
 namespace {
 constexpr int kMargin = 3;
-constexpr char16_t kControlPictures = 0x2400; // U+2400..U+241F show C0 control codes
-constexpr char16_t kDeletePicture = 0x2421;
+constexpr char16_t kControlPictures = 0x2400; // U+2400..U+241F show the C0 control codes
+constexpr char16_t kDeletePicture = 0x2421;   // U+2421 shows DEL
+// Appends closer together than this are shown with one repaint (about one display frame).
+constexpr int kRefreshMs = 16;
+// While a drag selection is held outside the view, it scrolls one step this often.
+constexpr int kAutoScrollMs = 50;
+constexpr int kMinHexPixelSize = 5;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool isLineEndByte(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// Bytes that make up a word for double-click: letters and digits of Latin-1, and what belongs
+// to a number or a unit (a double-click on "-12.345" takes the whole value).
+bool isWordByte(unsigned char b)
+{
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
+        return true;
+    switch (b) {
+    case '.': case ',': case '-': case '+': case '_': case 0xB5 /* micro sign */:
+        return true;
+    default:
+        return b >= 0xC0 && b != 0xD7 && b != 0xF7; // Latin-1 letters, not the signs × and ÷
+    }
+}
 } // namespace
 
 ResponseView::ResponseView(ResponseText &text, QWidget *parent)
@@ -21,8 +53,18 @@ ResponseView::ResponseView(ResponseText &text, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(kRefreshMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &ResponseView::refresh);
+    m_autoScrollTimer.setInterval(kAutoScrollMs);
+    connect(&m_autoScrollTimer, &QTimer::timeout, this, &ResponseView::autoScrollStep);
+    m_tripleClickTimer.setSingleShot(true);
+
     connect(&m_text, &ResponseText::appended, this, &ResponseView::onAppended);
     connect(&m_text, &ResponseText::reset, this, &ResponseView::onReset);
+    updateMetrics();
     onReset();
 }
 
@@ -32,53 +74,104 @@ QChar ResponseView::displayChar(unsigned char byte)
         return QChar(static_cast<char16_t>(kControlPictures + byte));
     if (byte == 0x7F)
         return QChar(kDeletePicture);
+    // C1 controls, the no-break space and the soft hyphen have no visible glyph of their own.
+    if ((byte >= 0x80 && byte <= 0xA0) || byte == 0xAD)
+        return QChar();
     return QChar(static_cast<char16_t>(byte));
+}
+
+// --- Layout -------------------------------------------------------------------------------------
+
+void ResponseView::updateMetrics()
+{
+    const QFontMetrics fm(font());
+    m_lineHeight = std::max(1, fm.lineSpacing());
+    m_charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
+    m_ascent = fm.ascent();
+    for (int b = 0; b < 256; ++b) {
+        QChar glyph = displayChar(static_cast<unsigned char>(b));
+        // Control pictures are missing from many fonts, where they would all show as the same
+        // box: then the byte's hex digits stand in for them.
+        if (!glyph.isNull() && glyph.unicode() >= kControlPictures && !fm.inFont(glyph))
+            glyph = QChar();
+        m_glyphs[static_cast<size_t>(b)] = glyph;
+        m_fitsCell[static_cast<size_t>(b)] =
+            !glyph.isNull() && fm.inFont(glyph) && fm.horizontalAdvance(glyph) == m_charWidth;
+    }
+    // Hex digits drawn one above the other in a cell.
+    m_hexFont = font();
+    int pixels = std::max(kMinHexPixelSize, m_lineHeight / 2);
+    for (;; --pixels) {
+        m_hexFont.setPixelSize(pixels);
+        const QFontMetrics hex(m_hexFont);
+        if (pixels <= kMinHexPixelSize ||
+            (hex.horizontalAdvance(QLatin1Char('D')) < m_charWidth &&
+             hex.boundingRect(QLatin1Char('D')).height() <= m_lineHeight / 2 - 1))
+            break;
+    }
+}
+
+qsizetype ResponseView::lineLimit(qsizetype line) const
+{
+    return line + 1 < m_text.lineCount() ? m_text.lineStart(line + 1) : m_text.size();
+}
+
+qsizetype ResponseView::lineEnd(qsizetype line) const
+{
+    const qsizetype start = m_text.lineStart(line);
+    qsizetype end = lineLimit(line);
+    const QByteArray &bytes = m_text.bytes();
+    while (end > start && isLineEndByte(bytes[end - 1]))
+        --end;
+    return end;
+}
+
+qsizetype ResponseView::lineOf(qsizetype offset) const
+{
+    // The last line that starts at or before the offset.
+    qsizetype low = 0;
+    qsizetype high = m_text.lineCount() - 1;
+    while (low < high) {
+        const qsizetype mid = low + (high - low + 1) / 2;
+        if (m_text.lineStart(mid) <= offset)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
 }
 
 void ResponseView::measureLines(qsizetype fromLine)
 {
     const qsizetype count = m_text.lineCount();
-    const QByteArray &bytes = m_text.bytes();
-    for (qsizetype i = std::max<qsizetype>(0, fromLine); i < count; ++i) {
-        const qsizetype end = i + 1 < count ? m_text.lineStart(i + 1) : bytes.size();
-        m_longestLine = std::max(m_longestLine, end - m_text.lineStart(i));
-    }
+    for (qsizetype i = std::max<qsizetype>(0, fromLine); i < count; ++i)
+        m_longestLine = std::max(m_longestLine, lineEnd(i) - m_text.lineStart(i));
     m_measuredLines = count;
 }
 
-void ResponseView::onAppended(qsizetype)
+int ResponseView::linesPerPage() const
 {
-    // The last measured line may have grown.
-    measureLines(m_measuredLines - 1);
-    updateScrollBars();
-    scrollToEnd();
-    viewport()->update();
+    return std::max(1, (viewport()->height() - 2 * kMargin) / m_lineHeight);
 }
 
-void ResponseView::onReset()
+qsizetype ResponseView::firstVisibleLine() const
 {
-    m_longestLine = 0;
-    m_measuredLines = 0;
-    measureLines(0);
-    updateScrollBars();
-    scrollToEnd();
-    viewport()->update();
+    return verticalScrollBar()->value();
 }
 
 void ResponseView::updateScrollBars()
 {
-    const QFontMetrics fm(font());
-    const int lineHeight = std::max(1, fm.lineSpacing());
-    const int page = std::max(1, (viewport()->height() - 2 * kMargin) / lineHeight);
-    const qsizetype lines = m_text.lineCount();
+    const int page = linesPerPage();
+    verticalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setPageStep(page);
-    verticalScrollBar()->setRange(0, static_cast<int>(std::max<qsizetype>(0, lines - page)));
-    const int charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
-    const qint64 width = static_cast<qint64>(m_longestLine) * charWidth + 2 * kMargin;
-    horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setSingleStep(charWidth);
+    verticalScrollBar()->setRange(
+        0, static_cast<int>(std::clamp<qsizetype>(m_text.lineCount() - page, 0, INT_MAX)));
+    // Horizontally the unit is one column; one more for the line end of a selection.
+    const int columns = std::max(1, (viewport()->width() - 2 * kMargin) / m_charWidth);
+    horizontalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setPageStep(columns);
     horizontalScrollBar()->setRange(
-        0, static_cast<int>(std::clamp<qint64>(width - viewport()->width(), 0, INT_MAX)));
+        0, static_cast<int>(std::clamp<qsizetype>(m_longestLine + 1 - columns, 0, INT_MAX)));
 }
 
 void ResponseView::scrollToEnd()
@@ -86,48 +179,447 @@ void ResponseView::scrollToEnd()
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
+void ResponseView::onAppended(qsizetype)
+{
+    // The last measured line may have grown; the rest is new. This costs what the piece costs;
+    // the scroll bars and the picture catch up at the next refresh.
+    measureLines(m_measuredLines - 1);
+    m_followPending = true;
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
+}
+
+void ResponseView::refresh()
+{
+    updateScrollBars();
+    // A drag selection in progress keeps its place; the view follows the end when it is let go.
+    if (m_followPending && !m_dragging) {
+        scrollToEnd();
+        m_followPending = false;
+    }
+    viewport()->update();
+}
+
+void ResponseView::onReset()
+{
+    m_refreshTimer.stop();
+    m_followPending = false;
+    m_longestLine = 0;
+    m_measuredLines = 0;
+    measureLines(0);
+    m_anchor = m_position = 0;
+    m_unitStart = m_unitEnd = 0;
+    m_selectBy = SelectBy::Byte;
+    updateScrollBars();
+    horizontalScrollBar()->setValue(0);
+    scrollToEnd();
+    viewport()->update();
+}
+
 void ResponseView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    const bool atEnd = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     updateScrollBars();
+    if (atEnd)
+        scrollToEnd();
 }
 
 void ResponseView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        updateMetrics();
         updateScrollBars();
+        viewport()->update();
+    }
+}
+
+// --- Painting -----------------------------------------------------------------------------------
+
+void ResponseView::drawBytes(QPainter &painter, int x, int baseline, const char *data,
+                             qsizetype count)
+{
+    qsizetype i = 0;
+    while (i < count) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        const int cellX = x + static_cast<int>(i) * m_charWidth;
+        if (m_fitsCell[b]) {
+            // A run of one-cell glyphs goes out in one call.
+            m_run.resize(0);
+            qsizetype j = i;
+            for (; j < count && m_fitsCell[static_cast<unsigned char>(data[j])]; ++j)
+                m_run.append(m_glyphs[static_cast<unsigned char>(data[j])]);
+            painter.drawText(cellX, baseline, m_run);
+            i = j;
+            continue;
+        }
+        const QRect cell(cellX, baseline - m_ascent, m_charWidth, m_lineHeight);
+        if (m_glyphs[b].isNull()) {
+            // The byte's two hex digits, high above low, in a faint frame.
+            const QFont font = painter.font();
+            const QPen pen = painter.pen();
+            QColor frame = pen.color();
+            frame.setAlphaF(0.35f);
+            painter.setPen(frame);
+            painter.drawRect(cell.adjusted(0, 0, -1, -1));
+            painter.setPen(pen);
+            painter.setFont(m_hexFont);
+            const QRect top(cell.left(), cell.top(), cell.width(), cell.height() / 2);
+            const QRect bottom(cell.left(), top.bottom() + 1, cell.width(),
+                               cell.height() - top.height());
+            painter.drawText(top, Qt::AlignCenter, QString(QLatin1Char(kHexDigits[b >> 4])));
+            painter.drawText(bottom, Qt::AlignCenter, QString(QLatin1Char(kHexDigits[b & 0xF])));
+            painter.setFont(font);
+        } else {
+            // A glyph from another font, or of another width: centred in its cell.
+            painter.drawText(cell, Qt::AlignHCenter | Qt::AlignTop, QString(m_glyphs[b]));
+        }
+        ++i;
+    }
 }
 
 void ResponseView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
     painter.setFont(font());
-    const QFontMetrics fm(font());
-    const int lineHeight = std::max(1, fm.lineSpacing());
-    const int charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
-    const int hOffset = horizontalScrollBar()->value();
-    const qsizetype firstColumn = hOffset / charWidth;
-    const qsizetype columns = viewport()->width() / charWidth + 2;
-    const qsizetype first = verticalScrollBar()->value();
-    const qsizetype last = std::min(m_text.lineCount(),
-                                    first + viewport()->height() / lineHeight + 2);
+    const QPalette &pal = palette();
     const QByteArray &bytes = m_text.bytes();
-    QString visible;
+    const qsizetype firstColumn = horizontalScrollBar()->value();
+    const qsizetype columns = viewport()->width() / m_charWidth + 2;
+    const qsizetype first = verticalScrollBar()->value();
+    const qsizetype last =
+        std::min(m_text.lineCount(), first + viewport()->height() / m_lineHeight + 2);
+    const qsizetype selStart = std::min(selectionStart(), m_text.size());
+    const qsizetype selEnd = std::min(selectionEnd(), m_text.size());
+    const auto columnX = [&](qsizetype column) {
+        // Columns far out of sight are drawn just outside it.
+        return kMargin + static_cast<int>(std::clamp<qsizetype>(column - firstColumn, -1,
+                                                                columns + 1)) *
+                             m_charWidth;
+    };
+
     for (qsizetype i = first; i < last; ++i) {
-        qsizetype start = m_text.lineStart(i);
-        qsizetype end = i + 1 < m_text.lineCount() ? m_text.lineStart(i + 1) : bytes.size();
-        while (end > start && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r'))
-            --end;
-        start = std::min(end, start + firstColumn);
-        end = std::min(end, start + columns);
-        visible.resize(end - start);
-        for (qsizetype k = start; k < end; ++k)
-            visible[k - start] = displayChar(static_cast<unsigned char>(bytes[k]));
-        const int y = kMargin + static_cast<int>(i - first) * lineHeight + fm.ascent();
-        painter.drawText(kMargin + static_cast<int>(firstColumn) * charWidth - hOffset, y,
-                         visible);
+        const qsizetype start = m_text.lineStart(i);
+        const qsizetype end = lineEnd(i);
+        const qsizetype limit = lineLimit(i);
+        const int y = kMargin + static_cast<int>(i - first) * m_lineHeight;
+        const int baseline = y + m_ascent;
+
+        // The selected part of the line, its line end as one cell more.
+        const qsizetype a = std::max(selStart, start);
+        const qsizetype b = std::min(selEnd, limit);
+        if (a < b) {
+            const qsizetype toColumn = b > end ? end - start + 1 : b - start;
+            const int x0 = columnX(a - start);
+            painter.fillRect(x0, y, columnX(toColumn) - x0, m_lineHeight, pal.highlight());
+        }
+
+        // The bytes in sight: before, inside and after the selection.
+        const qsizetype from = std::min(end, start + firstColumn);
+        const qsizetype to = std::min(end, start + firstColumn + columns);
+        if (from >= to)
+            continue;
+        const qsizetype cut[] = {from, std::clamp(selStart, from, to), std::clamp(selEnd, from, to),
+                                 to};
+        for (int part = 0; part < 3; ++part) {
+            if (cut[part] >= cut[part + 1])
+                continue;
+            painter.setPen(pal.color(part == 1 ? QPalette::HighlightedText : QPalette::Text));
+            drawBytes(painter, columnX(cut[part] - start), baseline,
+                      bytes.constData() + cut[part], cut[part + 1] - cut[part]);
+        }
     }
+}
+
+// --- Positions ----------------------------------------------------------------------------------
+
+qsizetype ResponseView::hitTest(const QPoint &pos, bool nearest) const
+{
+    const int row = pos.y() - kMargin;
+    const qsizetype line = firstVisibleLine() + (row < 0 ? -1 - (-row - 1) / m_lineHeight
+                                                           : row / m_lineHeight);
+    if (line < 0)
+        return 0;
+    if (line >= m_text.lineCount())
+        return lineEnd(m_text.lineCount() - 1);
+    const int x = pos.x() - kMargin + (nearest ? m_charWidth / 2 : 0);
+    const qsizetype column =
+        horizontalScrollBar()->value() + (x < 0 ? 0 : static_cast<qsizetype>(x / m_charWidth));
+    const qsizetype start = m_text.lineStart(line);
+    return start + std::min(column, lineEnd(line) - start);
+}
+
+qsizetype ResponseView::offsetAt(const QPoint &viewportPos) const
+{
+    return hitTest(viewportPos, true);
+}
+
+QRect ResponseView::cellRect(qsizetype offset) const
+{
+    offset = std::clamp<qsizetype>(offset, 0, m_text.size());
+    const qsizetype line = lineOf(offset);
+    const qsizetype column = std::min(offset, lineEnd(line)) - m_text.lineStart(line);
+    const qsizetype x = kMargin + (column - horizontalScrollBar()->value()) * m_charWidth;
+    const qsizetype y = kMargin + (line - firstVisibleLine()) * m_lineHeight;
+    return QRect(static_cast<int>(std::clamp<qsizetype>(x, INT_MIN / 2, INT_MAX / 2)),
+                 static_cast<int>(std::clamp<qsizetype>(y, INT_MIN / 2, INT_MAX / 2)),
+                 m_charWidth, m_lineHeight);
+}
+
+qsizetype ResponseView::wordStart(qsizetype offset) const
+{
+    const QByteArray &bytes = m_text.bytes();
+    if (offset >= bytes.size() || isLineEndByte(bytes[offset]))
+        return offset;
+    const bool word = isWordByte(static_cast<unsigned char>(bytes[offset]));
+    while (offset > 0 && !isLineEndByte(bytes[offset - 1]) &&
+           isWordByte(static_cast<unsigned char>(bytes[offset - 1])) == word)
+        --offset;
+    return offset;
+}
+
+qsizetype ResponseView::wordEnd(qsizetype offset) const
+{
+    const QByteArray &bytes = m_text.bytes();
+    if (offset >= bytes.size() || isLineEndByte(bytes[offset]))
+        return offset;
+    const bool word = isWordByte(static_cast<unsigned char>(bytes[offset]));
+    while (offset < bytes.size() && !isLineEndByte(bytes[offset]) &&
+           isWordByte(static_cast<unsigned char>(bytes[offset])) == word)
+        ++offset;
+    return offset;
+}
+
+// --- Selection and clipboard --------------------------------------------------------------------
+
+QByteArray ResponseView::selectedBytes() const
+{
+    const qsizetype start = std::min(selectionStart(), m_text.size());
+    const qsizetype end = std::min(selectionEnd(), m_text.size());
+    return m_text.bytes().mid(start, end - start);
+}
+
+void ResponseView::setSelection(qsizetype anchor, qsizetype position)
+{
+    m_anchor = std::clamp<qsizetype>(anchor, 0, m_text.size());
+    m_position = std::clamp<qsizetype>(position, 0, m_text.size());
+    viewport()->update();
+}
+
+void ResponseView::selectAll()
+{
+    m_selectBy = SelectBy::Byte;
+    setSelection(0, m_text.size());
+    copyTo(QClipboard::Selection);
+}
+
+void ResponseView::copy()
+{
+    copyTo(QClipboard::Clipboard);
+}
+
+void ResponseView::copyTo(QClipboard::Mode mode) const
+{
+    if (!hasSelection())
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection())
+        return;
+    clipboard->setText(QString::fromLatin1(selectedBytes()), mode);
+}
+
+void ResponseView::extendSelectionTo(const QPoint &pos)
+{
+    const qsizetype offset = offsetAt(pos);
+    switch (m_selectBy) {
+    case SelectBy::Byte: setSelection(m_anchor, offset); break;
+    case SelectBy::Word: {
+        const qsizetype at = hitTest(pos, false);
+        if (at < m_unitStart)
+            setSelection(m_unitEnd, wordStart(at));
+        else
+            setSelection(m_unitStart, std::max(m_unitEnd, wordEnd(at)));
+        break;
+    }
+    case SelectBy::Line: {
+        const qsizetype line = lineOf(offset);
+        if (m_text.lineStart(line) < m_unitStart)
+            setSelection(m_unitEnd, m_text.lineStart(line));
+        else
+            setSelection(m_unitStart, std::max(m_unitEnd, lineLimit(line)));
+        break;
+    }
+    }
+}
+
+// --- Input --------------------------------------------------------------------------------------
+
+bool ResponseView::event(QEvent *event)
+{
+    // Copy and Select All belong to the view while it has the focus, even where a window's menu
+    // has the same keys.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void ResponseView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    QScrollBar *v = verticalScrollBar();
+    QScrollBar *h = horizontalScrollBar();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Qt::Key_Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case Qt::Key_Left: h->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Qt::Key_Right: h->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case Qt::Key_PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case Qt::Key_PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case Qt::Key_Home:
+        h->triggerAction(QAbstractSlider::SliderToMinimum);
+        if (ctrl)
+            v->triggerAction(QAbstractSlider::SliderToMinimum);
+        break;
+    case Qt::Key_End:
+        if (ctrl) {
+            v->triggerAction(QAbstractSlider::SliderToMaximum);
+            h->triggerAction(QAbstractSlider::SliderToMinimum);
+        } else {
+            h->triggerAction(QAbstractSlider::SliderToMaximum);
+        }
+        break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void ResponseView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const bool triple =
+        m_tripleClickTimer.isActive() &&
+        (pos - m_lastDoubleClickPos).manhattanLength() < QApplication::startDragDistance();
+    m_tripleClickTimer.stop();
+    m_dragging = true;
+    m_dragPos = pos;
+    if (triple) {
+        const qsizetype line = lineOf(offsetAt(pos));
+        m_selectBy = SelectBy::Line;
+        m_unitStart = m_text.lineStart(line);
+        m_unitEnd = lineLimit(line);
+        setSelection(m_unitStart, m_unitEnd);
+    } else if (event->modifiers() & Qt::ShiftModifier) {
+        m_selectBy = SelectBy::Byte;
+        setSelection(m_anchor, offsetAt(pos));
+    } else {
+        m_selectBy = SelectBy::Byte;
+        const qsizetype offset = offsetAt(pos);
+        setSelection(offset, offset);
+    }
+    event->accept();
+}
+
+void ResponseView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const qsizetype at = hitTest(pos, false);
+    m_selectBy = SelectBy::Word;
+    m_unitStart = wordStart(at);
+    m_unitEnd = wordEnd(at);
+    setSelection(m_unitStart, m_unitEnd);
+    m_dragging = true;
+    m_dragPos = pos;
+    m_lastDoubleClickPos = pos;
+    m_tripleClickTimer.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    event->accept();
+}
+
+void ResponseView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    m_dragPos = event->position().toPoint();
+    extendSelectionTo(m_dragPos);
+    if (viewport()->rect().contains(m_dragPos))
+        m_autoScrollTimer.stop();
+    else if (!m_autoScrollTimer.isActive())
+        m_autoScrollTimer.start();
+    event->accept();
+}
+
+void ResponseView::autoScrollStep()
+{
+    const QRect area = viewport()->rect();
+    if (m_dragPos.y() < area.top())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (m_dragPos.y() > area.bottom())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (m_dragPos.x() < area.left())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (m_dragPos.x() > area.right())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    extendSelectionTo(m_dragPos);
+}
+
+void ResponseView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_dragging) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    m_dragging = false;
+    m_autoScrollTimer.stop();
+    copyTo(QClipboard::Selection);
+    if (m_followPending)
+        refresh();
+    event->accept();
+}
+
+QMenu *ResponseView::createContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    QAction *copyAction = menu->addAction(tr("&Copy"), this, &ResponseView::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection());
+    copyAction->setObjectName(QStringLiteral("copy"));
+    menu->addSeparator();
+    QAction *allAction = menu->addAction(tr("Select &All"), this, &ResponseView::selectAll);
+    allAction->setShortcut(QKeySequence::SelectAll);
+    allAction->setEnabled(!m_text.isEmpty());
+    allAction->setObjectName(QStringLiteral("selectAll"));
+    return menu;
+}
+
+void ResponseView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 } // namespace rz

@@ -1,38 +1,125 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QByteArray>
+#include <QClipboard>
+#include <QPoint>
+#include <QString>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+
+class QMenu;
 
 namespace rz {
 
 class ResponseText;
 
-// A read-only view of the response text. It draws only the lines in sight, straight from the
-// text's bytes, so that a million received lines cost no more to show than ten. Every append
-// moves the view to the end, as the caret of a text box would.
+// A read-only view of the response text. It draws only the lines and columns in sight, straight
+// from the text's bytes, so that a million received lines, or a line of a megabyte, cost no more
+// to show than ten. Every append moves the view to the end, as the caret of a text box would;
+// appends that come close together are shown with one repaint.
+//
+// The user selects with the mouse (click, drag, shift+click, double-click for a word, triple-click
+// for a line) or Ctrl+A, and copies with Ctrl+C or the context menu: the copied text holds exactly
+// the selected bytes, byte b as Latin-1 character b, line ends included as they came.
 class ResponseView : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
     explicit ResponseView(ResponseText &text, QWidget *parent = nullptr);
 
-    // How a byte is drawn: printable Latin-1 as itself, control bytes as visible symbols.
+    // How a byte is drawn: printable Latin-1 as itself, C0 controls and DEL as their control
+    // pictures. A null QChar: the byte (a C1 control, for one) is drawn as its two hex digits,
+    // one above the other; so are control bytes in a font without control pictures.
     static QChar displayChar(unsigned char byte);
 
+    // The selection as byte offsets into the text; start == end when nothing is selected.
+    qsizetype selectionStart() const { return std::min(m_anchor, m_position); }
+    qsizetype selectionEnd() const { return std::max(m_anchor, m_position); }
+    bool hasSelection() const { return m_anchor != m_position; }
+    QByteArray selectedBytes() const;
+    void setSelection(qsizetype anchor, qsizetype position);
+
+    // The byte offset nearest to a point of the viewport, and the cell of the byte at an offset
+    // (in viewport coordinates; the cell after the last byte of a line for a line end).
+    qsizetype offsetAt(const QPoint &viewportPos) const;
+    QRect cellRect(qsizetype offset) const;
+
+    // The first line in sight and how many lines fit.
+    qsizetype firstVisibleLine() const;
+    int linesPerPage() const;
+
+    // The context menu's content: Copy and Select All. The caller owns the menu.
+    QMenu *createContextMenu(QWidget *parent);
+
+public slots:
+    void copy();
+    void selectAll();
+
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    enum class SelectBy { Byte, Word, Line };
+
     void onAppended(qsizetype from);
     void onReset();
+    void refresh();
     void measureLines(qsizetype fromLine);
+    void updateMetrics();
     void updateScrollBars();
     void scrollToEnd();
+    void extendSelectionTo(const QPoint &viewportPos);
+    void autoScrollStep();
+    void copyTo(QClipboard::Mode mode) const;
+
+    qsizetype lineOf(qsizetype offset) const;
+    qsizetype lineEnd(qsizetype line) const;    // after the line's content, before its line end
+    qsizetype lineLimit(qsizetype line) const;  // after its line end
+    qsizetype wordStart(qsizetype offset) const;
+    qsizetype wordEnd(qsizetype offset) const;
+    qsizetype hitTest(const QPoint &viewportPos, bool nearest) const;
+
+    void drawBytes(QPainter &painter, int x, int baseline, const char *data, qsizetype count);
 
     ResponseText &m_text;
     qsizetype m_longestLine = 0;
     qsizetype m_measuredLines = 0;
+
+    // Font cell and how each byte value is drawn.
+    int m_lineHeight = 1;
+    int m_charWidth = 1;
+    int m_ascent = 0;
+    std::array<QChar, 256> m_glyphs{};
+    std::array<bool, 256> m_fitsCell{}; // the glyph is one cell wide in the view's own font
+    QFont m_hexFont;
+    QString m_run;
+
+    // Appends wait for the next refresh, which shows them all at once.
+    QTimer m_refreshTimer;
+    bool m_followPending = false;
+
+    // Selection: m_anchor stays, m_position moves.
+    qsizetype m_anchor = 0;
+    qsizetype m_position = 0;
+    SelectBy m_selectBy = SelectBy::Byte;
+    qsizetype m_unitStart = 0; // the word or line first picked, kept while dragging by units
+    qsizetype m_unitEnd = 0;
+    bool m_dragging = false;
+    QPoint m_dragPos;
+    QTimer m_autoScrollTimer;
+    QPoint m_lastDoubleClickPos;
+    QTimer m_tripleClickTimer;
 };
 
 } // namespace rz

@@ -3,9 +3,29 @@
 #include "serial/globals.h"
 #include "serial/terminal.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 namespace rz {
+
+namespace {
+// Every response file ends with one more line end after the text.
+constexpr char kFileLineEnd[] = "\r\n";
+
+// Writes all the bytes or fails with the system's reason. A full disk first shows as a short
+// write with no error; only the write of the rest reports why, so keep writing until one fails.
+bool writeAll(QFileDevice &file, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+} // namespace
 
 ResponseFiles::ResponseFiles(Globals &globals, Terminal &terminal)
     : g(globals), m_terminal(terminal)
@@ -24,16 +44,44 @@ void ResponseFiles::FileToSave_New(const QString &name)
 bool ResponseFiles::WriteResponseFile(QString *error)
 {
     // Written beside the old file and renamed over it, so that a crash or a full disk never
-    // leaves a half-written file in its place.
+    // leaves a half-written file in its place. Unbuffered, so that every short write is seen
+    // here: a buffered one may end up committed as a cut-off file.
     QSaveFile file(g.response_file);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(g.response.bytes()) >= 0 &&
-                    file.write("\r\n") == 2 && file.commit();
+    const QByteArray &text = g.response.bytes();
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                    writeAll(file, text.constData(), text.size()) &&
+                    writeAll(file, kFileLineEnd, qstrlen(kFileLineEnd)) && file.commit();
     if (!ok) {
         if (error)
             *error = file.errorString();
         return false;
     }
     g.save_mark = g.received_count;
+    return true;
+}
+
+bool ResponseFiles::openResponseFile(const QString &name, QString *error)
+{
+    FileToSave_New(name);
+    if (g.response_file.isEmpty())
+        return true;
+    QFile file(g.response_file);
+    QByteArray bytes;
+    bool ok = file.open(QIODevice::ReadOnly);
+    if (ok) {
+        bytes = file.readAll();
+        ok = file.error() == QFileDevice::NoError;
+    }
+    if (!ok) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // Straight into the pane: no decimal point rule, no forwarding.
+    g.response.setText(bytes);
+    g.received_count = bytes.size();
+    g.save_mark = g.received_count;
+    m_terminal.showShortResponseCaption();
     return true;
 }
 

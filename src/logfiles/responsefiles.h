@@ -19,6 +19,10 @@ public:
     // text counts as saved; on failure the old file is untouched, the text stays unsaved and
     // *error (when given) says why.
     bool WriteResponseFile(QString *error = nullptr);
+    // Makes name the response file and reads its bytes, unchanged, into the response pane: the
+    // count is the file's length and the text counts as saved. When the file cannot be read the
+    // pane stays empty, the name stays set and *error (when given) says why.
+    bool openResponseFile(const QString &name, QString *error = nullptr);
 
 private:
     Globals &g;

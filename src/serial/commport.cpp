@@ -91,6 +91,9 @@ int CommPort::outBufferCount()
 
 int CommPort::inBufferCount()
 {
+    // What was kept from a device that went away can still be read.
+    if (!portOpen() && !m_rescued.isEmpty())
+        return static_cast<int>(m_rescued.size());
     requireOpen();
     return static_cast<int>(m_rescued.size() + m_backend->bytesAvailable());
 }
@@ -100,20 +103,32 @@ bool CommPort::portOpen() const
     return m_backend && m_backend->isOpen();
 }
 
+void CommPort::dropBackend()
+{
+    if (!m_backend)
+        return;
+    PortBackend *backend = m_backend.data();
+    m_backend.clear();
+    disconnect(backend, nullptr, this, nullptr);
+    backend->close();
+    // The backend may be in the middle of raising an event further up the stack.
+    backend->deleteLater();
+}
+
 void CommPort::setPortOpen(bool open)
 {
     if (!open) {
-        // The backend may be in the middle of raising an event further up the stack.
-        if (m_backend) {
-            m_backend->close();
-            m_backend->deleteLater();
-            m_backend.clear();
-        }
+        dropBackend();
+        m_rescued.clear();
+        m_lostReason.clear();
         return;
     }
     if (portOpen())
         throw CommError("Port already open");
-    m_rescued.clear();
+    // A device found gone before is done with; what it left unread is still read first.
+    if (m_backend)
+        m_rescued.append(m_backend->readAll());
+    dropBackend();
     m_lostReason.clear();
     QString error;
     PortBackend *backend = m_factory(m_commPort, &error);
@@ -136,6 +151,10 @@ QByteArray CommPort::input()
     if (!m_rescued.isEmpty()) {
         QByteArray bytes;
         bytes.swap(m_rescued);
+        if (portOpen())
+            bytes.append(m_backend->readAll());
+        else if (!m_lostReason.isEmpty())
+            m_eventDue = true; // the next event tells why the device went
         return bytes;
     }
     if (!m_lostReason.isEmpty()) {
@@ -167,29 +186,33 @@ void CommPort::waitForInput(int msecs)
 
 void CommPort::raise(int event)
 {
+    // Raised while a handler runs: that handler is busy and leaves the bytes unread.
+    if (m_raiseDepth > 0 && event == comEvReceive)
+        m_eventDue = true;
     m_commEvent = event;
     ++m_raiseDepth;
     emit onComm();
     --m_raiseDepth;
-    // A handler that was busy left bytes unread; once the outermost one is done they get an
-    // event of their own instead of waiting for more bytes to arrive.
-    if (m_raiseDepth == 0)
+    // Bytes a busy handler left unread get one event of their own once the outermost handler is
+    // done, instead of waiting for more bytes to arrive. A handler that simply does not read
+    // gets no more events until more bytes come, so nothing goes round in circles.
+    if (m_raiseDepth == 0 && m_eventDue) {
+        m_eventDue = false;
         raiseReceiveIfDue();
+    }
 }
 
 void CommPort::raiseReceiveIfDue()
 {
-    if (m_receiveQueued)
+    if (m_receiveQueued || m_rThreshold <= 0)
         return;
-    const bool waiting = !m_rescued.isEmpty() || !m_lostReason.isEmpty() ||
-                         (portOpen() && m_rThreshold > 0 &&
-                          m_backend->bytesAvailable() >= m_rThreshold);
-    if (!waiting || m_rThreshold <= 0)
-        return;
+    // Looked at from the event loop, so that the event comes only while events are handled.
     m_receiveQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_receiveQueued = false;
-        if (m_raiseDepth == 0)
+        if (m_raiseDepth > 0)
+            m_eventDue = true; // a handler is running; try again when it is done
+        else
             onBackendReadyRead();
     });
 }
@@ -207,11 +230,11 @@ void CommPort::onBackendReadyRead()
 void CommPort::onBackendLost(const QString &description)
 {
     // Keep what arrived before the device went; the handler reads it, then learns why.
-    if (m_backend)
-        m_rescued.append(m_backend->readAll());
+    if (!m_backend || sender() != m_backend.data())
+        return;
+    m_rescued.append(m_backend->readAll());
     m_lostReason = description;
-    m_backend->deleteLater();
-    m_backend.clear();
+    dropBackend();
     if (m_rThreshold > 0)
         raise(comEvReceive);
 }

@@ -83,6 +83,8 @@ private:
     void raiseReceiveIfDue();
     void onBackendReadyRead();
     void onBackendLost(const QString &description);
+    // Closes and lets go of the device, if there is one.
+    void dropBackend();
 
     BackendFactory m_factory;
     QPointer<PortBackend> m_backend;
@@ -94,6 +96,9 @@ private:
     int m_commEvent = 0;
     int m_raiseDepth = 0;
     bool m_receiveQueued = false;
+    // A receive event is owed once no handler runs: a busy handler skipped one, or the device
+    // went away after its last bytes were read.
+    bool m_eventDue = false;
     // What arrived before the device went away, and why it went.
     QByteArray m_rescued;
     QString m_lostReason;

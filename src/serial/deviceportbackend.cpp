@@ -47,7 +47,7 @@ DevicePortBackend::DevicePortBackend(const QString &device, QObject *parent)
     : PortBackend(parent), m_device(device)
 {
     m_port.setPortName(device);
-    connect(&m_port, &QSerialPort::readyRead, this, &PortBackend::readyRead);
+    connect(&m_port, &QSerialPort::readyRead, this, &DevicePortBackend::onPortReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &DevicePortBackend::onError);
     m_modemPoll.setInterval(kModemPollMs);
     connect(&m_modemPoll, &QTimer::timeout, this, &DevicePortBackend::pollModemLines);
@@ -80,26 +80,22 @@ void DevicePortBackend::close()
 
 bool DevicePortBackend::applySettings(const PortSettings &settings, QString *error)
 {
-    struct Step
-    {
-        bool ok;
-        const char *what;
+    // One at a time, so that the description names the first one refused and its reason.
+    const auto refused = [&](const char *what) {
+        *error = QStringLiteral("The device %1 refuses the %2 of \"%3\": %4")
+                     .arg(m_device, QLatin1String(what), settings.toString(),
+                          m_port.errorString());
+        m_port.clearError();
+        return false;
     };
-    const Step steps[] = {
-        {m_port.setBaudRate(settings.baud), "speed"},
-        {m_port.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)), "data bits"},
-        {m_port.setParity(toQt(settings.parity)), "parity"},
-        {m_port.setStopBits(toQt(settings.stopBits)), "stop bits"},
-    };
-    for (const Step &step : steps) {
-        if (!step.ok) {
-            *error = QStringLiteral("The device %1 refuses the %2 of \"%3\": %4")
-                         .arg(m_device, QLatin1String(step.what), settings.toString(),
-                              m_port.errorString());
-            m_port.clearError();
-            return false;
-        }
-    }
+    if (!m_port.setBaudRate(settings.baud))
+        return refused("speed");
+    if (!m_port.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)))
+        return refused("data bits");
+    if (!m_port.setParity(toQt(settings.parity)))
+        return refused("parity");
+    if (!m_port.setStopBits(toQt(settings.stopBits)))
+        return refused("stop bits");
     return true;
 }
 
@@ -120,8 +116,11 @@ qint64 DevicePortBackend::bytesAvailable()
 {
     // Take in what the driver holds, without waiting, so that counts are right also while no
     // events are handled.
-    if (m_port.isOpen())
+    if (isOpen()) {
+        m_peeking = true;
         m_port.waitForReadyRead(0);
+        m_peeking = false;
+    }
     return m_port.bytesAvailable();
 }
 
@@ -153,6 +152,8 @@ bool DevicePortBackend::ctsHolding()
 
 bool DevicePortBackend::waitForInput(int msecs)
 {
+    if (m_gone)
+        return false;
     if (m_port.bytesToWrite() > 0)
         m_port.flush();
     return m_port.waitForReadyRead(msecs);
@@ -171,24 +172,54 @@ void DevicePortBackend::pollModemLines()
     }
 }
 
+void DevicePortBackend::onPortReadyRead()
+{
+    if (!m_peeking) {
+        emit readyRead();
+        return;
+    }
+    if (m_readyQueued)
+        return;
+    m_readyQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_readyQueued = false;
+            if (isOpen())
+                emit readyRead();
+        },
+        Qt::QueuedConnection);
+}
+
 void DevicePortBackend::onError(QSerialPort::SerialPortError error)
 {
     switch (error) {
     case QSerialPort::ResourceError:
-    case QSerialPort::PermissionError:
-    case QSerialPort::DeviceNotFoundError: {
-        if (!m_port.isOpen())
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        // These also come for a write the driver cannot take just now (EAGAIN while output is
+        // held back) and for a read that found nothing; only a hung-up device is gone.
+        if (!os::deviceGone(m_port.handle()))
             return;
-        const QString description =
-            QStringLiteral("The device %1 is gone: %2").arg(m_device, m_port.errorString());
-        // Keep what arrived; the component reads it before it reports the loss.
-        m_modemPoll.stop();
-        emit lost(description);
         break;
-    }
+    case QSerialPort::PermissionError:
+    case QSerialPort::DeviceNotFoundError:
+        break;
     default:
-        break;
+        return;
     }
+    if (!m_port.isOpen() || m_gone)
+        return;
+    m_gone = true;
+    m_modemPoll.stop();
+    // A hung-up terminal reads as end of file, which leaves no reason of its own.
+    QString description = QStringLiteral("The device %1 has gone away").arg(m_device);
+    if (error != QSerialPort::ReadError)
+        description += QStringLiteral(" (%1)").arg(m_port.errorString());
+    // Told from the event loop: this may run inside the port's own notifier or inside a read of
+    // the caller. What arrived before stays in the port's buffer until the component takes it.
+    QMetaObject::invokeMethod(
+        this, [this, description] { emit lost(description); }, Qt::QueuedConnection);
 }
 
 } // namespace rz

@@ -16,7 +16,8 @@ public:
 
     bool open(const PortSettings &settings, int handshaking, QString *error) override;
     void close() override;
-    bool isOpen() const override { return m_port.isOpen(); }
+    // False from the moment the device is found gone, before the component hears of it.
+    bool isOpen() const override { return m_port.isOpen() && !m_gone; }
     bool applySettings(const PortSettings &settings, QString *error) override;
     bool applyHandshaking(int handshaking, QString *error) override;
     qint64 bytesAvailable() override;
@@ -29,12 +30,19 @@ public:
 private:
     void pollModemLines();
     void onError(QSerialPort::SerialPortError error);
+    void onPortReadyRead();
+
 
     QString m_device;
     QSerialPort m_port;
     QTimer m_modemPoll;
     bool m_hasModemLines = false;
     bool m_cts = false;
+    // Set while bytesAvailable() looks at the driver: what that brings in is announced from the
+    // event loop, not from inside the caller.
+    bool m_peeking = false;
+    bool m_readyQueued = false;
+    bool m_gone = false;
 };
 
 } // namespace rz

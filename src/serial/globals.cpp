@@ -144,7 +144,9 @@ void Globals::TraceWatch(const QByteArray &text)
 {
     if (!options.mnuWatchReceive.isChecked())
         return;
-    const QLocale locale;
+    // "0.00": the locale's decimal separator, no grouping of thousands.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     m_lblTime = clock.currentDateTime().toString(QStringLiteral("hh:mm:ss")) +
                 QStringLiteral(" / ") + locale.toString(now(), 'f', 2) + QStringLiteral(" / ") +
                 locale.toString(response_time, 'f', 2);

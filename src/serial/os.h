@@ -13,5 +13,8 @@ QString defaultDeviceName(int portNumber);
 qint64 driverOutputQueue(qintptr handle);
 // The CTS line of an open port handle; false when the device has no modem lines.
 bool readCts(qintptr handle, bool *cts);
+// Whether the device behind an open port handle has gone away (adapter pulled, other side of a
+// pseudo-terminal closed), as opposed to a read or write that merely could not go on just now.
+bool deviceGone(qintptr handle);
 
 } // namespace rz::os

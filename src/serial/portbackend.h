@@ -39,7 +39,8 @@ signals:
     void ctsChanged();
     // A line error, as the component's event number (break, framing, parity).
     void lineError(int commEvent);
-    // The device went away (adapter pulled, other side closed); the backend has closed itself.
+    // The device went away (adapter pulled, other side closed). Raised from the event loop; the
+    // backend reads as closed from then on, but still hands out what it received before.
     void lost(const QString &description);
 };
 

@@ -15,6 +15,8 @@ namespace rz {
 namespace {
 constexpr int kCodeSTX = 2;
 constexpr int kCodeLF = 10;
+// The clock goes back to 0 at midnight.
+constexpr float kSecondsPerDay = 86400.0f;
 const QString kErrorBoxTitle = QStringLiteral("MSComm_OnComm Error");
 
 bool holdsLineEnd(const QByteArray &piece)
@@ -81,17 +83,24 @@ void Terminal::SendText(const QByteArray &text)
             return;
         }
     }
-    while (!rest.isEmpty()) {
-        const int room = g.MSComm1.outBufferSize() - g.MSComm1.outBufferCount();
-        if (room > 0) {
-            const qsizetype n = std::min<qsizetype>(room, rest.size());
-            g.MSComm1.output(rest.left(n));
-            rest.remove(0, n);
-            g.clock.pumpEvents();
-        } else {
-            // The buffer is full: handle events while the line takes the bytes.
-            g.clock.pumpEventsUntil(g.clock.elapsedMs() + 1);
+    try {
+        while (!rest.isEmpty()) {
+            const int room = g.MSComm1.outBufferSize() - g.MSComm1.outBufferCount();
+            if (room > 0) {
+                const qsizetype n = std::min<qsizetype>(room, rest.size());
+                g.MSComm1.output(rest.left(n));
+                rest.remove(0, n);
+                g.clock.pumpEvents();
+            } else {
+                // The buffer is full: handle events while the line takes the bytes.
+                g.clock.pumpEventsUntil(g.clock.elapsedMs() + 1);
+            }
         }
+    } catch (const CommError &) {
+        // The port went away while sending (device gone, or closed by a handler meanwhile): the
+        // rest is not sent, quietly, as when it cannot be opened. The receive handler reports a
+        // device that is gone.
+        return;
     }
     g.send_time = g.now();
     g.response_time = 0;
@@ -119,8 +128,12 @@ bool Terminal::receivePath(QByteArray &piece)
     if (!g.options.mnuDezimalpunkt.isChecked())
         piece.replace('.', ',');
     const bool lineEnd = holdsLineEnd(piece);
-    if (lineEnd)
+    if (lineEnd) {
         g.response_time = g.now() - g.send_time;
+        // An answer after midnight to a command sent before it.
+        if (g.response_time < 0)
+            g.response_time += kSecondsPerDay;
+    }
     if (g.options.mnuModeBinary.isChecked())
         g.response.append(
             TextToHex(piece, g.options.mnuNewlineStx.isChecked() ? kCodeSTX : kCodeLF));

@@ -1,24 +1,76 @@
-// Start-up of the main window with the settings store as the user left it.
+// Start-up of the main window with the settings store as the user left it: in memory, and on its
+// real file ($XDG_CONFIG_HOME/Rerezer/Rerezer.conf in a temporary directory).
 
 #include "support/windowrig.h"
 
+#include "serial/portnaming.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace rz;
 
+namespace {
+
+// A device path that is nowhere.
+const QString kNoDevice = QStringLiteral("/dev/rerezer-test-no-such-device");
+
+// The main window on the user's real settings store.
+struct StoredRig
+{
+    StoredRig()
+        : port(backendFactory(store, clock)), g(port, clock, boxes, keystrokes), terminal(g),
+          files(g, terminal), keyhook(printKey, boxes),
+          window(MainServices{g, terminal, store, files, dialogs, keyhook, QString()})
+    {
+        window.Form_Load();
+    }
+
+    QtSettingsStore store;
+    SystemClock clock;
+    CommPort port;
+    test::RecordingMessageBoxes boxes;
+    test::RecordingKeystrokes keystrokes;
+    Globals g;
+    Terminal terminal;
+    test::ScriptedFileDialogs dialogs;
+    test::FakePrintKeyGrab printKey;
+    ResponseFiles files;
+    Keyhook keyhook;
+    frmMain window;
+};
+
+} // namespace
+
 class TestStartup : public QObject
 {
     Q_OBJECT
+public:
+    explicit TestStartup(QString configHome) : m_configHome(std::move(configHome)) {}
+
 private slots:
     void emptyStoreGivesDefaults();
+    void windowStartsAt70PercentCentred();
+    void windowHandlesEachEventOnce();
+    void storedFile_data();
+    void storedFile();
+
+private:
+    QString m_configHome;
+    int m_written = 0;
 };
 
 void TestStartup::emptyStoreGivesDefaults()
 {
     // Port 1 names a device that does not exist: start-up says nothing and the window comes up.
-    test::WindowRig rig(QStringLiteral("/dev/does-not-exist"));
+    test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
     QCOMPARE(rig.port.commPort(), 1);
     QCOMPARE(rig.port.settings(), QStringLiteral("9600,e,7,1"));
@@ -30,7 +82,132 @@ void TestStartup::emptyStoreGivesDefaults()
     QVERIFY(rig.g.options.mnuF12forPrint.isChecked());
     QCOMPARE(w.lblState->text(), QStringLiteral("No file loaded"));
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(rig.boxes.shown.isEmpty());
 }
 
-QTEST_MAIN(TestStartup)
+void TestStartup::windowStartsAt70PercentCentred()
+{
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    const QRect screen = w.screen()->geometry();
+    // The window takes 70 % of the screen and stands in the middle (give or take its frame).
+    const QRect window = w.frameGeometry();
+    const auto near = [](double got, double wanted, double slack = 1.0) {
+        return std::abs(got - wanted) <= slack;
+    };
+    QVERIFY2(near(w.width(), 0.7 * screen.width()), qPrintable(QString::number(w.width())));
+    QVERIFY2(near(w.height(), 0.7 * screen.height()), qPrintable(QString::number(w.height())));
+    QVERIFY(near(window.left() - screen.left(), screen.right() - window.right(),
+                 1 + window.width() - w.width()));
+    QVERIFY(near(window.top() - screen.top(), screen.bottom() - window.bottom(),
+                 1 + window.height() - w.height()));
+
+    // The first resize stretched the design layout: the frames keep their 120-twip margins.
+    const double pxPerTwip = w.logicalDpiX() / 1440.0;
+    const QWidget *client = w.FrameInput->parentWidget();
+    const int rightMargin = client->width() - w.FrameInput->geometry().right() - 1;
+    QVERIFY2(near(rightMargin, 120 * pxPerTwip), qPrintable(QString::number(rightMargin)));
+    QCOMPARE(w.FrameOutput->width(), w.FrameInput->width());
+}
+
+void TestStartup::windowHandlesEachEventOnce()
+{
+    // An armed exit timer runs after a line end: a second run of the handler over the same
+    // event would stop it again.
+    auto balance = test::makeBalance();
+    test::WindowRig rig(balance->slavePath());
+    rig.store.write(kSectionProperties, QStringLiteral("Settings"), QStringLiteral("9600,N,8,1"));
+    frmMain &w = rig.load();
+    QVERIFY(rig.port.portOpen());
+    QSignalSpy events(&rig.port, &CommPort::onComm);
+    int handled = 0;
+    QObject::connect(&rig.terminal, &Terminal::captionsChanged, [&] { ++handled; });
+    rig.terminal.Exit_Timer.setTag(QStringLiteral("1"));
+    rig.terminal.Exit_Timer.setInterval(60000);
+    balance->send("1\r\n");
+    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 3; }));
+    rig.g.PumpDelay(0.05f);
+    QCOMPARE(handled, events.count());
+    QVERIFY(rig.terminal.Exit_Timer.Enabled());
+    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 3, ExitTimer: 60000, True"));
+}
+
+void TestStartup::storedFile_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // empty: no file at all
+    QTest::addColumn<int>("commPort");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("handshaking");
+    QTest::addColumn<bool>("forward");
+    const QByteArray noDevices = "[Ports]\nCom1=" + kNoDevice.toLocal8Bit() +
+                                 "\nCom2=" + kNoDevice.toLocal8Bit() + "\n";
+    QTest::newRow("no file") << QByteArray() << 1 << "9600,e,7,1" << 0 << true;
+    QTest::newRow("garbage values")
+        << noDevices + "[Properties]\nCommPort=abc\nSettings=hello\nHandshaking=9\n"
+                       "Forward=maybe\nDezimalpunkt=\nF12forPrint=2x\n"
+        << 1 << "9600,e,7,1" << 0 << true;
+    QTest::newRow("out of range")
+        << noDevices + "[Properties]\nCommPort=0\nSettings=9600,E,9,1\nHandshaking=-1\n"
+        << 1 << "9600,e,7,1" << 0 << true;
+    QTest::newRow("binary junk") << noDevices + QByteArray("\x00\xff[\x01=\x02\n", 7) << 1
+                                 << "9600,e,7,1" << 0 << true;
+    // Written by hand, commas unquoted.
+    QTest::newRow("hand-written values")
+        << noDevices + "[Properties]\nCommPort=2\nSettings=19200,N,8,2\nHandshaking=2\n"
+                       "Forward=False\n"
+        << 2 << "19200,n,8,2" << 2 << false;
+}
+
+void TestStartup::storedFile()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, commPort);
+    QFETCH(QString, settings);
+    QFETCH(int, handshaking);
+    QFETCH(bool, forward);
+
+    const QString path = m_configHome + QStringLiteral("/Rerezer/Rerezer.conf");
+    QFile::remove(path);
+    if (!contents.isEmpty()) {
+        QDir().mkpath(m_configHome + QStringLiteral("/Rerezer"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        // Each file with its own time, so that the store reads it anew.
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(++m_written),
+                                 QFileDevice::FileModificationTime));
+    }
+
+    StoredRig rig;
+    QCOMPARE(rig.store.location(), path);
+    QCOMPARE(rig.port.commPort(), commPort);
+    QCOMPARE(rig.port.settings(), settings);
+    QCOMPARE(rig.port.handshaking(), handshaking);
+    QCOMPARE(rig.g.options.mnuForward.isChecked(), forward);
+    QVERIFY(rig.g.options.mnuDezimalpunkt.isChecked());
+    QVERIFY(rig.g.options.mnuF12forPrint.isChecked());
+    if (!contents.isEmpty()) // else port 1 is the system's first serial port
+        QVERIFY(!rig.port.portOpen());
+    QVERIFY(rig.boxes.shown.isEmpty());
+    QCOMPARE(rig.window.lblState->text(), QStringLiteral("No file loaded"));
+    QCOMPARE(rig.window.FrameInput->title(), QStringLiteral("Response: 0"));
+}
+
+int main(int argc, char *argv[])
+{
+    // The store finds its file through the environment, read once per process: set it first.
+    QTemporaryDir configHome;
+    if (!configHome.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    QApplication app(argc, argv);
+    TestStartup test(configHome.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_startup.moc"

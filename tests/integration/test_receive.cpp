@@ -1,26 +1,332 @@
+// The receive handler, over a real pseudo-terminal with the simulated balance on the other side.
+// Line errors and CTS changes, which a pseudo-terminal cannot produce, come from a scripted device.
+
+#include "serial/portbackend.h"
 #include "support/testsupport.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace rz;
+
+namespace {
+
+// A balance on a pseudo-terminal and the program's side on it, port open, response pane cleared.
+struct Line
+{
+    Line()
+    {
+        rig.openPort();
+        rig.terminal.Clear_Received();
+    }
+
+    // Sends bytes as the balance and handles events until the handler has counted `total`.
+    bool deliver(const QByteArray &bytes, qint64 total)
+    {
+        balance->send(bytes);
+        return test::waitUntil([&] { return rig.g.received_count >= total; }) &&
+               rig.g.received_count == total;
+    }
+
+    std::unique_ptr<sim::PtyBalance> balance = test::makeBalance();
+    test::Rig rig{balance->slavePath()};
+};
+
+// The busy line of a skipped receive event.
+const QByteArray kBusyLine = "\r\nEvent (Busy): h2 (=?)\r\n";
+
+// The text without its busy lines (one per skipped event: how often the device reports arrivals
+// is its own business), and how many there were.
+QByteArray withoutBusyLines(QByteArray text, int *count)
+{
+    *count = static_cast<int>(text.count(kBusyLine));
+    return text.replace(kBusyLine, QByteArray());
+}
+
+// A device whose line errors and CTS line the test sets.
+class ScriptedBackend : public PortBackend
+{
+public:
+    bool open(const PortSettings &, int, QString *) override { return m_open = true; }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    bool applySettings(const PortSettings &, QString *) override { return true; }
+    bool applyHandshaking(int, QString *) override { return true; }
+    qint64 bytesAvailable() override { return 0; }
+    QByteArray readAll() override { return {}; }
+    void write(const QByteArray &) override {}
+    qint64 pendingOutput() override { return 0; }
+    bool ctsHolding() override { return cts; }
+    bool waitForInput(int) override { return false; }
+
+    void raiseLineError(int commEvent) { emit lineError(commEvent); }
+    void changeCts(bool high)
+    {
+        cts = high;
+        emit ctsChanged();
+    }
+
+    bool cts = false;
+
+private:
+    bool m_open = false;
+};
+
+} // namespace
 
 class TestReceive : public QObject
 {
     Q_OBJECT
 private slots:
     void pieceIsShownAndCounted();
+    void lineSplitOverTwoPieces();
+    void decimalPoint_data();
+    void decimalPoint();
+    void binaryMode_data();
+    void binaryMode();
+    void busyHandlerLeavesBytesForLaterEvent_data();
+    void busyHandlerLeavesBytesForLaterEvent();
+    void refusedKeystrokeGoesToErrorBox();
+    void lineArrivingWhileErrorBoxIsOpen();
+    void eventLines_data();
+    void eventLines();
 };
 
 void TestReceive::pieceIsShownAndCounted()
 {
-    auto balance = test::makeBalance();
-    test::Rig rig(balance->slavePath());
-    rig.openPort();
-    rig.terminal.Clear_Received();
-    balance->send("  -12.345 g\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 13; }));
-    QCOMPARE(rig.g.response.bytes(), QByteArray("  -12.345 g\r\n"));
-    QCOMPARE(rig.terminal.frameInputCaption(), QStringLiteral("Response: 13, ExitTimer: 0, False"));
+    Line line;
+    QVERIFY(line.deliver("  -12.345 g\r\n", 13));
+    QCOMPARE(line.rig.g.response.bytes(), QByteArray("  -12.345 g\r\n"));
+    QCOMPARE(line.rig.terminal.frameInputCaption(),
+             QStringLiteral("Response: 13, ExitTimer: 0, False"));
+}
+
+void TestReceive::lineSplitOverTwoPieces()
+{
+    Line line;
+    Globals &g = line.rig.g;
+    const float untouched = -1;
+    g.response_time = untouched;
+
+    QVERIFY(line.deliver("  -12.", 6));
+    QCOMPARE(g.response.bytes(), QByteArray("  -12."));
+    QCOMPARE(line.rig.terminal.frameInputCaption(),
+             QStringLiteral("Response: 6, ExitTimer: 0, False"));
+    QCOMPARE(g.response_time, untouched); // no line end yet
+
+    // Nothing was sent yet (send_time 0): the response time is the clock itself.
+    QVERIFY(line.deliver("345 g\r\n", 13));
+    QCOMPARE(g.response.bytes(), QByteArray("  -12.345 g\r\n"));
+    QVERIFY(g.response_time > 0);
+    QVERIFY(g.response_time <= g.now());
+    QCOMPARE(line.rig.terminal.frameInputCaption(),
+             QStringLiteral("Response: 13, ExitTimer: 0, False"));
+    // The number is typed across the two pieces, one Enter for CR LF.
+    QCOMPARE(line.rig.keystrokes.keys,
+             QStringList({"-", "1", "2", ".", "3", "4", "5", "{ENTER}"}));
+}
+
+void TestReceive::decimalPoint_data()
+{
+    QTest::addColumn<bool>("point");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::addColumn<QStringList>("typed");
+    QTest::newRow("point kept") << true << QByteArray("12.5\r\n")
+                                << QStringList{"1", "2", ".", "5", "{ENTER}"};
+    QTest::newRow("point becomes comma") << false << QByteArray("12,5\r\n")
+                                         << QStringList{"1", "2", ",", "5", "{ENTER}"};
+}
+
+void TestReceive::decimalPoint()
+{
+    QFETCH(bool, point);
+    QFETCH(QByteArray, shown);
+    QFETCH(QStringList, typed);
+    Line line;
+    line.rig.g.options.mnuDezimalpunkt.setChecked(point);
+    QVERIFY(line.deliver("12.5\r\n", 6));
+    QCOMPARE(line.rig.g.response.bytes(), shown);
+    QCOMPARE(line.rig.keystrokes.keys, typed);
+}
+
+void TestReceive::binaryMode_data()
+{
+    QTest::addColumn<bool>("newlineStx");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("a line per STX") << true << QByteArray("02\r\n2B312E350D0A02\r\n2D30");
+    QTest::newRow("a line per LF") << false << QByteArray("022B312E350D0A\r\n022D30");
+}
+
+void TestReceive::binaryMode()
+{
+    QFETCH(bool, newlineStx);
+    QFETCH(QByteArray, shown);
+    Line line;
+    line.rig.g.options.mnuModeBinary.setChecked(true);
+    line.rig.g.options.mnuNewlineStx.setChecked(newlineStx);
+    // Counted as received, not as shown.
+    QVERIFY(line.deliver("\x02+1.5\r\n", 7));
+    QVERIFY(line.deliver("\x02-0", 10));
+    QCOMPARE(line.rig.g.response.bytes(), shown);
+}
+
+void TestReceive::busyHandlerLeavesBytesForLaterEvent_data()
+{
+    QTest::addColumn<bool>("watchEvents");
+    QTest::newRow("events watched") << true;
+    QTest::newRow("no trace") << false;
+}
+
+void TestReceive::busyHandlerLeavesBytesForLaterEvent()
+{
+    QFETCH(bool, watchEvents);
+    Line line;
+    test::Rig &rig = line.rig;
+    rig.g.watch_events = watchEvents;
+    QSignalSpy events(&rig.port, &CommPort::onComm);
+
+    // While the first line's Enter is being typed, the next line arrives: its event finds the
+    // handler busy.
+    bool first = true;
+    bool nestedEventSeen = false;
+    rig.keystrokes.onWait = [&] {
+        if (!first)
+            return;
+        first = false;
+        line.balance->send("2\r\n");
+        nestedEventSeen = test::waitUntil([&] { return events.count() >= 2; });
+        QCOMPARE(rig.g.received_count, 3); // not read by the busy event
+    };
+    line.balance->send("1\r\n");
+    // Read by a later event, with no more bytes coming.
+    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 6; }));
+    QVERIFY(nestedEventSeen);
+    int busyLines = 0;
+    QCOMPARE(withoutBusyLines(rig.g.response.bytes(), &busyLines), QByteArray("1\r\n2\r\n"));
+    QCOMPARE(busyLines > 0, watchEvents);
+    if (watchEvents)
+        QVERIFY(rig.g.response.bytes().startsWith("1\r\n" + kBusyLine));
+    QCOMPARE(rig.keystrokes.keys, QStringList({"1", "{ENTER}", "2", "{ENTER}"}));
+    QCOMPARE(rig.terminal.frameInputCaption(), QStringLiteral("Response: 6, ExitTimer: 0, False"));
+}
+
+void TestReceive::refusedKeystrokeGoesToErrorBox()
+{
+    Line line;
+    test::Rig &rig = line.rig;
+    rig.g.options.mnuDezimalpunkt.setChecked(false);
+    rig.keystrokes.refuse = QStringLiteral("2");
+    rig.terminal.Exit_Timer.setTag(QStringLiteral("1"));
+    rig.terminal.Exit_Timer.setInterval(60000);
+    rig.terminal.Exit_Timer.setEnabled(true);
+
+    line.balance->send("12.5\r\n");
+    QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
+    const auto box = rig.boxes.shown.first();
+    QCOMPARE(box.title, QStringLiteral("MSComm_OnComm Error"));
+    QCOMPARE(box.icon, MessageBoxes::Icon::Critical);
+    // The piece as the decimal-point rule left it.
+    QCOMPARE(box.text, QStringLiteral("Error:\nThe window system refused the keystroke\n\n"
+                                      "Event:\n2\n\n"
+                                      "Data (6):\n12,5\r\n\n\n"));
+    QVERIFY(!rig.terminal.mscomm_on_comm_active);
+    // Shown and counted before the failure; the rest of the piece is not typed, the exit timer
+    // stays stopped and the caption keeps its text.
+    QCOMPARE(rig.g.response.bytes(), QByteArray("12,5\r\n"));
+    QCOMPARE(rig.g.received_count, 6);
+    QCOMPARE(rig.keystrokes.keys, QStringList({"1"}));
+    QVERIFY(!rig.terminal.Exit_Timer.Enabled());
+    QCOMPARE(rig.terminal.frameInputCaption(), QStringLiteral("Response: 0"));
+
+    // The next line goes through as usual.
+    QVERIFY(line.deliver("3\r\n", 9));
+    QCOMPARE(rig.keystrokes.keys, QStringList({"1", "3", "{ENTER}"}));
+    QVERIFY(rig.terminal.Exit_Timer.Enabled());
+    QCOMPARE(rig.terminal.frameInputCaption(),
+             QStringLiteral("Response: 9, ExitTimer: 60000, True"));
+    QCOMPARE(rig.boxes.shown.size(), 1);
+}
+
+void TestReceive::lineArrivingWhileErrorBoxIsOpen()
+{
+    Line line;
+    test::Rig &rig = line.rig;
+    rig.g.watch_events = true;
+    rig.keystrokes.refuse = QStringLiteral("8");
+    QSignalSpy events(&rig.port, &CommPort::onComm);
+
+    bool busyWhileOpen = false;
+    rig.boxes.whileOpen = [&] {
+        QVERIFY(rig.terminal.mscomm_on_comm_active);
+        line.balance->send("7\r\n");
+        busyWhileOpen = test::waitUntil([&] { return events.count() >= 2; });
+        QCOMPARE(rig.g.received_count, 3);
+    };
+    line.balance->send("8\r\n");
+    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 6; }));
+    QVERIFY(busyWhileOpen);
+    int busyLines = 0;
+    QCOMPARE(withoutBusyLines(rig.g.response.bytes(), &busyLines), QByteArray("8\r\n7\r\n"));
+    QVERIFY(busyLines > 0);
+    QVERIFY(rig.g.response.bytes().startsWith("8\r\n" + kBusyLine));
+    QCOMPARE(rig.keystrokes.keys, QStringList({"7", "{ENTER}"}));
+    QCOMPARE(rig.boxes.shown.size(), 1);
+}
+
+void TestReceive::eventLines_data()
+{
+    QTest::addColumn<int>("commEvent"); // 3: a rise of CTS
+    QTest::addColumn<bool>("watchEvents");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::addColumn<QString>("commandCaption");
+    const QString untouched = QStringLiteral("Command, CTS 0: 0");
+    QTest::newRow("break") << 1001 << true << QByteArray("\r\nEvent: 1001 (=Break)\r\n")
+                           << untouched;
+    QTest::newRow("frame") << 1004 << true << QByteArray("\r\nEvent: 1004 (=Frame)\r\n")
+                           << untouched;
+    QTest::newRow("parity") << 1009 << true << QByteArray("\r\nEvent: 1009 (=Parity)\r\n")
+                            << untouched;
+    QTest::newRow("unknown") << 1006 << true << QByteArray("\r\nEvent: 1006 (=?)\r\n")
+                             << untouched;
+    QTest::newRow("not watched") << 1004 << false << QByteArray() << untouched;
+    QTest::newRow("send event") << 1 << true << QByteArray() << untouched;
+    QTest::newRow("CTS high") << 3 << true << QByteArray("\r\nEvent: 3 (=CTS High)\r\n")
+                              << QStringLiteral("Command, CTS 1: 0");
+    QTest::newRow("CTS high, not watched")
+        << 3 << false << QByteArray() << QStringLiteral("Command, CTS 1: 0");
+}
+
+void TestReceive::eventLines()
+{
+    QFETCH(int, commEvent);
+    QFETCH(bool, watchEvents);
+    QFETCH(QByteArray, shown);
+    QFETCH(QString, commandCaption);
+
+    ScriptedBackend *device = nullptr;
+    CommPort port([&](int, QString *) { return device = new ScriptedBackend; });
+    SystemClock clock;
+    test::RecordingMessageBoxes boxes;
+    test::RecordingKeystrokes keystrokes;
+    Globals g(port, clock, boxes, keystrokes);
+    Terminal terminal(g);
+    QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm);
+    port.setRThreshold(1);
+    port.setPortOpen(true);
+    QVERIFY(device);
+    terminal.Clear_Received();
+    g.watch_events = watchEvents;
+
+    if (commEvent == CommPort::comEvCTS)
+        device->changeCts(true);
+    else
+        device->raiseLineError(commEvent);
+
+    QCOMPARE(g.response.bytes(), shown);
+    QCOMPARE(g.received_count, 0); // event lines are not counted
+    QCOMPARE(terminal.frameOutputCaption(), commandCaption);
+    QCOMPARE(terminal.frameInputCaption(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
+    QVERIFY(boxes.shown.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestReceive)

@@ -1,5 +1,6 @@
 #include "serial/os.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -25,6 +26,17 @@ bool readCts(qintptr handle, bool *cts)
         return false; // pseudo-terminals have no modem lines
     *cts = (lines & TIOCM_CTS) != 0;
     return true;
+}
+
+bool deviceGone(qintptr handle)
+{
+    if (handle < 0)
+        return true;
+    // A hung-up terminal reports HUP (and ERR) at once; a full or stopped one only not-writable.
+    pollfd fd{static_cast<int>(handle), POLLIN | POLLOUT, 0};
+    if (::poll(&fd, 1, 0) < 0)
+        return false;
+    return (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 } // namespace rz::os

@@ -27,4 +27,12 @@ bool readCts(qintptr handle, bool *cts)
     return true;
 }
 
+bool deviceGone(qintptr handle)
+{
+    // A removed device fails every status call; a busy one does not.
+    COMSTAT status{};
+    DWORD errors = 0;
+    return !::ClearCommError(reinterpret_cast<HANDLE>(handle), &errors, &status);
+}
+
 } // namespace rz::os

@@ -1,0 +1,170 @@
+// Keystroke latency: from a weight line arriving at the pseudo-terminal to its last keystroke
+// (the Enter) accepted by the X server.
+//
+// The program's parts run as in production: the serial component on the pseudo-terminal with the
+// simulated balance, the receive handler, the forwarding filter and the X11 keystroke output,
+// typing into an X server of the bench's own (Xvfb). Time runs from just before the balance side
+// writes the line(s) to just after the Enter keystroke's wait returns (the server has handled the
+// keystrokes then).
+//
+//   bench_keys [--lines N] [--bursts N]
+//     --lines   single lines measured, one at a time (default 500)
+//     --bursts  bursts of 100 lines, each written at once (default 20)
+
+#include "benchsupport.h"
+#include "core/keystrokeoutput.h"
+#include "e2e/xserver.h"
+#include "platform/backends.h"
+#include "serial/portnaming.h"
+#include "support/testsupport.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <vector>
+
+using namespace rz;
+
+namespace {
+
+constexpr int kDefaultLines = 500;
+constexpr int kDefaultBursts = 20;
+constexpr int kBurstLines = 100;
+// Lines measured before the figures count: the layout is read, the pty settles.
+constexpr int kWarmUpLines = 20;
+const QByteArray kWeightLine = "  -12.345 g\r\n";
+
+// The keystroke output of the platform, noting when each Enter has been accepted.
+class TimedKeystrokes : public KeystrokeOutput
+{
+public:
+    TimedKeystrokes(std::unique_ptr<KeystrokeOutput> inner, const QElapsedTimer &clock)
+        : m_inner(std::move(inner)), m_clock(clock)
+    {
+    }
+    void sendKeys(const QString &keys, bool wait) override
+    {
+        m_inner->sendKeys(keys, wait);
+        if (keys == QLatin1String("{ENTER}"))
+            enterAtNs.push_back(m_clock.nsecsElapsed());
+    }
+    bool available() const override { return m_inner->available(); }
+    QString reason() const override { return m_inner->reason(); }
+
+    std::vector<qint64> enterAtNs;
+
+private:
+    std::unique_ptr<KeystrokeOutput> m_inner;
+    const QElapsedTimer &m_clock;
+};
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+void printStats(const QString &what, const std::vector<double> &ms, const QString &goal)
+{
+    bench::printFigure(what + QStringLiteral(", median"), percentile(ms, 0.5), QStringLiteral("ms"),
+                       goal);
+    bench::printFigure(what + QStringLiteral(", 99th percentile"), percentile(ms, 0.99),
+                       QStringLiteral("ms"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    e2e::XServer server;
+    QString error;
+    if (!server.start(&error)) {
+        bench::printNote(QStringLiteral("no X server: ") + error);
+        return 1;
+    }
+    qputenv("DISPLAY", server.display().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption(
+        {QStringLiteral("lines"), QStringLiteral("Single lines."), QStringLiteral("N")});
+    parser.addOption(
+        {QStringLiteral("bursts"), QStringLiteral("Bursts of 100."), QStringLiteral("N")});
+    parser.process(app);
+    const int lines =
+        static_cast<int>(bench::numberOption(parser, QStringLiteral("lines"), kDefaultLines));
+    const int bursts =
+        static_cast<int>(bench::numberOption(parser, QStringLiteral("bursts"), kDefaultBursts));
+
+    QElapsedTimer clock;
+    clock.start();
+    TimedKeystrokes keys(makeKeystrokeOutput(), clock);
+    if (!keys.available()) {
+        bench::printNote(QStringLiteral("typing is off: ") + keys.reason());
+        return 1;
+    }
+    auto balance = test::makeBalance();
+    test::MemorySettingsStore store;
+    store.write(kSectionPorts, QStringLiteral("Com1"), balance->slavePath());
+    SystemClock systemClock;
+    CommPort port(backendFactory(store, systemClock));
+    test::RecordingMessageBoxes boxes;
+    Globals g(port, systemClock, boxes, keys);
+    Terminal terminal(g);
+    QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm);
+    port.setSettings(QStringLiteral("9600,N,8,1"));
+    port.setRThreshold(1);
+    port.setOutBufferSize(1);
+    port.setPortOpen(true);
+
+    // Sends the bytes and handles events until `enters` more Enter keystrokes were accepted;
+    // the moment of sending.
+    const auto deliver = [&](const QByteArray &bytes, std::size_t enters) {
+        const std::size_t target = keys.enterAtNs.size() + enters;
+        const qint64 sentAt = clock.nsecsElapsed();
+        balance->send(bytes);
+        while (keys.enterAtNs.size() < target)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return sentAt;
+    };
+
+    for (int i = 0; i < kWarmUpLines; ++i)
+        deliver(kWeightLine, 1);
+
+    std::vector<double> single;
+    for (int i = 0; i < lines; ++i) {
+        const qint64 sentAt = deliver(kWeightLine, 1);
+        single.push_back(static_cast<double>(keys.enterAtNs.back() - sentAt) / 1e6);
+    }
+
+    std::vector<double> perLine;
+    std::vector<double> wholeBurst;
+    const QByteArray burst = kWeightLine.repeated(kBurstLines);
+    for (int b = 0; b < bursts; ++b) {
+        const qint64 sentAt = deliver(burst, kBurstLines);
+        for (auto it = keys.enterAtNs.end() - kBurstLines; it != keys.enterAtNs.end(); ++it)
+            perLine.push_back(static_cast<double>(*it - sentAt) / 1e6);
+        wholeBurst.push_back(static_cast<double>(keys.enterAtNs.back() - sentAt) / 1e6);
+    }
+
+    bench::printNote(QStringLiteral("weight line \"%1\" at 9600 baud on a pseudo-terminal, typed "
+                                    "into Xvfb %2; %3 single lines, %4 bursts of %5")
+                         .arg(QString::fromLatin1(kWeightLine.trimmed()), server.display())
+                         .arg(lines)
+                         .arg(bursts)
+                         .arg(kBurstLines));
+    printStats(QStringLiteral("single line, arrival to Enter accepted"), single,
+               QStringLiteral("< 2 ms"));
+    printStats(QStringLiteral("burst of 100, arrival to each line's Enter accepted"), perLine,
+               QString());
+    bench::printFigure(QStringLiteral("burst of 100, arrival to the last Enter, median"),
+                       percentile(wholeBurst, 0.5), QStringLiteral("ms"));
+    bench::printFigure(QStringLiteral("burst of 100, arrival to the last Enter, 99th percentile"),
+                       percentile(wholeBurst, 0.99), QStringLiteral("ms"));
+    if (!boxes.shown.isEmpty())
+        bench::printNote(QStringLiteral("a box was shown: ") + boxes.shown.first().text);
+    return 0;
+}

@@ -1,0 +1,173 @@
+#include "core/switches.h"
+
+#include <QLocale>
+#include <climits>
+#include <cmath>
+
+namespace rz {
+
+namespace {
+// A value ends this many characters before the "<" of the next switch: that switch's letter and
+// the blank between the two.
+constexpr qsizetype kNextSwitchOverhang = 2;
+// What GetSwitch gives for a switch written with no value.
+const QString kEmptyValue = QStringLiteral("empty");
+
+struct LongOption
+{
+    const char *name;
+    const QString &marker;
+    bool takesValue;
+};
+
+const LongOption kLongOptions[] = {
+    {"--response-file", kSwitchResponseFile, true},
+    {"--autolog", kSwitchAutolog, true},
+    {"--forward", kSwitchForward, false},
+    {"--exit-after-idle", kSwitchExitAfterIdle, true},
+    {"--command", kSwitchCommand, true},
+    {"--delay", kSwitchDelay, true},
+    {"--program", kSwitchProgram, true},
+    {"--exit-after", kSwitchExitAfter, true},
+};
+
+const LongOption *findLongOption(const QString &name)
+{
+    for (const LongOption &option : kLongOptions)
+        if (name == QLatin1String(option.name))
+            return &option;
+    return nullptr;
+}
+
+SwitchRequest failure(const QString &error)
+{
+    SwitchRequest request;
+    request.action = SwitchRequest::Action::Fail;
+    request.error = error;
+    return request;
+}
+} // namespace
+
+QString GetSwitch(const QString &commandLine, const QString &marker, bool upper)
+{
+    QString result;
+    const qsizetype p = commandLine.indexOf(marker, 0, Qt::CaseInsensitive);
+    if (p >= 0) {
+        result = commandLine.mid(p + marker.size());
+        const qsizetype q = result.indexOf(QLatin1Char('<'));
+        if (q >= 0) {
+            const qsizetype keep = q - kNextSwitchOverhang;
+            if (keep < 0)
+                return QString();
+            result.truncate(keep);
+        }
+        if (result.isEmpty())
+            result = kEmptyValue;
+    }
+    return upper ? result.toUpper() : result;
+}
+
+std::optional<int> switchMilliseconds(const QString &value)
+{
+    bool ok = false;
+    const double number = QLocale::c().toDouble(value.trimmed(), &ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    const double rounded = std::round(number);
+    if (rounded < INT_MIN || rounded > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(rounded);
+}
+
+SwitchRequest translateArguments(const QStringList &arguments)
+{
+    SwitchRequest request;
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            request.action = SwitchRequest::Action::Help;
+            return request;
+        }
+        if (argument == QLatin1String("--version")) {
+            request.action = SwitchRequest::Action::Version;
+            return request;
+        }
+    }
+
+    QStringList switches;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (!argument.startsWith(QLatin1String("--"))) {
+            switches.append(argument);
+            continue;
+        }
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? argument : argument.left(equals);
+        const LongOption *option = findLongOption(name);
+        if (!option)
+            return failure(QStringLiteral("unknown option %1").arg(name));
+        if (!option->takesValue) {
+            if (equals >= 0)
+                return failure(QStringLiteral("%1 takes no value").arg(name));
+            switches.append(option->marker);
+            continue;
+        }
+        QString value;
+        if (equals >= 0) {
+            value = argument.mid(equals + 1);
+        } else {
+            if (i + 1 >= arguments.size())
+                return failure(QStringLiteral("%1 needs a value").arg(name));
+            value = arguments.at(++i);
+        }
+        // A "<" would end the value early, where the next switch is looked for.
+        if (value.contains(QLatin1Char('<')))
+            return failure(QStringLiteral("the value of %1 cannot hold \"<\"").arg(name));
+        switches.append(option->marker + value);
+    }
+    request.commandLine = switches.join(QLatin1Char(' '));
+    return request;
+}
+
+QString switchesHelp(const QString &programName)
+{
+    return QStringLiteral(
+               "Usage: %1 [SWITCH]... [OPTION]...\n"
+               "Links a PC with a laboratory balance over a serial port. Received weights are\n"
+               "typed into the focused application; switches drive unattended runs.\n"
+               "\n"
+               "Switches: one letter and \"<\" with the value right after it, separated by\n"
+               "single blanks. Shells read \"<\" as redirection, so quote them:\n"
+               "  R<FILE      keep the received text in FILE, written when the exit timer fires\n"
+               "  A<PREFIX    write each burst of lines to PREFIX, the date and time and "
+               "\".txt\",\n"
+               "              two seconds after the burst's last line; keep running\n"
+               "  F<          type received weights into the focused application, this run only\n"
+               "  E<RMS       end MS milliseconds after the last received line end\n"
+               "  C<COMMAND   send COMMAND and CR LF to the balance at start; \\r inside it\n"
+               "              separates two commands\n"
+               "  D<MS        wait MS milliseconds before sending the C< command\n"
+               "  P<FILE      download the program FILE into the balance at start\n"
+               "  E<MS        end MS milliseconds after start (not with A< or E<R)\n"
+               "All values but that of C< are taken in upper case, file and folder names too.\n"
+               "A switch without a value gets the value EMPTY.\n"
+               "\n"
+               "Options, the same without quoting:\n"
+               "  --response-file=FILE    R<FILE\n"
+               "  --autolog=PREFIX        A<PREFIX\n"
+               "  --forward               F<\n"
+               "  --exit-after-idle=MS    E<RMS\n"
+               "  --command=COMMAND       C<COMMAND\n"
+               "  --delay=MS              D<MS\n"
+               "  --program=FILE          P<FILE\n"
+               "  --exit-after=MS         E<MS\n"
+               "  -h, --help              show this help and end\n"
+               "      --version           show the version and end\n"
+               "\n"
+               "Example: ask the balance to print, keep what it sends in LOG.TXT and end five\n"
+               "seconds after the last line:\n"
+               "  %1 'R<LOG.TXT' 'E<R5000' 'C<PRT'\n"
+               "  %1 --response-file=LOG.TXT --exit-after-idle=5000 --command=PRT\n")
+        .arg(programName);
+}
+
+} // namespace rz

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace rz {
+
+// Switches of the command line: one letter and "<" (or "E<R"), the value right after it, switches
+// separated by single blanks, e.g. R<C:\DATA\LOG.TXT E<R5000 C<PRT.
+inline const QString kSwitchResponseFile = QStringLiteral("R<");   // response file
+inline const QString kSwitchAutolog = QStringLiteral("A<");        // prefix of dated log files
+inline const QString kSwitchForward = QStringLiteral("F<");        // forwarding on for this run
+inline const QString kSwitchExitAfterIdle = QStringLiteral("E<R"); // ms after the last line end
+inline const QString kSwitchCommand = QStringLiteral("C<");        // command sent at start
+inline const QString kSwitchDelay = QStringLiteral("D<");          // ms before that command
+inline const QString kSwitchProgram = QStringLiteral("P<");        // program file to download
+inline const QString kSwitchExitAfter = QStringLiteral("E<");      // ms after start
+
+// The value of a switch on the command line (the program's arguments joined by single blanks).
+// The first occurrence counts, the marker in any case. Empty when the switch is absent; the word
+// "empty" when it is given with no value; otherwise the value up to the blank before the next
+// switch. upper converts the result to upper case ("EMPTY" too). When the next switch follows
+// with neither blank nor value between, there is no value to cut: the switch counts as absent.
+QString GetSwitch(const QString &commandLine, const QString &marker, bool upper);
+
+// A switch value as whole milliseconds (blanks around it ignored, a fraction rounded); nothing
+// when it is not a number or does not fit.
+std::optional<int> switchMilliseconds(const QString &value);
+
+// What the arguments ask for, once the conventional options are turned into switches.
+struct SwitchRequest
+{
+    enum class Action { Run, Help, Version, Fail };
+    Action action = Action::Run;
+    // The switches, joined by single blanks, for GetSwitch (Action::Run).
+    QString commandLine;
+    // What was wrong (Action::Fail).
+    QString error;
+};
+
+// Turns the long options (--response-file=X, --autolog=X, --forward, --exit-after-idle=X,
+// --command=X, --delay=X, --program=X, --exit-after=X; the value may also follow as the next
+// argument) into the switches they stand for, in place, and joins everything with single blanks.
+// --help (-h) and --version win over everything else.
+SwitchRequest translateArguments(const QStringList &arguments);
+
+// What --help prints.
+QString switchesHelp(const QString &programName);
+
+} // namespace rz

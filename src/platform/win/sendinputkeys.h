@@ -1,0 +1,28 @@
+#pragma once
+
+// Keystrokes on Windows through SendInput. Win32 and the standard library only, so that these
+// parts build and run without the toolkit.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <string_view>
+#include <vector>
+
+namespace rz::win {
+
+// The key events that type keys: "{ENTER}" is the Return key (down, up); every other character
+// goes out as a Unicode key event (down, up), whatever the keyboard layout. Throws
+// std::invalid_argument for a key name in braces other than ENTER.
+std::vector<INPUT> keyInputs(std::u16string_view keys);
+
+// Hands the events to the system; the number it took (all of them, unless something such as a
+// higher-integrity window in front blocks input).
+unsigned sendKeyInputs(const std::vector<INPUT> &inputs);
+
+} // namespace rz::win

@@ -1,0 +1,66 @@
+// The toolkit's side of the Windows backends: thin wrappers over the Win32 parts.
+
+#include "core/keystrokeoutput.h"
+#include "platform/backends.h"
+#include "platform/printkey.h"
+#include "platform/win/lowlevelhook.h"
+#include "platform/win/sendinputkeys.h"
+
+#include <stdexcept>
+
+namespace rz {
+
+namespace {
+class SendInputKeystrokeOutput : public KeystrokeOutput
+{
+public:
+    void sendKeys(const QString &keys, bool) override
+    {
+        // The events join the system's input stream in order; the caller's wait handles events
+        // so that the focused window takes them.
+        std::vector<INPUT> inputs;
+        try {
+            inputs = win::keyInputs(std::u16string_view(
+                reinterpret_cast<const char16_t *>(keys.utf16()), std::size_t(keys.size())));
+        } catch (const std::invalid_argument &) {
+            throw KeystrokeError("Unknown key name: " + keys.toStdString());
+        }
+        const unsigned sent = win::sendKeyInputs(inputs);
+        if (sent != inputs.size())
+            throw KeystrokeError("Windows refused the keystroke (error " +
+                                 std::to_string(GetLastError()) + ").");
+    }
+    bool available() const override { return true; }
+    QString reason() const override { return QString(); }
+};
+
+class LowLevelHookPrintKeyGrab : public PrintKeyGrab
+{
+public:
+    Result install(std::function<void()> onKeyDown) override
+    {
+        return m_hook.install(std::move(onKeyDown)) ? Result::Installed : Result::Failed;
+    }
+    void remove() override { m_hook.remove(); }
+    QString reason() const override
+    {
+        return m_hook.installed() ? QString()
+                                  : QStringLiteral("Windows refused the keyboard hook.");
+    }
+
+private:
+    win::LowLevelKeyboardHook m_hook;
+};
+} // namespace
+
+std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput()
+{
+    return std::make_unique<SendInputKeystrokeOutput>();
+}
+
+std::unique_ptr<PrintKeyGrab> makePrintKeyGrab()
+{
+    return std::make_unique<LowLevelHookPrintKeyGrab>();
+}
+
+} // namespace rz

@@ -1,0 +1,217 @@
+#include "platform/x11/x11keystrokes.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace rz::x11 {
+
+namespace {
+// The key string that stands for the Enter key.
+const QString kEnterToken = QStringLiteral("{ENTER}");
+// How long a borrowed key keeps its symbol after its last use: the focused application reads
+// the new mapping only when it handles the key, which may be a while after we sent it.
+constexpr int kBorrowHoldMs = 2000;
+// Unicode characters outside Latin-1 have key symbols at this offset.
+constexpr unsigned long kUnicodeKeysymBase = 0x01000000;
+
+unsigned long keysymFor(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == '\r' || u == '\n')
+        return XK_Return;
+    if (u == '\t')
+        return XK_Tab;
+    // Latin-1 key symbols are the characters' codes.
+    if ((u >= 0x20 && u <= 0x7e) || (u >= 0xa0 && u <= 0xff))
+        return u;
+    return kUnicodeKeysymBase | u;
+}
+} // namespace
+
+KeystrokeOutputX11::KeystrokeOutputX11()
+{
+    m_connection = Connection::open(&m_reason);
+    if (!m_connection)
+        return;
+    Display *display = m_connection->display();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        m_reason = QStringLiteral("the X display \"%1\" has no XTEST extension to type with.")
+                       .arg(m_connection->name());
+        m_connection.reset();
+        return;
+    }
+    int opcode = 0;
+    major = XkbMajorVersion;
+    minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display, &opcode, &m_xkbEventBase, &error, &major, &minor)) {
+        m_reason = QStringLiteral("the X display \"%1\" has no keyboard extension (XKB) to read "
+                                  "the keyboard layout from.")
+                       .arg(m_connection->name());
+        m_connection.reset();
+        return;
+    }
+    constexpr unsigned long kMapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(display, XkbUseCoreKbd, kMapEvents, kMapEvents);
+    constexpr unsigned long kStateDetails = XkbGroupStateMask | XkbModifierLockMask;
+    XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, kStateDetails, kStateDetails);
+    m_connection->setEventHandler([this](XEvent &e) { onEvent(e); });
+
+    m_returnTimer.setSingleShot(true);
+    m_returnTimer.setInterval(kBorrowHoldMs);
+    QObject::connect(&m_returnTimer, &QTimer::timeout, m_connection.get(),
+                     [this] { returnBorrowedKeys(); });
+}
+
+KeystrokeOutputX11::~KeystrokeOutputX11()
+{
+    if (m_connection && !m_connection->dead()) {
+        returnBorrowedKeys();
+        XSync(m_connection->display(), False);
+    }
+}
+
+bool KeystrokeOutputX11::available() const
+{
+    return m_connection && !m_connection->dead();
+}
+
+QString KeystrokeOutputX11::reason() const
+{
+    if (m_connection && m_connection->dead())
+        return QStringLiteral("the connection to the X display \"%1\" was lost.")
+            .arg(m_connection->name());
+    return m_reason;
+}
+
+void KeystrokeOutputX11::onEvent(XEvent &event)
+{
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        m_mapStale = true;
+        return;
+    }
+    if (event.type != m_xkbEventBase)
+        return;
+    const auto &xkb = reinterpret_cast<const XkbEvent &>(event);
+    switch (xkb.any.xkb_type) {
+    case XkbNewKeyboardNotify:
+    case XkbMapNotify:
+        m_mapStale = true;
+        break;
+    case XkbStateNotify:
+        m_map.setState(xkb.state.group, xkb.state.locked_mods);
+        break;
+    default:
+        break;
+    }
+}
+
+void KeystrokeOutputX11::refresh()
+{
+    // A layout switched just before this keystroke has told us so already: its notice waits in
+    // the socket.
+    m_connection->drain();
+    if (m_mapStale && !m_connection->dead()) {
+        if (!m_map.read(m_connection->display()))
+            throw KeystrokeError("The X server did not describe its keyboard layout.");
+        m_mapStale = false;
+    }
+}
+
+unsigned KeystrokeOutputX11::borrowSpareKey(unsigned long keysym)
+{
+    for (const Borrowed &b : std::as_const(m_borrowed)) {
+        if (b.keysym == keysym)
+            return b.keycode;
+    }
+    unsigned keycode = 0;
+    const QVector<unsigned> spare = m_map.spareKeycodes();
+    // From the top of the range: the keys least likely to exist on a real keyboard.
+    for (auto it = spare.crbegin(); it != spare.crend() && !keycode; ++it) {
+        const bool taken = std::any_of(m_borrowed.cbegin(), m_borrowed.cend(),
+                                       [&](const Borrowed &b) { return b.keycode == *it; });
+        if (!taken)
+            keycode = *it;
+    }
+    if (!keycode) {
+        if (m_borrowed.isEmpty())
+            throw KeystrokeError(
+                QStringLiteral("The keyboard layout has no key for '%1' and no spare key to "
+                               "type it with.")
+                    .arg(QChar(static_cast<char16_t>(keysym & 0xffff)))
+                    .toStdString());
+        keycode = m_borrowed.takeFirst().keycode; // the one used longest ago
+    }
+    KeySym sym = keysym;
+    XChangeKeyboardMapping(m_connection->display(), static_cast<int>(keycode), 1, &sym, 1);
+    m_borrowed.append({keycode, keysym});
+    return keycode;
+}
+
+void KeystrokeOutputX11::returnBorrowedKeys()
+{
+    if (!m_connection || m_connection->dead())
+        return;
+    for (const Borrowed &b : std::as_const(m_borrowed)) {
+        KeySym none = NoSymbol;
+        XChangeKeyboardMapping(m_connection->display(), static_cast<int>(b.keycode), 1, &none, 1);
+    }
+    m_borrowed.clear();
+    XFlush(m_connection->display());
+}
+
+KeyStroke KeystrokeOutputX11::strokeFor(unsigned long keysym)
+{
+    if (const auto stroke = m_map.find(keysym)) {
+        for (const Borrowed &b : std::as_const(m_borrowed)) {
+            if (b.keycode == stroke->keycode)
+                m_returnTimer.start(); // still in use: keep it a while longer
+        }
+        return *stroke;
+    }
+    const unsigned keycode = borrowSpareKey(keysym);
+    m_returnTimer.start();
+    return {keycode, 0};
+}
+
+void KeystrokeOutputX11::press(const KeyStroke &stroke)
+{
+    Display *display = m_connection->display();
+    const QVector<unsigned> modifiers = m_map.modifierKeys(stroke.mods);
+    for (const unsigned key : modifiers)
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, stroke.keycode, True, CurrentTime);
+    XTestFakeKeyEvent(display, stroke.keycode, False, CurrentTime);
+    for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
+        XTestFakeKeyEvent(display, *it, False, CurrentTime);
+}
+
+void KeystrokeOutputX11::sendKeys(const QString &keys, bool wait)
+{
+    if (!available())
+        throw KeystrokeError(reason().toStdString());
+    refresh();
+    const int errorsBefore = m_connection->errorCount();
+    if (keys.compare(kEnterToken, Qt::CaseInsensitive) == 0) {
+        press(strokeFor(XK_Return));
+    } else {
+        for (const QChar c : keys)
+            press(strokeFor(keysymFor(c)));
+    }
+    Display *display = m_connection->display();
+    if (!wait) {
+        XFlush(display);
+        return;
+    }
+    // The server has handled the keystrokes when it answers a round trip made after them.
+    XSync(display, False);
+    if (m_connection->dead())
+        throw KeystrokeError(reason().toStdString());
+    if (m_connection->errorCount() != errorsBefore)
+        throw KeystrokeError("The X server refused the keystroke.");
+}
+
+} // namespace rz::x11

@@ -1,0 +1,277 @@
+// The X11 keystroke output and print key on a real X server, typing into a real window.
+
+#include "core/keystrokeoutput.h"
+#include "e2e/xkeyboard.h"
+#include "e2e/xserver.h"
+#include "platform/backends.h"
+#include "platform/printkey.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+using namespace rz;
+using e2e::runTool;
+
+namespace {
+const QString kXdotool = QStringLiteral("xdotool");
+// Every character the forwarding passes.
+const QString kNumberCharacters = QStringLiteral("-0123456789.,");
+// Key symbol of é: a character the US layout has no key for.
+constexpr unsigned long kEacuteKeysym = 0xe9;
+
+bool setLayout(const QString &layout)
+{
+    return runTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout});
+}
+
+bool xdotoolKey(const QString &command, const QString &keys)
+{
+    return runTool(kXdotool, {command, keys});
+}
+
+// Counts the print key's reports.
+struct PrintCounter
+{
+    std::unique_ptr<PrintKeyGrab> grab = makePrintKeyGrab();
+    int presses = 0;
+    PrintKeyGrab::Result install()
+    {
+        return grab->install([this] { ++presses; });
+    }
+};
+} // namespace
+
+class TestX11Keys : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestX11Keys(const QString &skipReason) : m_skipReason(skipReason) {}
+
+private slots:
+    void init();
+    void cleanup();
+    void typesNumbersWhateverTheLayout_data();
+    void typesNumbersWhateverTheLayout();
+    void missingCharacterGoesOutOnASpareKey();
+    void printKeyIsCaughtAndSwallowed_data();
+    void printKeyIsCaughtAndSwallowed();
+    void heldPrintKeyReportsEveryRepeat();
+    void removedGrabLetsF12Through();
+    void f12HeldByAnotherProgramIsTaken();
+    void noDisplaySaysWhy_data();
+    void noDisplaySaysWhy();
+
+private:
+    QString m_skipReason;
+    std::unique_ptr<e2e::KeyRecorder> m_window;
+};
+
+void TestX11Keys::init()
+{
+    if (!m_skipReason.isEmpty())
+        QSKIP(qPrintable(m_skipReason));
+    QVERIFY(setLayout(QStringLiteral("us")));
+    m_window = std::make_unique<e2e::KeyRecorder>();
+    QVERIFY(e2e::focus(*m_window));
+}
+
+void TestX11Keys::cleanup()
+{
+    m_window.reset();
+    if (m_skipReason.isEmpty()) {
+        e2e::lockCaps(false);
+        setLayout(QStringLiteral("us"));
+    }
+}
+
+void TestX11Keys::typesNumbersWhateverTheLayout_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<bool>("capsLock");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("US") << "us" << 0 << false << kNumberCharacters;
+    // '.' and ',' on other keys than on the US layout.
+    QTest::newRow("German") << "de" << 0 << false << kNumberCharacters;
+    // AZERTY: the digits need Shift.
+    QTest::newRow("French") << "fr" << 0 << false << kNumberCharacters;
+    // Caps Lock changes the level some keys give: the letters show it.
+    QTest::newRow("French, Caps Lock on") << "fr" << 0 << true << kNumberCharacters + "aZ";
+    QTest::newRow("US, Caps Lock on") << "us" << 0 << true << kNumberCharacters + "aZ";
+    // Two layouts, the second one in force.
+    QTest::newRow("US and French, French in force") << "us,fr" << 1 << false << kNumberCharacters;
+    QTest::newRow("French and US, US in force") << "fr,us" << 1 << false << kNumberCharacters;
+}
+
+void TestX11Keys::typesNumbersWhateverTheLayout()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, group);
+    QFETCH(bool, capsLock);
+    QFETCH(QString, text);
+    QVERIFY(setLayout(layout));
+    QVERIFY(e2e::lockGroup(group));
+    QVERIFY(e2e::lockCaps(capsLock));
+    const auto keys = makeKeystrokeOutput();
+    QVERIFY2(keys->available(), qPrintable(keys->reason()));
+
+    for (const QChar c : text)
+        keys->sendKeys(QString(c), false);
+    keys->sendKeys(QStringLiteral("{ENTER}"), true);
+    const QString expected = text + QLatin1Char('\n');
+    test::waitUntil([&] { return m_window->typed.size() >= expected.size(); });
+    QCOMPARE(m_window->typed, expected);
+}
+
+void TestX11Keys::missingCharacterGoesOutOnASpareKey()
+{
+    QCOMPARE(e2e::keysWithSymbol(kEacuteKeysym), 0);
+    {
+        const auto keys = makeKeystrokeOutput();
+        keys->sendKeys(QStringLiteral("\u00e9-\u00e9"), true);
+        QVERIFY(test::waitUntil([&] { return m_window->typed.size() >= 3; }));
+        QCOMPARE(m_window->typed, QStringLiteral("\u00e9-\u00e9"));
+        // One key was borrowed for it, and it is given back after a while.
+        QCOMPARE(e2e::keysWithSymbol(kEacuteKeysym), 1);
+        QVERIFY(test::waitUntil([] { return e2e::keysWithSymbol(kEacuteKeysym) == 0; }, 10000));
+        // Still typed after the key went back.
+        keys->sendKeys(QStringLiteral("\u00e9"), true);
+        QVERIFY(test::waitUntil([&] { return m_window->typed.size() >= 4; }));
+        QCOMPARE(m_window->typed, QStringLiteral("\u00e9-\u00e9\u00e9"));
+    }
+    // Closing the output gives borrowed keys back at once.
+    QCOMPARE(e2e::keysWithSymbol(kEacuteKeysym), 0);
+}
+
+void TestX11Keys::printKeyIsCaughtAndSwallowed_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<int>("reports");
+
+    QTest::newRow("F12") << "F12"
+                         << "" << 1;
+    QTest::newRow("Shift+F12") << "shift+F12"
+                               << "" << 1;
+    QTest::newRow("Ctrl+F12") << "ctrl+F12"
+                              << "" << 1;
+    QTest::newRow("Ctrl+Shift+F12") << "ctrl+shift+F12"
+                                    << "" << 1;
+    // A system key: swallowed, nothing printed.
+    QTest::newRow("Alt+F12") << "alt+F12"
+                             << "" << 0;
+    QTest::newRow("F12, Num Lock on") << "F12"
+                                      << "Num_Lock" << 1;
+    QTest::newRow("F12, Caps Lock on") << "F12"
+                                       << "Caps_Lock" << 1;
+    QTest::newRow("Shift+F12, Num and Caps Lock on") << "shift+F12"
+                                                     << "Num_Lock Caps_Lock" << 1;
+}
+
+void TestX11Keys::printKeyIsCaughtAndSwallowed()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, lock);
+    QFETCH(int, reports);
+    PrintCounter printKey;
+    QCOMPARE(printKey.install(), PrintKeyGrab::Result::Installed);
+    const QStringList locks = lock.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &l : locks)
+        QVERIFY(xdotoolKey(QStringLiteral("key"), l));
+    m_window->clear();
+
+    QVERIFY(xdotoolKey(QStringLiteral("key"), keys));
+    // A plain F12 after it: once that is reported, the first press has been handled too.
+    QVERIFY(xdotoolKey(QStringLiteral("key"), QStringLiteral("F12")));
+    QVERIFY(test::waitUntil([&] { return printKey.presses >= reports + 1; }));
+    QTest::qWait(50);
+    QCOMPARE(printKey.presses, reports + 1);
+    QVERIFY(!m_window->keys.contains(Qt::Key_F12));
+
+    for (const QString &l : locks)
+        QVERIFY(xdotoolKey(QStringLiteral("key"), l));
+}
+
+void TestX11Keys::heldPrintKeyReportsEveryRepeat()
+{
+    PrintCounter printKey;
+    QCOMPARE(printKey.install(), PrintKeyGrab::Result::Installed);
+    QVERIFY(xdotoolKey(QStringLiteral("keydown"), QStringLiteral("F12")));
+    const bool repeated = test::waitUntil([&] { return printKey.presses >= 3; }, 10000);
+    QVERIFY(xdotoolKey(QStringLiteral("keyup"), QStringLiteral("F12")));
+    QVERIFY(repeated);
+    QVERIFY(!m_window->keys.contains(Qt::Key_F12));
+}
+
+void TestX11Keys::removedGrabLetsF12Through()
+{
+    PrintCounter printKey;
+    QCOMPARE(printKey.install(), PrintKeyGrab::Result::Installed);
+    printKey.grab->remove();
+    QVERIFY(xdotoolKey(QStringLiteral("key"), QStringLiteral("F12")));
+    QVERIFY(test::waitUntil([&] { return m_window->keys.contains(Qt::Key_F12); }));
+    QCOMPARE(printKey.presses, 0);
+
+    // And installing again catches it again.
+    QCOMPARE(printKey.install(), PrintKeyGrab::Result::Installed);
+    m_window->clear();
+    QVERIFY(xdotoolKey(QStringLiteral("key"), QStringLiteral("F12")));
+    QVERIFY(test::waitUntil([&] { return printKey.presses == 1; }));
+    QVERIFY(!m_window->keys.contains(Qt::Key_F12));
+}
+
+void TestX11Keys::f12HeldByAnotherProgramIsTaken()
+{
+    PrintCounter first;
+    PrintCounter second; // a connection of its own: another program, for the server
+    QCOMPARE(first.install(), PrintKeyGrab::Result::Installed);
+    QCOMPARE(second.install(), PrintKeyGrab::Result::Taken);
+    QVERIFY(second.grab->reason().contains(QStringLiteral("another program")));
+
+    // The refused program has left the other's grab alone.
+    QVERIFY(xdotoolKey(QStringLiteral("key"), QStringLiteral("ctrl+F12")));
+    QVERIFY(test::waitUntil([&] { return first.presses == 1; }));
+    QCOMPARE(second.presses, 0);
+
+    first.grab->remove();
+    QCOMPARE(second.install(), PrintKeyGrab::Result::Installed);
+    QVERIFY(xdotoolKey(QStringLiteral("key"), QStringLiteral("F12")));
+    QVERIFY(test::waitUntil([&] { return second.presses == 1; }));
+    QCOMPARE(first.presses, 1);
+}
+
+void TestX11Keys::noDisplaySaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QString>("reasonHolds");
+
+    QTest::newRow("no display at all") << QByteArray() << "DISPLAY is not set";
+    QTest::newRow("Wayland without X") << QByteArray("wayland-0") << "Wayland";
+}
+
+void TestX11Keys::noDisplaySaysWhy()
+{
+    QFETCH(QByteArray, wayland);
+    QFETCH(QString, reasonHolds);
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray oldWayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("DISPLAY");
+    qputenv("WAYLAND_DISPLAY", wayland);
+    const auto keys = makeKeystrokeOutput();
+    const auto printKey = makePrintKeyGrab();
+    qputenv("DISPLAY", display);
+    qputenv("WAYLAND_DISPLAY", oldWayland);
+
+    QVERIFY(!keys->available());
+    QVERIFY2(keys->reason().contains(reasonHolds), qPrintable(keys->reason()));
+    QVERIFY_THROWS_EXCEPTION(KeystrokeError, keys->sendKeys(QStringLiteral("1"), true));
+    QCOMPARE(printKey->install([] {}), PrintKeyGrab::Result::Failed);
+    QVERIFY(printKey->reason().contains(reasonHolds));
+    printKey->remove();
+}
+
+RZ_E2E_MAIN(TestX11Keys)
+#include "test_x11keys.moc"

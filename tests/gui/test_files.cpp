@@ -1,0 +1,445 @@
+// The response file commands of the File menu, the file dialog and the Save As offered on closing.
+
+#include "app/qtfiledialogs.h"
+#include "support/windowrig.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
+using namespace rz;
+
+namespace {
+const QString kNoDevice = QStringLiteral("/dev/does-not-exist");
+const QString kTextFilter = QStringLiteral("*.TXT (Text Files)|*.TXT|*.* (All Files)|*.*");
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Text as the receive handler leaves it: appended and counted, not yet saved.
+void receive(Globals &g, const QByteArray &bytes)
+{
+    g.response.append(bytes);
+    g.received_count += bytes.size();
+}
+
+// Limits the size of files this process writes, as a full disk would; writes beyond it fail
+// with "File too large" instead of ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// Answers the next modal file dialog once it is up.
+void whenDialogOpens(const std::function<void(QFileDialog *)> &answer)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            answer(dialog);
+        }
+    });
+    poll->start(10);
+}
+} // namespace
+
+class TestFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void newSaveOpenSave();
+    void saveWithoutFileAsksSaveAs();
+    void cancelledDialogChangesNothing_data();
+    void cancelledDialogChangesNothing();
+    void allByteValuesSurvive();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+    void unreadableFileOpensEmpty();
+    void closingOffersSaveAs_data();
+    void closingOffersSaveAs();
+
+    void dialogFilters_data();
+    void dialogFilters();
+    void dialogKeepsTheLastName();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldCurrent;
+};
+
+void TestFiles::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void TestFiles::cleanup()
+{
+    QDir::setCurrent(m_oldCurrent);
+    m_dir.reset();
+}
+
+void TestFiles::newSaveOpenSave()
+{
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    receive(rig.g, "old text");
+
+    // New drops the text without a question and writes nothing yet.
+    w.mnuNew_Click();
+    QCOMPARE(rig.g.response_file, QStringLiteral("RECEIVED.TXT"));
+    QVERIFY(rig.g.response.isEmpty());
+    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response ( RECEIVED.TXT): 0"));
+    QVERIFY(!QFile::exists(m_dir->filePath("RECEIVED.TXT")));
+
+    receive(rig.g, "ABC");
+    QVERIFY(rig.g.isUnsaved());
+    w.mnuSave_Click();
+    QCOMPARE(readFile(m_dir->filePath("RECEIVED.TXT")), QByteArray("ABC\r\n"));
+    QVERIFY(!rig.g.isUnsaved());
+    QVERIFY(rig.dialogs.requests.isEmpty());
+
+    // Open shows the file as it is, counted and saved.
+    rig.dialogs.answers.push_back(m_dir->filePath("RECEIVED.TXT"));
+    w.mnuOpen_Click();
+    QCOMPARE(rig.dialogs.requests.size(), 1);
+    QCOMPARE(rig.dialogs.requests[0].title, QStringLiteral("Open File"));
+    QCOMPARE(rig.dialogs.requests[0].filter, kTextFilter);
+    QCOMPARE(rig.dialogs.requests[0].initialDir, QDir::currentPath());
+    QCOMPARE(rig.g.response_file, m_dir->filePath("RECEIVED.TXT"));
+    QCOMPARE(rig.g.response.bytes(), QByteArray("ABC\r\n"));
+    QCOMPARE(rig.g.received_count, 5);
+    QVERIFY(!rig.g.isUnsaved());
+    QCOMPARE(w.FrameInput->title(),
+             QStringLiteral("Response ( %1): 5").arg(m_dir->filePath("RECEIVED.TXT")));
+
+    w.mnuSave_Click();
+    QCOMPARE(readFile(m_dir->filePath("RECEIVED.TXT")), QByteArray("ABC\r\n\r\n"));
+    QVERIFY(rig.boxes.shown.isEmpty());
+}
+
+void TestFiles::saveWithoutFileAsksSaveAs()
+{
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    receive(rig.g, "12.5 g\r\n");
+    const QString target = m_dir->filePath("weights.txt");
+    rig.dialogs.answers.push_back(target);
+
+    w.mnuSave_Click();
+    QCOMPARE(rig.dialogs.requests.size(), 1);
+    QCOMPARE(rig.dialogs.requests[0].title, QStringLiteral("Save As"));
+    QCOMPARE(rig.dialogs.requests[0].filter, kTextFilter);
+    QCOMPARE(rig.dialogs.requests[0].initialDir, QDir::currentPath());
+    QCOMPARE(readFile(target), QByteArray("12.5 g\r\n\r\n"));
+    QCOMPARE(rig.g.response_file, target);
+    QVERIFY(!rig.g.isUnsaved());
+    // The caption prefix names the new file only after the next clear.
+    QCOMPARE(rig.terminal.frameInputTag(), QStringLiteral("Response: "));
+    rig.terminal.Clear_Received();
+    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response ( %1): 0").arg(target));
+}
+
+void TestFiles::cancelledDialogChangesNothing_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::newRow("Open") << true;
+    QTest::newRow("Save As") << false;
+}
+
+void TestFiles::cancelledDialogChangesNothing()
+{
+    QFETCH(bool, open);
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    w.mnuNew_Click();
+    receive(rig.g, "ABC");
+    rig.terminal.showLongResponseCaption();
+    const QString caption = w.FrameInput->title();
+
+    if (open)
+        w.mnuOpen_Click();
+    else
+        w.mnuSaveAs_Click();
+    QCOMPARE(rig.dialogs.requests.size(), 1);
+    QCOMPARE(rig.g.response_file, QStringLiteral("RECEIVED.TXT"));
+    QCOMPARE(rig.g.response.bytes(), QByteArray("ABC"));
+    QVERIFY(rig.g.isUnsaved());
+    QCOMPARE(w.FrameInput->title(), caption);
+    QVERIFY(QDir(m_dir->path()).isEmpty());
+    QVERIFY(rig.boxes.shown.isEmpty());
+}
+
+void TestFiles::allByteValuesSurvive()
+{
+    auto balance = test::makeBalance();
+    test::WindowRig rig(balance->slavePath());
+    rig.store.write(kSectionProperties, QStringLiteral("Settings"), QStringLiteral("9600,N,8,1"));
+    frmMain &w = rig.load();
+    QVERIFY(rig.port.portOpen());
+    rig.g.options.mnuForward.setChecked(false);
+
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    balance->send(all);
+    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 256; }));
+    QCOMPARE(rig.g.response.bytes(), all);
+
+    const QString path = m_dir->filePath("all.bin");
+    rig.dialogs.answers.push_back(path);
+    w.mnuSave_Click();
+    QCOMPARE(readFile(path), all + "\r\n");
+
+    rig.dialogs.answers.push_back(path);
+    w.mnuOpen_Click();
+    QCOMPARE(rig.g.response.bytes(), all + "\r\n");
+    QCOMPARE(rig.g.received_count, 258);
+    w.mnuSave_Click();
+    QCOMPARE(readFile(path), all + "\r\n\r\n");
+}
+
+void TestFiles::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("saveAs");
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<QString>("reason");
+    // A folder that cannot exist fails before anything is written; a full disk fails part-way.
+    QTest::newRow("Save, folder is a file") << false << false << "Not a directory";
+    QTest::newRow("Save As, folder is a file") << true << false << "Not a directory";
+    QTest::newRow("Save, disk full") << false << true << "File too large";
+    QTest::newRow("Save As, disk full") << true << true << "File too large";
+}
+
+void TestFiles::failedWriteKeepsOldFile()
+{
+    QFETCH(bool, saveAs);
+    QFETCH(bool, diskFull);
+    QFETCH(QString, reason);
+
+    const QString notAFolder = m_dir->filePath("plain");
+    writeFile(notAFolder, "not a folder");
+    const QString target =
+        diskFull ? m_dir->filePath("kept.txt") : notAFolder + QStringLiteral("/kept.txt");
+    const QByteArray old("OLD\r\n");
+    if (diskFull)
+        writeFile(target, old);
+
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    if (saveAs)
+        rig.dialogs.answers.push_back(target);
+    else
+        rig.g.response_file = target;
+    const QByteArray text(4096, 'x');
+    receive(rig.g, text);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (diskFull)
+            limit.emplace(64);
+        if (saveAs)
+            w.mnuSaveAs_Click();
+        else
+            w.mnuSave_Click();
+    }
+
+    QVERIFY(rig.g.isUnsaved());
+    QCOMPARE(rig.g.save_mark, 0);
+    QCOMPARE(rig.g.response_file, target);
+    if (diskFull)
+        QCOMPARE(readFile(target), old);
+    // No temporary file is left behind.
+    const QStringList files = diskFull ? QStringList{"kept.txt", "plain"} : QStringList{"plain"};
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), files);
+    QCOMPARE(rig.boxes.shown.size(), 1);
+    QCOMPARE(rig.boxes.shown[0].icon, MessageBoxes::Icon::Warning);
+    QVERIFY2(rig.boxes.shown[0].text.contains(reason), qPrintable(rig.boxes.shown[0].text));
+    QVERIFY(rig.boxes.shown[0].text.contains(target));
+
+    // Once the cause is gone, saving works and the text counts as saved.
+    if (!diskFull)
+        rig.g.response_file = m_dir->filePath("kept.txt");
+    w.mnuSave_Click();
+    QCOMPARE(readFile(rig.g.response_file), text + "\r\n");
+    QVERIFY(!rig.g.isUnsaved());
+}
+
+void TestFiles::unreadableFileOpensEmpty()
+{
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    receive(rig.g, "ABC");
+    // A folder cannot be read as a file (root reads everything else).
+    const QString folder = m_dir->filePath("folder");
+    QVERIFY(QDir().mkdir(folder));
+    rig.dialogs.answers.push_back(folder);
+
+    w.mnuOpen_Click();
+    QCOMPARE(rig.g.response_file, folder);
+    QVERIFY(rig.g.response.isEmpty());
+    QCOMPARE(rig.g.received_count, 0);
+    QVERIFY(!rig.g.isUnsaved());
+    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response ( %1): 0").arg(folder));
+    QCOMPARE(rig.boxes.shown.size(), 1);
+    QCOMPARE(rig.boxes.shown[0].icon, MessageBoxes::Icon::Warning);
+}
+
+void TestFiles::closingOffersSaveAs_data()
+{
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("unsaved, file set, cancelled") << true << false << "" << true;
+    QTest::newRow("unsaved, file set, saved") << true << false << "closing.txt" << true;
+    QTest::newRow("unsaved, no file") << false << false << "" << false;
+    QTest::newRow("just opened") << true << true << "" << false;
+}
+
+void TestFiles::closingOffersSaveAs()
+{
+    QFETCH(bool, withFile);
+    QFETCH(bool, opened);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    if (opened) {
+        writeFile(m_dir->filePath("opened.txt"), "12 g\r\n");
+        rig.dialogs.answers.push_back(m_dir->filePath("opened.txt"));
+        w.mnuOpen_Click();
+        rig.dialogs.requests.clear();
+    } else {
+        if (withFile)
+            w.mnuNew_Click();
+        receive(rig.g, "12 g\r\n");
+    }
+    rig.dialogs.answers.push_back(answer);
+
+    // Whatever Save As ends with, the window closes.
+    QVERIFY(w.close());
+    QCOMPARE(rig.dialogs.requests.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(rig.dialogs.requests[0].title, QStringLiteral("Save As"));
+    if (!answer.isEmpty())
+        QCOMPARE(readFile(m_dir->filePath(answer)), QByteArray("12 g\r\n\r\n"));
+    // New named a file but nothing was saved to it.
+    QVERIFY(!QFile::exists(m_dir->filePath("RECEIVED.TXT")));
+}
+
+void TestFiles::dialogFilters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("response file")
+        << kTextFilter << QStringList{"*.TXT (Text Files) (*.TXT)", "*.* (All Files) (*.*)"};
+    QTest::newRow("several patterns")
+        << "*.BIN;*.P*;*.E*;*.A* (Program File)|*.BIN;*.P*;*.E*;*.A*|*.* (All Files)|*.*"
+        << QStringList{"*.BIN;*.P*;*.E*;*.A* (Program File) (*.BIN *.P* *.E* *.A*)",
+                       "*.* (All Files) (*.*)"};
+    QTest::newRow("none") << "" << QStringList{};
+}
+
+void TestFiles::dialogFilters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    QCOMPARE(QtFileDialogs::nameFilters(filter), expected);
+}
+
+void TestFiles::dialogKeepsTheLastName()
+{
+    QDir(m_dir->path()).mkdir(QStringLiteral("sub"));
+    const QString chosen = m_dir->filePath("sub/chosen.TXT");
+    writeFile(chosen, "x");
+    QtFileDialogs dialogs;
+
+    QString title;
+    QStringList filters;
+    QString selectedFilter;
+    QString folder;
+    whenDialogOpens([&](QFileDialog *dialog) {
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        selectedFilter = dialog->selectedNameFilter();
+        folder = dialog->directory().absolutePath();
+        // Typed into the name field, as a user does.
+        auto *nameField = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!nameField) {
+            dialog->reject();
+            return;
+        }
+        nameField->setText(chosen);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QCOMPARE(dialogs.openFileName({QStringLiteral("Open File"), kTextFilter, m_dir->path()}),
+             chosen);
+    QCOMPARE(title, QStringLiteral("Open File"));
+    QCOMPARE(filters, QtFileDialogs::nameFilters(kTextFilter));
+    QCOMPARE(selectedFilter, filters.value(0));
+    QCOMPARE(folder, QDir(m_dir->path()).absolutePath());
+
+    // The next use, for another command, has the name filled in; cancelling returns nothing.
+    QStringList filledIn;
+    whenDialogOpens([&](QFileDialog *dialog) {
+        title = dialog->windowTitle();
+        filledIn = dialog->selectedFiles();
+        dialog->reject();
+    });
+    QCOMPARE(dialogs.saveFileName({QStringLiteral("Save As"), kTextFilter, m_dir->path()}),
+             QString());
+    QCOMPARE(title, QStringLiteral("Save As"));
+    QCOMPARE(filledIn, QStringList{chosen});
+}
+
+QTEST_MAIN(TestFiles)
+#include "test_files.moc"

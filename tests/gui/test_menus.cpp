@@ -1,0 +1,427 @@
+// The menu bar of the main window: its items, the stored options, the service toggles and the
+// commands that open the Interface Properties dialog and the About box.
+
+#include "app/frmabout.h"
+#include "app/frmproperties.h"
+#include "support/windowrig.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace rz;
+
+using MenuItem = QAction *frmMain::*;
+using OptionMember = Option MenuOptions::*;
+Q_DECLARE_METATYPE(MenuItem)
+Q_DECLARE_METATYPE(OptionMember)
+
+namespace {
+// A device that does not exist: the window comes up with the port closed.
+const QString kNoDevice = QStringLiteral("/dev/does-not-exist");
+
+// Every item of the menu bar in display order, each submenu's items after its own.
+QList<QAction *> menuBarItems(frmMain &w)
+{
+    QList<QAction *> items;
+    for (QAction *top : w.menuBar()->actions()) {
+        items.append(top);
+        if (top->menu())
+            items.append(top->menu()->actions());
+    }
+    return items;
+}
+
+void deleteClosedWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class TestMenus : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void menuBarAtStart_data();
+    void menuBarAtStart();
+    void menuBarHoldsNothingElse();
+
+    void storedToggles_data();
+    void storedToggles();
+    void printKeyTakenStoresFalse();
+    void marksFollowTheirOptions();
+    void serviceToggles_data();
+    void serviceToggles();
+    void watchEventsAndWatchReceive();
+    void clearResponseAndClearWatch();
+
+    void interfaceClearsResponseWhileDialogIsOpen();
+    void exitClosesTheWindow();
+    void aboutBox();
+    void aboutBoxCloses_data();
+    void aboutBoxCloses();
+
+private:
+    std::unique_ptr<test::WindowRig> m_started;
+};
+
+void TestMenus::initTestCase()
+{
+    m_started = std::make_unique<test::WindowRig>(kNoDevice);
+    m_started->load();
+}
+
+void TestMenus::cleanupTestCase()
+{
+    m_started.reset();
+}
+
+void TestMenus::menuBarAtStart_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<MenuItem>("member");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("enabled");
+    // "" for an item without a check mark, else "on" or "off" after start with an empty store.
+    QTest::addColumn<QString>("mark");
+
+    int position = 0;
+    const auto item = [&position](const char *name, MenuItem member, const char *caption,
+                                  bool shown, bool enabled, const char *mark = "") {
+        QTest::newRow(name) << position++ << member << QString::fromLatin1(caption) << shown
+                            << enabled << QString::fromLatin1(mark);
+    };
+    item("mnuFile", &frmMain::mnuFile, "&File", true, true);
+    item("mnuNew", &frmMain::mnuNew, "&New", true, true);
+    item("mnuOpen", &frmMain::mnuOpen, "&Open", true, true);
+    item("mnuSave", &frmMain::mnuSave, "&Save", true, true);
+    item("mnuSaveAs", &frmMain::mnuSaveAs, "Save &As", true, true);
+    item("mnuFile_spacer0", &frmMain::mnuFile_spacer0, "-", true, true);
+    item("mnuExit", &frmMain::mnuExit, "E&xit", true, true);
+    // Enabled by the start-up sequence, never shown.
+    item("mnuUpdate", &frmMain::mnuUpdate, "&Update Balance", false, true);
+    item("mnuLoad", &frmMain::mnuLoad, "&Load program", true, true);
+    item("mnuDownload", &frmMain::mnuDownload, "&Donwload into balance", true, true);
+    item("mnuInterface", &frmMain::mnuInterface, "&Interface", true, true);
+    item("mnuFromat", &frmMain::mnuFromat, "&Format", true, true);
+    item("mnuDezimalpunkt", &frmMain::mnuDezimalpunkt, "Decimal - &Point", true, true, "on");
+    item("mnuOptions", &frmMain::mnuOptions, "&Options", true, true);
+    item("mnuNoCRLF", &frmMain::mnuNoCRLF, "Send - &NoCRLF", false, false, "off");
+    item("mnuStartESC", &frmMain::mnuStartESC, "Send - &StartESC", false, false, "off");
+    item("mnuSendZero", &frmMain::mnuSendZero, "Send - &Zero", false, false, "off");
+    item("mnuModeBinary", &frmMain::mnuModeBinary, "Mode - &Binary", false, false, "off");
+    item("mnuNewlineStx", &frmMain::mnuNewlineStx, "New Line &STX ", false, false, "off");
+    item("mnuWatchEvents", &frmMain::mnuWatchEvents, "Watch &Events", false, false, "off");
+    item("mnuWatchReceive", &frmMain::mnuWatchReceive, "Watch &Receive", false, false, "off");
+    item("mnuTestmode", &frmMain::mnuTestmode, "&Testmode", false, false, "off");
+    item("mnuForward", &frmMain::mnuForward, "&Forward", true, true, "on");
+    item("mnuSendkeys_tab", &frmMain::mnuSendkeys_tab, "Insert &TABs", false, false);
+    item("mnuWatchkeys", &frmMain::mnuWatchkeys, "&Watch Keys", false, false, "off");
+    item("mnuOptions_spacer3", &frmMain::mnuOptions_spacer3, "-", true, true);
+    item("mnuF12forPrint", &frmMain::mnuF12forPrint, "&F12 for Print", true, true, "on");
+    item("mnuGetStableWeights", &frmMain::mnuGetStableWeights, "Stable &Weights only", false, false,
+         "off");
+    item("mnuWindows", &frmMain::mnuWindows, "&Windows", false, false);
+    item("mnuClearResponse", &frmMain::mnuClearResponse, "Clear &Response", true, true);
+    item("mnuClearWatch", &frmMain::mnuClearWatch, "Clear &Watch", true, true);
+    item("mnuAbout", &frmMain::mnuAbout, "About", true, true);
+}
+
+void TestMenus::menuBarAtStart()
+{
+    QFETCH(int, position);
+    QFETCH(MenuItem, member);
+    QFETCH(QString, caption);
+    QFETCH(bool, shown);
+    QFETCH(bool, enabled);
+    QFETCH(QString, mark);
+
+    frmMain &w = *m_started->window;
+    const QList<QAction *> items = menuBarItems(w);
+    QVERIFY(position < items.size());
+    QAction *item = items[position];
+    QCOMPARE(item, w.*member);
+    QCOMPARE(item->objectName(), QString::fromLatin1(QTest::currentDataTag()));
+    if (caption == QLatin1String("-"))
+        QVERIFY(item->isSeparator());
+    else
+        QCOMPARE(item->text(), caption);
+    QCOMPARE(item->isVisible(), shown);
+    // Qt reports a hidden item as disabled; the item's own enabled state shows once it is shown.
+    item->setVisible(true);
+    QCOMPARE(item->isEnabled(), enabled);
+    item->setVisible(shown);
+    QVERIFY(item->shortcut().isEmpty());
+    QCOMPARE(item->isCheckable(), !mark.isEmpty());
+    if (!mark.isEmpty())
+        QCOMPARE(item->isChecked(), mark == QLatin1String("on"));
+}
+
+void TestMenus::menuBarHoldsNothingElse()
+{
+    QCOMPARE(menuBarItems(*m_started->window).size(), 32);
+}
+
+void TestMenus::storedToggles_data()
+{
+    QTest::addColumn<MenuItem>("member");
+    QTest::addColumn<OptionMember>("option");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("Forward") << &frmMain::mnuForward << &MenuOptions::mnuForward
+                             << QStringLiteral("Forward");
+    QTest::newRow("Decimal - Point") << &frmMain::mnuDezimalpunkt << &MenuOptions::mnuDezimalpunkt
+                                     << QStringLiteral("Dezimalpunkt");
+    QTest::newRow("F12 for Print") << &frmMain::mnuF12forPrint << &MenuOptions::mnuF12forPrint
+                                   << QStringLiteral("F12forPrint");
+}
+
+void TestMenus::storedToggles()
+{
+    QFETCH(MenuItem, member);
+    QFETCH(OptionMember, option);
+    QFETCH(QString, key);
+
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    const bool isPrintKey = member == &frmMain::mnuF12forPrint;
+    QVERIFY(!rig.store.values.contains(QStringLiteral("Properties/") + key));
+
+    // From the default (checked): False, then True.
+    for (const bool expected : {false, true}) {
+        (w.*member)->trigger();
+        QCOMPARE((w.*member)->isChecked(), expected);
+        QCOMPARE((rig.g.options.*option).isChecked(), expected);
+        QCOMPARE(rig.store.read(QStringLiteral("Properties"), key, QString()),
+                 expected ? QStringLiteral("True") : QStringLiteral("False"));
+        if (isPrintKey) {
+            QCOMPARE(rig.keyhook.hook_installed, expected);
+            QCOMPARE(rig.printKey.installed, expected);
+        }
+    }
+    QVERIFY(rig.boxes.shown.isEmpty());
+}
+
+void TestMenus::printKeyTakenStoresFalse()
+{
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    w.mnuF12forPrint->trigger();
+    QCOMPARE(rig.store.read(QStringLiteral("Properties"), QStringLiteral("F12forPrint"), QString()),
+             QStringLiteral("False"));
+
+    // Another program holds F12: the mark does not stay on, and the store says so.
+    rig.printKey.result = PrintKeyGrab::Result::Taken;
+    w.mnuF12forPrint->trigger();
+    QVERIFY(!w.mnuF12forPrint->isChecked());
+    QVERIFY(!rig.g.options.mnuF12forPrint.isChecked());
+    QCOMPARE(rig.store.read(QStringLiteral("Properties"), QStringLiteral("F12forPrint"), QString()),
+             QStringLiteral("False"));
+    QCOMPARE(rig.boxes.shown.size(), 1);
+}
+
+void TestMenus::marksFollowTheirOptions()
+{
+    test::WindowRig rig(kNoDevice);
+    rig.store.write(QStringLiteral("Properties"), QStringLiteral("Dezimalpunkt"),
+                    QStringLiteral("False"));
+    frmMain &w = rig.load();
+    QVERIFY(!w.mnuDezimalpunkt->isChecked());
+    QVERIFY(w.mnuForward->isChecked());
+
+    // Procedures set the options (the "F<" switch sets Forward); the menu shows them.
+    rig.g.options.mnuForward.setChecked(false);
+    QVERIFY(!w.mnuForward->isChecked());
+    w.mnuForward->setChecked(true);
+    QVERIFY(rig.g.options.mnuForward.isChecked());
+    // Neither is a click: nothing is stored.
+    QVERIFY(!rig.store.values.contains(QStringLiteral("Properties/Forward")));
+}
+
+void TestMenus::serviceToggles_data()
+{
+    QTest::addColumn<MenuItem>("member");
+    QTest::addColumn<OptionMember>("option");
+
+    QTest::newRow("Send - NoCRLF") << &frmMain::mnuNoCRLF << &MenuOptions::mnuNoCRLF;
+    QTest::newRow("Send - StartESC") << &frmMain::mnuStartESC << &MenuOptions::mnuStartESC;
+    QTest::newRow("Send - Zero") << &frmMain::mnuSendZero << &MenuOptions::mnuSendZero;
+    QTest::newRow("Mode - Binary") << &frmMain::mnuModeBinary << &MenuOptions::mnuModeBinary;
+    QTest::newRow("New Line STX") << &frmMain::mnuNewlineStx << &MenuOptions::mnuNewlineStx;
+    QTest::newRow("Testmode") << &frmMain::mnuTestmode << &MenuOptions::mnuTestmode;
+    QTest::newRow("Watch Keys") << &frmMain::mnuWatchkeys << &MenuOptions::mnuWatchkeys;
+    QTest::newRow("Stable Weights only")
+        << &frmMain::mnuGetStableWeights << &MenuOptions::mnuGetStableWeights;
+}
+
+void TestMenus::serviceToggles()
+{
+    QFETCH(MenuItem, member);
+    QFETCH(OptionMember, option);
+
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    rig.g.response.append("12.5 g\r\n");
+    rig.g.received_count = 8;
+    const auto storedBefore = rig.store.values;
+
+    // Hidden and disabled, but the code reaches them: a plain toggle changes its mark only.
+    for (const bool expected : {true, false}) {
+        w.clickMenuItem(w.*member);
+        QCOMPARE((rig.g.options.*option).isChecked(), expected);
+        QCOMPARE((w.*member)->isChecked(), expected);
+    }
+    QCOMPARE(rig.store.values, storedBefore);
+    QCOMPARE(rig.g.received_count, 8);
+    QVERIFY(!rig.g.watch_events);
+}
+
+void TestMenus::watchEventsAndWatchReceive()
+{
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+
+    w.clickMenuItem(w.mnuWatchEvents);
+    QVERIFY(rig.g.options.mnuWatchEvents.isChecked());
+    QVERIFY(rig.g.watch_events);
+    w.clickMenuItem(w.mnuWatchEvents);
+    QVERIFY(!rig.g.watch_events);
+
+    rig.g.response.append("12.5 g\r\n");
+    rig.g.received_count = 8;
+    w.clickMenuItem(w.mnuWatchReceive);
+    QVERIFY(rig.g.options.mnuWatchReceive.isChecked());
+    QVERIFY(rig.g.response.isEmpty());
+    QCOMPARE(rig.g.received_count, 0);
+    // The watch pane keeps its place: hidden.
+    QVERIFY(w.FrameWatch->isHidden());
+}
+
+void TestMenus::clearResponseAndClearWatch()
+{
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    rig.g.response.append("12.5 g\r\n");
+    rig.g.received_count = 8;
+    rig.terminal.showLongResponseCaption();
+    rig.g.watch.append("31 32 2E 35");
+    QVERIFY(!w.Watch->toPlainText().isEmpty());
+
+    w.clickMenuItem(w.mnuClearWatch);
+    QVERIFY(rig.g.watch.isEmpty());
+    QVERIFY(w.Watch->toPlainText().isEmpty());
+    QCOMPARE(rig.g.received_count, 8);
+
+    w.clickMenuItem(w.mnuClearResponse);
+    QVERIFY(rig.g.response.isEmpty());
+    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0"));
+}
+
+void TestMenus::interfaceClearsResponseWhileDialogIsOpen()
+{
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    rig.g.response.append("12.5 g\r\n");
+    rig.g.received_count = 8;
+    rig.terminal.showLongResponseCaption();
+
+    w.mnuInterface->trigger();
+    QPointer<frmProperties> dialog = w.propertiesDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    QVERIFY(rig.g.response.isEmpty());
+    QCOMPARE(rig.g.received_count, 0);
+    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0"));
+
+    // Shown again while open: the same dialog, with the user's choices still in it.
+    dialog->cboSpeed->setCurrentText(QStringLiteral("300"));
+    w.mnuInterface->trigger();
+    QCOMPARE(w.propertiesDialog(), dialog.data());
+    QCOMPARE(w.findChildren<frmProperties *>().size(), 1);
+    QCOMPARE(dialog->cboSpeed->currentText(), QStringLiteral("300"));
+    QCOMPARE(dialog->cboPort->count(), 32);
+
+    // Closed, it goes; the next one loads afresh from the component.
+    dialog->cmdCancel->click();
+    deleteClosedWindows();
+    QVERIFY(!dialog);
+    rig.port.setSettings(QStringLiteral("19200,n,8,1"));
+    w.mnuInterface->trigger();
+    QVERIFY(w.propertiesDialog());
+    QCOMPARE(w.propertiesDialog()->cboSpeed->currentText(), QStringLiteral("19200"));
+}
+
+void TestMenus::exitClosesTheWindow()
+{
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.mnuExit->trigger();
+    QVERIFY(!w.isVisible());
+}
+
+void TestMenus::aboutBox()
+{
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    w.mnuAbout->trigger();
+    QPointer<frmAbout> box = w.aboutBox();
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QVERIFY(!box->isModal());
+    QCOMPARE(box->windowTitle(), QStringLiteral("About Rerezer"));
+    QCOMPARE(box->lblTitle->text(), QStringLiteral("Rerezer"));
+    QCOMPARE(box->lblVersion->text(), QStringLiteral("Version " REREZER_VERSION));
+    QVERIFY(box->lblVersion->text().contains(QRegularExpression("^Version \\d+\\.\\d+\\.\\d+$")));
+    QCOMPARE(box->lblDescription->text(), QStringLiteral(REREZER_DESCRIPTION));
+    QCOMPARE(box->lblCopyright->text(), QStringLiteral(REREZER_COPYRIGHT));
+    QCOMPARE(box->minimumSize(), box->maximumSize());
+    QCOMPARE(frmAbout::versionText(QStringLiteral("3.4.5")), QStringLiteral("Version 3.4.5"));
+
+    w.mnuAbout->trigger();
+    QCOMPARE(w.aboutBox(), box.data());
+    QCOMPARE(w.findChildren<frmAbout *>().size(), 1);
+}
+
+void TestMenus::aboutBoxCloses_data()
+{
+    QTest::addColumn<int>("key"); // 0: a click on OK
+    QTest::newRow("OK") << 0;
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+}
+
+void TestMenus::aboutBoxCloses()
+{
+    QFETCH(int, key);
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    w.show();
+    w.mnuAbout->trigger();
+    QPointer<frmAbout> box = w.aboutBox();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    if (key == 0)
+        QTest::mouseClick(box->cmdOK, Qt::LeftButton);
+    else
+        QTest::keyClick(box, Qt::Key(key));
+    QVERIFY(!box || !box->isVisible());
+    deleteClosedWindows();
+    QVERIFY(!box);
+    QVERIFY(w.isVisible());
+}
+
+QTEST_MAIN(TestMenus)
+#include "test_menus.moc"

@@ -1,0 +1,169 @@
+// The print key in the main window: the hook at start-up, the option's switch, F12 sending the
+// print command to the balance, closing. The key itself comes from a fake grab here; the real
+// one is the end-to-end tests' subject.
+
+#include "support/windowrig.h"
+
+#include <QTest>
+
+using namespace rz;
+
+namespace {
+const QString kTwiceText =
+    QStringLiteral("Don't hook WH_KEYBOARD_LL twice or you will be unable to unhook it.");
+
+// The main window on a balance, with F12 for Print stored as given (empty: not stored).
+struct PrintRig
+{
+    explicit PrintRig(const QString &stored = QString(),
+                      PrintKeyGrab::Result result = PrintKeyGrab::Result::Installed)
+    {
+        if (!stored.isEmpty())
+            rig.store.write(QStringLiteral("Properties"), QStringLiteral("F12forPrint"), stored);
+        rig.store.write(QStringLiteral("Properties"), QStringLiteral("Settings"),
+                        QStringLiteral("9600,N,8,1"));
+        rig.printKey.result = result;
+        rig.load();
+    }
+
+    std::unique_ptr<sim::PtyBalance> balance = test::makeBalance();
+    test::WindowRig rig{balance->slavePath()};
+};
+} // namespace
+
+class TestPrintKey : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startUpInstallsWhenTheOptionIsOn_data();
+    void startUpInstallsWhenTheOptionIsOn();
+    void f12SendsThePrintCommand();
+    void heldF12SendsOneCommandPerKeyDown();
+    void switchingTheOptionRemovesAndInstalls();
+    void installingTwiceIsRefused();
+    void f12TakenByAnotherProgramIsTold();
+    void failedInstallationIsNotReported();
+    void closingRemovesTheHook();
+};
+
+void TestPrintKey::startUpInstallsWhenTheOptionIsOn_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("installed");
+
+    QTest::newRow("not stored") << "" << true;
+    QTest::newRow("True") << "True" << true;
+    QTest::newRow("False") << "False" << false;
+    QTest::newRow("does not convert") << "maybe" << true;
+}
+
+void TestPrintKey::startUpInstallsWhenTheOptionIsOn()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, installed);
+    PrintRig p(stored);
+    QCOMPARE(p.rig.keyhook.hook_installed, installed);
+    QCOMPARE(p.rig.printKey.installs, installed ? 1 : 0);
+    QCOMPARE(p.rig.keyhook.hook_key, installed ? Keyhook::kVkF12 : 0u);
+    QVERIFY(p.rig.boxes.shown.isEmpty());
+}
+
+void TestPrintKey::f12SendsThePrintCommand()
+{
+    PrintRig p;
+    p.rig.printKey.press();
+    QVERIFY(test::waitUntil([&] { return p.balance->received() == "PRT\r\n"; }));
+    // The balance answers with a weight, which is typed like any other.
+    QVERIFY(test::waitUntil([&] { return p.rig.keystrokes.keys.contains("{ENTER}"); }));
+
+    // Without the hook, the notification sends nothing.
+    p.rig.keyhook.UnhookKeyboard();
+    p.balance->clearReceived();
+    p.rig.window->HookAction();
+    QTest::qWait(50);
+    QVERIFY(p.balance->received().isEmpty());
+}
+
+void TestPrintKey::heldF12SendsOneCommandPerKeyDown()
+{
+    PrintRig p;
+    for (int i = 0; i < 3; ++i)
+        p.rig.printKey.press();
+    QVERIFY(test::waitUntil([&] { return p.balance->received().size() >= 15; }));
+    QCOMPARE(p.balance->received(), QByteArray("PRT\r\nPRT\r\nPRT\r\n"));
+}
+
+void TestPrintKey::switchingTheOptionRemovesAndInstalls()
+{
+    PrintRig p;
+    p.rig.window->setPrintKey(false);
+    QVERIFY(!p.rig.keyhook.hook_installed);
+    QCOMPARE(p.rig.printKey.removals, 1);
+    p.rig.printKey.press();
+    QTest::qWait(50);
+    QVERIFY(p.balance->received().isEmpty());
+
+    // A fresh hook, without the warning.
+    p.rig.window->setPrintKey(true);
+    QVERIFY(p.rig.keyhook.hook_installed);
+    QCOMPARE(p.rig.printKey.installs, 2);
+    QVERIFY(p.rig.boxes.shown.isEmpty());
+    p.rig.printKey.press();
+    QVERIFY(test::waitUntil([&] { return p.balance->received() == "PRT\r\n"; }));
+}
+
+void TestPrintKey::installingTwiceIsRefused()
+{
+    PrintRig p;
+    p.rig.window->setPrintKey(true);
+    QCOMPARE(p.rig.boxes.shown.size(), 1);
+    const auto &box = p.rig.boxes.shown.first();
+    QCOMPARE(box.text, kTwiceText);
+    QCOMPARE(box.title, QStringLiteral("Rerezer"));
+    QCOMPARE(box.icon, MessageBoxes::Icon::None);
+    QCOMPARE(box.buttons, MessageBoxes::Buttons::Ok);
+    // The hook in place stays.
+    QCOMPARE(p.rig.printKey.installs, 1);
+    QVERIFY(p.rig.keyhook.hook_installed);
+    QVERIFY(p.rig.g.options.mnuF12forPrint.isChecked());
+}
+
+void TestPrintKey::f12TakenByAnotherProgramIsTold()
+{
+    PrintRig p(QStringLiteral("True"), PrintKeyGrab::Result::Taken);
+    QCOMPARE(p.rig.boxes.shown.size(), 1);
+    QCOMPARE(p.rig.boxes.shown.first().icon, MessageBoxes::Icon::Warning);
+    QVERIFY(p.rig.boxes.shown.first().text.contains(QStringLiteral("another program")));
+    QVERIFY(!p.rig.g.options.mnuF12forPrint.isChecked());
+    QVERIFY(!p.rig.keyhook.hook_installed);
+    // The stored choice stays for the next run, when F12 may be free.
+    QCOMPARE(p.rig.store.values.value(QStringLiteral("Properties/F12forPrint")),
+             QStringLiteral("True"));
+
+    // Trying again once the key is free works, without the warning about installing twice.
+    p.rig.printKey.result = PrintKeyGrab::Result::Installed;
+    p.rig.g.options.mnuF12forPrint.setChecked(true);
+    p.rig.window->setPrintKey(true);
+    QVERIFY(p.rig.keyhook.hook_installed);
+    QCOMPARE(p.rig.boxes.shown.size(), 1);
+}
+
+void TestPrintKey::failedInstallationIsNotReported()
+{
+    PrintRig p(QStringLiteral("True"), PrintKeyGrab::Result::Failed);
+    QVERIFY(p.rig.boxes.shown.isEmpty());
+    QVERIFY(p.rig.keyhook.hook_installed);
+    QVERIFY(p.rig.g.options.mnuF12forPrint.isChecked());
+}
+
+void TestPrintKey::closingRemovesTheHook()
+{
+    PrintRig p;
+    p.rig.window->close();
+    QVERIFY(!p.rig.keyhook.hook_installed);
+    QCOMPARE(p.rig.printKey.removals, 1);
+    QVERIFY(!p.rig.printKey.installed);
+}
+
+QTEST_MAIN(TestPrintKey)
+#include "test_printkey.moc"

@@ -1,0 +1,98 @@
+// What the command line sets up in the start-up sequence: response file, automatic logging,
+// forwarding and the exit timer, in the order the sequence applies them.
+
+#include "core/storedvalues.h"
+#include "support/windowrig.h"
+
+#include <QGroupBox>
+#include <QTest>
+
+using namespace rz;
+
+class TestStartSwitches : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startUpState_data();
+    void startUpState();
+    void forwardForThisRunOnly();
+};
+
+void TestStartSwitches::startUpState_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("responseFile");
+    QTest::addColumn<QString>("autologPrefix"); // empty: no automatic logging
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("nothing") << "" << "" << "" << "0" << 0 << false;
+    QTest::newRow("response file, upper case")
+        << "r<out.txt" << "OUT.TXT" << "" << "0" << 0 << false;
+    QTest::newRow("response file without a name") << "R<" << "EMPTY" << "" << "0" << 0 << false;
+    QTest::newRow("automatic logging") << "A<log_" << "" << "LOG_" << "1" << 2000 << false;
+    QTest::newRow("automatic logging without a prefix")
+        << "A<" << "" << "EMPTY" << "1" << 2000 << false;
+    QTest::newRow("both files") << "R<A.TXT A<LOG_" << "A.TXT" << "LOG_" << "1" << 2000 << false;
+    QTest::newRow("idle exit") << "E<R5000" << "" << "" << "1" << 5000 << false;
+    QTest::newRow("idle exit sets the first log's interval")
+        << "A<LOG_ E<R300" << "" << "LOG_" << "1" << 300 << false;
+    QTest::newRow("idle exit without a value keeps 2000")
+        << "A<LOG_ E<R" << "" << "LOG_" << "1" << 2000 << false;
+    QTest::newRow("idle exit, not a number") << "E<RSOON" << "" << "" << "1" << 0 << false;
+    QTest::newRow("exit after start") << "E<5000" << "" << "" << "0" << 5000 << true;
+    QTest::newRow("exit after start, no value: never fires")
+        << "E<" << "" << "" << "0" << 0 << true;
+    QTest::newRow("exit after start, not a number") << "E<SOON" << "" << "" << "0" << 0 << true;
+    QTest::newRow("exit after start, refused interval") << "E<-5" << "" << "" << "0" << 0 << true;
+    // "E<" also matches inside "E<R", whatever the order; "E<R" wins.
+    QTest::newRow("E< after E<R") << "E<R5000 E<100" << "" << "" << "1" << 5000 << false;
+    QTest::newRow("E< before E<R") << "E<100 E<R5000" << "" << "" << "1" << 5000 << false;
+    QTest::newRow("E< with A<") << "A<LOG_ E<100" << "" << "LOG_" << "1" << 2000 << false;
+    // clang-format on
+}
+
+void TestStartSwitches::startUpState()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QString, responseFile);
+    QFETCH(QString, autologPrefix);
+    QFETCH(QString, tag);
+    QFETCH(int, interval);
+    QFETCH(bool, enabled);
+
+    test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), commandLine);
+    frmMain &w = rig.load();
+    QCOMPARE(rig.g.response_file, responseFile);
+    QCOMPARE(w.FrameInput->title(), responseFile.isEmpty()
+                                        ? QStringLiteral("Response: 0")
+                                        : QStringLiteral("Response ( %1): 0").arg(responseFile));
+    QCOMPARE(rig.g.autolog_active, !autologPrefix.isEmpty());
+    QCOMPARE(rig.g.autolog_prefix, autologPrefix);
+    const ExitTimer &timer = rig.terminal.Exit_Timer;
+    QCOMPARE(timer.Tag(), tag);
+    QCOMPARE(timer.Interval(), interval);
+    QCOMPARE(timer.Enabled(), enabled);
+    QVERIFY(rig.boxes.shown.isEmpty());
+}
+
+void TestStartSwitches::forwardForThisRunOnly()
+{
+    for (const QString &commandLine : {QStringLiteral("F<"), QStringLiteral("E<100 f<yes")}) {
+        test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), commandLine);
+        rig.store.write(kSectionProperties, QStringLiteral("Forward"), stored::fromBool(false));
+        rig.load();
+        QVERIFY(rig.g.options.mnuForward.isChecked());
+        QCOMPARE(rig.store.read(kSectionProperties, QStringLiteral("Forward"), QString()),
+                 QStringLiteral("False"));
+    }
+    test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), QStringLiteral("E<100"));
+    rig.store.write(kSectionProperties, QStringLiteral("Forward"), stored::fromBool(false));
+    rig.load();
+    QVERIFY(!rig.g.options.mnuForward.isChecked());
+}
+
+QTEST_MAIN(TestStartSwitches)
+#include "test_startswitches.moc"

@@ -1,0 +1,215 @@
+// Remote commands typed into the command pane, sent to a simulated balance on a pseudo-terminal.
+
+#include "support/windowrig.h"
+
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+using namespace rz;
+
+namespace {
+// Service options of the command pane, combined as flags in the tables.
+enum PaneOption { NoCRLF = 1, StartESC = 2, SendZero = 4, ModeBinary = 8 };
+
+// The window on a pseudo-terminal at N,8,1 (pseudo-terminals take no parity).
+struct PaneRig
+{
+    std::unique_ptr<sim::PtyBalance> balance = test::makeBalance();
+    test::WindowRig rig{balance->slavePath()};
+    frmMain *w = nullptr;
+
+    PaneRig()
+    {
+        rig.store.write(kSectionProperties, QStringLiteral("Settings"),
+                        QStringLiteral("9600,N,8,1"));
+        w = &rig.load();
+    }
+
+    void setOptions(int flags)
+    {
+        rig.g.options.mnuNoCRLF.setChecked(flags & NoCRLF);
+        rig.g.options.mnuStartESC.setChecked(flags & StartESC);
+        rig.g.options.mnuSendZero.setChecked(flags & SendZero);
+        rig.g.options.mnuModeBinary.setChecked(flags & ModeBinary);
+    }
+
+    void type(const QString &text, bool enter = true)
+    {
+        QTest::keyClicks(w->Output, text);
+        if (enter)
+            QTest::keyClick(w->Output, Qt::Key_Return);
+    }
+
+    // Sends a plain command and waits for it on the line: whatever the line holds before it is
+    // all that went out before.
+    QByteArray lineUpToMarker()
+    {
+        setOptions(0);
+        type(QStringLiteral("Z"));
+        test::waitUntil([this] { return balance->received().endsWith("Z\r\n"); });
+        QByteArray line = balance->received();
+        if (line.endsWith("Z\r\n"))
+            line.chop(3);
+        else
+            line.append("<marker missing>");
+        return line;
+    }
+};
+} // namespace
+
+class TestCommandPane : public QObject
+{
+    Q_OBJECT
+private slots:
+    void enterSendsThePane_data();
+    void enterSendsThePane();
+    void anyKeyOpensThePortAndRefreshesTheCaption();
+    void unopenablePortTakesEnterAsALineBreak();
+    void typingWhileACommandGoesOutJoinsIt();
+};
+
+void TestCommandPane::enterSendsThePane_data()
+{
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("line");
+    // Sends through the pane set the send time and reset the response time; the direct writes of
+    // Send - Zero and Mode - Binary leave both alone, as does a send of nothing.
+    QTest::addColumn<bool>("stampsSendTime");
+
+    QTest::newRow("plain") << 0 << "PRT" << QByteArray("PRT\r\n") << true;
+    QTest::newRow("NoCRLF") << int(NoCRLF) << "PRT" << QByteArray("PRT") << true;
+    QTest::newRow("StartESC") << int(StartESC) << "PRT" << QByteArray("\x1bPRT\r\n") << true;
+    QTest::newRow("StartESC and NoCRLF")
+        << int(StartESC | NoCRLF) << "PRT" << QByteArray("\x1bPRT") << true;
+    QTest::newRow("backslash r between commands")
+        << 0 << "SI\\rPRT" << QByteArray("SI\r\nPRT\r\n") << true;
+    QTest::newRow("backslash r with NoCRLF")
+        << int(NoCRLF) << "SI\\rPRT" << QByteArray("SI\r\nPRT") << true;
+    QTest::newRow("backslash alone stays") << 0 << "A\\B" << QByteArray("A\\B\r\n") << true;
+    QTest::newRow("empty pane") << 0 << "" << QByteArray("\r\n") << true;
+    QTest::newRow("empty pane, NoCRLF") << int(NoCRLF) << "" << QByteArray() << false;
+    QTest::newRow("Send - Zero wins over all")
+        << int(SendZero | ModeBinary | StartESC | NoCRLF) << "PRT" << QByteArray(1, '\0') << false;
+    QTest::newRow("Send - Zero on an empty pane")
+        << int(SendZero) << "" << QByteArray(1, '\0') << false;
+    QTest::newRow("Mode - Binary decodes pairs")
+        << int(ModeBinary) << "5052540d0A" << QByteArray("PRT\r\n") << false;
+    QTest::newRow("Mode - Binary adds no line end")
+        << int(ModeBinary) << "505254" << QByteArray("PRT") << false;
+    QTest::newRow("Mode - Binary, nothing decodable")
+        << int(ModeBinary) << "4" << QByteArray() << false;
+    QTest::newRow("Mode - Binary keeps other pairs")
+        << int(ModeBinary) << "4G41" << QByteArray("4GA") << false;
+    QTest::newRow("Mode - Binary, all byte values")
+        << int(ModeBinary) << "00ff7F80" << QByteArray("\x00\xff\x7f\x80", 4) << false;
+}
+
+void TestCommandPane::enterSendsThePane()
+{
+    QFETCH(int, options);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, line);
+    QFETCH(bool, stampsSendTime);
+
+    PaneRig pr;
+    QVERIFY(pr.rig.port.portOpen());
+    pr.setOptions(options);
+    pr.rig.g.send_time = -1;
+    pr.rig.g.response_time = 5;
+    pr.type(typed);
+
+    QVERIFY(pr.w->Output->document()->isEmpty());
+    if (stampsSendTime) {
+        QVERIFY(pr.rig.g.send_time >= 0);
+        QCOMPARE(pr.rig.g.response_time, 0.0f);
+    } else {
+        QCOMPARE(pr.rig.g.send_time, -1.0f);
+        QCOMPARE(pr.rig.g.response_time, 5.0f);
+    }
+    QCOMPARE(pr.lineUpToMarker(), line);
+    QVERIFY(pr.rig.boxes.shown.isEmpty());
+}
+
+void TestCommandPane::anyKeyOpensThePortAndRefreshesTheCaption()
+{
+    PaneRig pr;
+    pr.rig.port.setPortOpen(false);
+    pr.rig.terminal.Exit_Timer.setInterval(2000);
+    pr.rig.g.received_count = 7;
+    QCOMPARE(pr.w->FrameInput->title(), QStringLiteral("Response: 0"));
+
+    pr.type(QStringLiteral("P"), false);
+    QVERIFY(pr.rig.port.portOpen());
+    QCOMPARE(pr.w->Output->toPlainText(), QStringLiteral("P"));
+    QCOMPARE(pr.w->FrameInput->title(), QStringLiteral("Response: 7, ExitTimer: 2000, False"));
+
+    // Backspace is a key too; it edits the pane as usual.
+    pr.rig.g.received_count = 8;
+    QTest::keyClick(pr.w->Output, Qt::Key_Backspace);
+    QCOMPARE(pr.w->Output->toPlainText(), QString());
+    QCOMPARE(pr.w->FrameInput->title(), QStringLiteral("Response: 8, ExitTimer: 2000, False"));
+
+    // Nothing was sent by the keys alone.
+    QCOMPARE(pr.lineUpToMarker(), QByteArray());
+}
+
+void TestCommandPane::unopenablePortTakesEnterAsALineBreak()
+{
+    test::WindowRig rig(QStringLiteral("/dev/does-not-exist"));
+    frmMain &w = rig.load();
+    QVERIFY(!rig.port.portOpen());
+    rig.g.send_time = -1;
+
+    QTest::keyClicks(w.Output, QStringLiteral("PRT"));
+    QTest::keyClick(w.Output, Qt::Key_Return);
+    QTest::keyClicks(w.Output, QStringLiteral("SI"));
+
+    QCOMPARE(w.Output->toPlainText(), QStringLiteral("PRT\nSI"));
+    QVERIFY(!rig.port.portOpen());
+    QVERIFY(rig.boxes.shown.isEmpty());
+    QCOMPARE(rig.g.send_time, -1.0f);
+    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
+}
+
+void TestCommandPane::typingWhileACommandGoesOutJoinsIt()
+{
+    PaneRig pr;
+    QPlainTextEdit *pane = pr.w->Output;
+    QString whileHeld;
+    QString afterSecondEnter;
+
+    // The balance takes nothing until released, so the command waits in the pane. While it
+    // waits, the user types another command and Enter; that Enter sends from inside the first
+    // send, and the balance is released from inside the second.
+    pr.balance->holdProgramOutput(true);
+    QTimer::singleShot(0, pane, [&] {
+        whileHeld = pane->toPlainText();
+        QTimer::singleShot(0, pane, [&] {
+            afterSecondEnter = pane->toPlainText();
+            pr.balance->holdProgramOutput(false);
+        });
+        pr.type(QStringLiteral("SI"));
+    });
+    // Should anything above go wrong, the line is still released.
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, pane,
+                     [&] { pr.balance->holdProgramOutput(false); });
+    safety.start(10000);
+    pr.type(QStringLiteral("PRT"));
+
+    // Sent pieces were cut from the front; what was typed joined the end.
+    QVERIFY2(!whileHeld.isEmpty() && QStringLiteral("PRT\n").endsWith(whileHeld),
+             qPrintable(whileHeld));
+    QVERIFY2(afterSecondEnter.endsWith(QStringLiteral("SI\n")) &&
+                 QStringLiteral("PRT\n").endsWith(afterSecondEnter.chopped(3)),
+             qPrintable(afterSecondEnter));
+    QVERIFY(pane->document()->isEmpty());
+    QCOMPARE(pr.lineUpToMarker(), QByteArray("PRT\r\nSI\r\n"));
+}
+
+QTEST_MAIN(TestCommandPane)
+#include "test_commandpane.moc"

@@ -1,0 +1,121 @@
+// Weights from the balance, over a real pseudo-terminal, through the receive handler into
+// keystrokes (recorded here; the real typing is the end-to-end tests' subject).
+
+#include "support/testsupport.h"
+
+#include <QTest>
+
+using namespace rz;
+
+namespace {
+struct Line
+{
+    Line()
+    {
+        rig.openPort();
+        rig.terminal.Clear_Received();
+    }
+
+    bool deliver(const QByteArray &bytes)
+    {
+        const qint64 total = rig.g.received_count + bytes.size();
+        balance->send(bytes);
+        return test::waitUntil([&] { return rig.g.received_count >= total; });
+    }
+
+    QString keys() const { return rig.keystrokes.keys.join(QLatin1Char(' ')); }
+
+    std::unique_ptr<sim::PtyBalance> balance = test::makeBalance();
+    test::Rig rig{balance->slavePath()};
+};
+} // namespace
+
+class TestForwarding : public QObject
+{
+    Q_OBJECT
+private slots:
+    void weightBecomesKeystrokes_data();
+    void weightBecomesKeystrokes();
+    void forwardOffTypesNothingAndKeepsLineEnd();
+    void watchKeysEchoesTheKeystrokes();
+    void refusedKeystrokeGoesToTheErrorBox();
+    void typingOffIsToldOnce();
+};
+
+void TestForwarding::weightBecomesKeystrokes_data()
+{
+    QTest::addColumn<bool>("decimalPoint");
+    QTest::addColumn<QString>("keys");
+
+    QTest::newRow("Decimal - Point on") << true << "- 1 2 . 3 4 5 {ENTER}";
+    QTest::newRow("Decimal - Point off") << false << "- 1 2 , 3 4 5 {ENTER}";
+}
+
+void TestForwarding::weightBecomesKeystrokes()
+{
+    QFETCH(bool, decimalPoint);
+    QFETCH(QString, keys);
+    Line line;
+    line.rig.g.options.mnuDezimalpunkt.setChecked(decimalPoint);
+    QVERIFY(line.deliver("  -12.345 g\r\n"));
+    QCOMPARE(line.keys(), keys);
+    QCOMPARE(line.rig.keystrokes.waits.last(), true);
+    QVERIFY(line.rig.boxes.shown.isEmpty());
+}
+
+void TestForwarding::forwardOffTypesNothingAndKeepsLineEnd()
+{
+    Line line;
+    QVERIFY(line.deliver("1\r\n"));
+    line.rig.g.options.mnuForward.setChecked(false);
+    QVERIFY(line.deliver("2"));
+    QCOMPARE(line.keys(), QStringLiteral("1 {ENTER}"));
+    QVERIFY(line.rig.g.line_end_sent);
+    // Switched on again mid-line: the line end is not typed twice.
+    line.rig.g.options.mnuForward.setChecked(true);
+    QVERIFY(line.deliver("\r\n"));
+    QCOMPARE(line.keys(), QStringLiteral("1 {ENTER}"));
+}
+
+void TestForwarding::watchKeysEchoesTheKeystrokes()
+{
+    Line line;
+    line.rig.g.options.mnuWatchkeys.setChecked(true);
+    QVERIFY(line.deliver("  -12.345 g\r\n"));
+    QVERIFY(line.rig.g.watch.bytes().contains("-12.345{ENTER}"));
+}
+
+void TestForwarding::refusedKeystrokeGoesToTheErrorBox()
+{
+    Line line;
+    line.rig.keystrokes.refuse = QStringLiteral(",");
+    line.rig.g.options.mnuDezimalpunkt.setChecked(false);
+    QVERIFY(line.deliver("12.5\r\n"));
+    QVERIFY(test::waitUntil([&] { return !line.rig.boxes.shown.isEmpty(); }));
+    QCOMPARE(line.rig.boxes.shown.size(), 1);
+    QCOMPARE(line.rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
+    // The rest of the piece is not forwarded.
+    QCOMPARE(line.keys(), QStringLiteral("1 2"));
+    QVERIFY(!line.rig.terminal.mscomm_on_comm_active);
+    // The next weight goes through.
+    line.rig.keystrokes.refuse.clear();
+    QVERIFY(line.deliver("7\r\n"));
+    QCOMPARE(line.keys(), QStringLiteral("1 2 7 {ENTER}"));
+}
+
+void TestForwarding::typingOffIsToldOnce()
+{
+    Line line;
+    line.rig.keystrokes.isAvailable = false;
+    QVERIFY(line.deliver("1.5 g\r\n"));
+    QVERIFY(line.deliver("2.5 g\r\n"));
+    QCOMPARE(line.rig.boxes.shown.size(), 1);
+    QCOMPARE(line.rig.boxes.shown.first().icon, MessageBoxes::Icon::Warning);
+    QVERIFY(line.rig.boxes.shown.first().text.contains(QStringLiteral("recording only")));
+    QVERIFY(line.rig.keystrokes.keys.isEmpty());
+    // The terminal goes on: both lines are in the response pane.
+    QCOMPARE(line.rig.g.response.bytes(), QByteArray("1.5 g\r\n2.5 g\r\n"));
+}
+
+QTEST_MAIN(TestForwarding)
+#include "test_forwarding.moc"

@@ -1,0 +1,328 @@
+// The port primitives and the trace, over a real pseudo-terminal with the simulated balance on
+// the other side.
+
+#include "core/hex.h"
+#include "serial/portnaming.h"
+#include "support/testsupport.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace rz;
+
+namespace {
+
+// A balance on a pseudo-terminal and the program's side on it, port open, response pane cleared.
+struct Line
+{
+    Line()
+    {
+        rig.openPort();
+        rig.terminal.Clear_Received();
+    }
+
+    std::unique_ptr<sim::PtyBalance> balance = test::makeBalance();
+    test::Rig rig{balance->slavePath()};
+};
+
+// The system clock, except that the time of day starts just before midnight.
+class MidnightClock : public SystemClock
+{
+public:
+    QDateTime currentDateTime() const override
+    {
+        return m_start.addMSecs(elapsedMs());
+    }
+
+private:
+    QDateTime m_start{QDate::currentDate(), QTime(23, 59, 59, 800)};
+};
+
+} // namespace
+
+class TestPrimitives : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pumpDelayZeroPumpsOnce();
+    void collectInputZeroReadsWhatIsThere();
+    void waitForTextFindsTextSplitOverReads_data();
+    void waitForTextFindsTextSplitOverReads();
+    void waitForTextTakesTheFullTimeWhenTextNeverComes();
+    void sendText_data();
+    void sendText();
+    void sendTextOfNothingChangesNothing();
+    void sendTextOpensThePort();
+    void sendTextToAPortThatCannotOpen();
+    void sendTextWhileOutputIsHeld();
+    void traceOffTouchesNothing();
+    void trace_data();
+    void trace();
+    void waitsSpanningMidnightEnd();
+};
+
+void TestPrimitives::pumpDelayZeroPumpsOnce()
+{
+    test::Rig rig;
+    rig.g.options.mnuWatchReceive.setChecked(true);
+    QSignalSpy traced(&rig.g, &Globals::lblTimeChanged);
+    bool handled = false;
+    QMetaObject::invokeMethod(&rig.g, [&] { handled = true; }, Qt::QueuedConnection);
+    rig.g.PumpDelay(0);
+    QVERIFY(handled);
+    QCOMPARE(traced.count(), 1);
+}
+
+void TestPrimitives::collectInputZeroReadsWhatIsThere()
+{
+    Line line;
+    Globals &g = line.rig.g;
+    g.options.mnuDezimalpunkt.setChecked(false);
+    // Held at 0 by the test, so the bytes wait in the port.
+    line.rig.port.setRThreshold(0);
+    line.balance->send("1.5\r\n");
+    QVERIFY(test::waitUntil([&] { return line.rig.port.inBufferCount() == 5; }));
+
+    bool pumped = false;
+    QMetaObject::invokeMethod(&g, [&] { pumped = true; }, Qt::QueuedConnection);
+    QCOMPARE(g.CollectInput(0, true), QByteArray("1.5\r\n"));
+    QVERIFY(pumped); // once, after the pass
+    // Appended as it came: no counting, no decimal-point rule, no typing.
+    QCOMPARE(g.response.bytes(), QByteArray("1.5\r\n"));
+    QCOMPARE(g.received_count, 0);
+    QVERIFY(line.rig.keystrokes.keys.isEmpty());
+    QCOMPARE(line.rig.port.rThreshold(), 0); // put back as found
+}
+
+void TestPrimitives::waitForTextFindsTextSplitOverReads_data()
+{
+    QTest::addColumn<bool>("append");
+    QTest::newRow("appended") << true;
+    QTest::newRow("not appended") << false;
+}
+
+void TestPrimitives::waitForTextFindsTextSplitOverReads()
+{
+    QFETCH(bool, append);
+    Line line;
+    Globals &g = line.rig.g;
+
+    // The answer comes in two reads; what comes long after it is not waited for.
+    line.balance->send("ready o");
+    QTimer second;
+    second.setSingleShot(true);
+    QObject::connect(&second, &QTimer::timeout, [&] { line.balance->send("K\r\n"); });
+    second.start(100);
+    QTimer late;
+    late.setSingleShot(true);
+    QObject::connect(&late, &QTimer::timeout, [&] { line.balance->send("late"); });
+    late.start(5000);
+
+    const QByteArray got = g.WaitForText(20, "ok", append);
+    late.stop();
+    QCOMPARE(got, QByteArray("ready oK\r\n"));
+    QCOMPARE(g.response.bytes(), append ? got : QByteArray());
+    QCOMPARE(g.received_count, 0);
+    QCOMPARE(line.rig.port.rThreshold(), 1);
+}
+
+void TestPrimitives::waitForTextTakesTheFullTimeWhenTextNeverComes()
+{
+    Line line;
+    line.balance->send("abc");
+    QTimer later;
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, [&] { line.balance->send("def"); });
+    later.start(200);
+    QCOMPARE(line.rig.g.WaitForText(1, "never", false), QByteArray("abcdef"));
+    QCOMPARE(line.rig.g.received_count, 0);
+}
+
+void TestPrimitives::sendText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("onTheLine");
+    QTest::newRow("backslash r") << QByteArray("ABC\\r") << QByteArray("ABC\r\n");
+    QTest::newRow("real CR unchanged") << QByteArray("A\rB") << QByteArray("A\rB");
+    QTest::newRow("twice") << QByteArray("\\r\\r") << QByteArray("\r\n\r\n");
+    QTest::newRow("other escapes stay") << QByteArray("a\\nb\\") << QByteArray("a\\nb\\");
+    QTest::newRow("every byte value") << [] {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+        return all;
+    }() << [] {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+        return all;
+    }();
+}
+
+void TestPrimitives::sendText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, onTheLine);
+    Line line;
+    Globals &g = line.rig.g;
+    g.response_time = 7;
+    line.rig.terminal.SendText(text);
+    QVERIFY(test::waitUntil([&] { return line.balance->received().size() >= onTheLine.size(); }));
+    QCOMPARE(line.balance->received(), onTheLine);
+    QVERIFY(g.send_time > 0);
+    QVERIFY(g.send_time <= g.now());
+    QCOMPARE(g.response_time, 0.0f);
+}
+
+void TestPrimitives::sendTextOfNothingChangesNothing()
+{
+    auto balance = test::makeBalance();
+    test::Rig rig(balance->slavePath());
+    rig.g.send_time = 1.5f;
+    rig.g.response_time = 2.5f;
+    rig.terminal.SendText(QByteArray());
+    QCOMPARE(rig.g.send_time, 1.5f);
+    QCOMPARE(rig.g.response_time, 2.5f);
+    QVERIFY(!rig.port.portOpen()); // not even opened
+    rig.g.PumpDelay(0.05f);
+    QVERIFY(balance->received().isEmpty());
+}
+
+void TestPrimitives::sendTextOpensThePort()
+{
+    auto balance = test::makeBalance();
+    test::Rig rig(balance->slavePath());
+    rig.port.setSettings(QStringLiteral("9600,N,8,1"));
+    rig.port.setOutBufferSize(1);
+    QVERIFY(!rig.port.portOpen());
+    rig.terminal.SendText("PRT\\r");
+    QVERIFY(rig.port.portOpen());
+    QVERIFY(test::waitUntil([&] { return balance->received() == "PRT\r\n"; }));
+}
+
+void TestPrimitives::sendTextToAPortThatCannotOpen()
+{
+    test::Rig rig(QStringLiteral("/dev/rerezer-test-no-such-device"));
+    rig.g.send_time = 1.5f;
+    rig.terminal.SendText("PRT\\r");
+    QVERIFY(!rig.port.portOpen());
+    QVERIFY(rig.boxes.shown.isEmpty());
+    QCOMPARE(rig.g.send_time, 1.5f);
+}
+
+void TestPrimitives::sendTextWhileOutputIsHeld()
+{
+    Line line;
+    test::Rig &rig = line.rig;
+    line.balance->holdProgramOutput(true);
+
+    // While the text waits for the line, a weight arrives and is handled; then the line is let go.
+    QByteArray onTheLineAtRelease = "(not released)";
+    qint64 countAtRelease = -1;
+    QTimer weight;
+    weight.setSingleShot(true);
+    QObject::connect(&weight, &QTimer::timeout, [&] { line.balance->send("1\r\n"); });
+    weight.start(50);
+    QTimer release;
+    release.setSingleShot(true);
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        if (rig.g.received_count < 3)
+            return release.start(20); // the weight is not in yet
+        onTheLineAtRelease = line.balance->received();
+        countAtRelease = rig.g.received_count;
+        line.balance->holdProgramOutput(false);
+    });
+    release.start(150);
+
+    rig.terminal.SendText("PRT\\r");
+    QVERIFY(onTheLineAtRelease.isEmpty());
+    QCOMPARE(countAtRelease, 3);
+    QVERIFY(rig.port.portOpen());
+    QVERIFY(rig.g.send_time > 0);
+    QVERIFY(test::waitUntil([&] { return line.balance->received() == "PRT\r\n"; }));
+    QVERIFY(rig.boxes.shown.isEmpty());
+}
+
+void TestPrimitives::traceOffTouchesNothing()
+{
+    Line line;
+    Globals &g = line.rig.g;
+    QSignalSpy traced(&g, &Globals::lblTimeChanged);
+    line.balance->send("1\r\n");
+    QVERIFY(test::waitUntil([&] { return g.received_count == 3; }));
+    g.PumpDelay(0);
+    g.SendCommand("PRT\r\n");
+    g.CollectInput(0, false);
+    g.WaitForText(0, "x", false);
+    line.rig.terminal.SendText("PRT\\r");
+    QVERIFY(g.watch.isEmpty());
+    QVERIFY(g.lblTime().isEmpty());
+    QCOMPARE(traced.count(), 0);
+}
+
+void TestPrimitives::trace_data()
+{
+    QTest::addColumn<bool>("binary");
+    QTest::addColumn<QByteArray>("watch");
+    const QByteArray sent = "\r\nSend-Cmd:>12\r\n<\r\n";
+    QTest::newRow("hex") << false << traceHex(sent);
+    QTest::newRow("binary") << true << sent;
+}
+
+void TestPrimitives::trace()
+{
+    QFETCH(bool, binary);
+    QFETCH(QByteArray, watch);
+    Line line;
+    Globals &g = line.rig.g;
+    g.options.mnuWatchReceive.setChecked(true);
+    g.options.mnuModeBinary.setChecked(binary);
+    g.SendCommand("12\r\n");
+    QCOMPARE(g.watch.bytes(), watch);
+    if (!binary)
+        QVERIFY(g.watch.bytes().startsWith("0x0D,0x0A,\r\n0x53,0x65,"));
+    static const QRegularExpression timing(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d / \\d+[.,]\\d\\d / \\d+[.,]\\d\\d$"));
+    QVERIFY2(timing.match(g.lblTime()).hasMatch(), qPrintable(g.lblTime()));
+    QVERIFY(test::waitUntil([&] { return line.balance->received() == "12\r\n"; }));
+}
+
+void TestPrimitives::waitsSpanningMidnightEnd()
+{
+    auto balance = test::makeBalance();
+    test::MemorySettingsStore store;
+    store.write(kSectionPorts, QStringLiteral("Com1"), balance->slavePath());
+    MidnightClock clock;
+    CommPort port(backendFactory(store, clock));
+    test::RecordingMessageBoxes boxes;
+    test::RecordingKeystrokes keystrokes;
+    Globals g(port, clock, boxes, keystrokes);
+    Terminal terminal(g);
+    QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm);
+    port.setSettings(QStringLiteral("9600,N,8,1"));
+    port.setRThreshold(1);
+    port.setOutBufferSize(1);
+    port.setPortOpen(true);
+    g.options.mnuWatchReceive.setChecked(true);
+
+    // A command goes out just before midnight; every wait crosses it and ends.
+    terminal.SendText("X\\r"); // a command the balance does not answer
+    const float sent = g.send_time;
+    QVERIFY(sent > 86399.0f);
+    g.PumpDelay(0.1f);
+    QCOMPARE(g.WaitForText(0.1f, "never", false), QByteArray());
+    QCOMPARE(g.CollectInput(0.1f, false), QByteArray());
+    QVERIFY(g.now() < 10.0f);
+
+    // The answer comes after midnight: its response time is the short time it took.
+    balance->send("  -12.345 g\r\n");
+    QVERIFY(test::waitUntil([&] { return g.received_count == 13; }));
+    QVERIFY(g.response_time > 0);
+    QVERIFY(g.response_time < 60);
+    QVERIFY(g.lblTime().startsWith(QStringLiteral("00:00:")));
+}
+
+QTEST_GUILESS_MAIN(TestPrimitives)
+#include "test_primitives.moc"

@@ -1,0 +1,337 @@
+// Unattended runs of the real program, driven by its command line, with the simulated balance on a
+// pseudo-terminal and the offscreen window system. Files are named relative to the program's
+// working directory: switch values are taken in upper case, and so are their folder names.
+
+#include "sim/balancemodel.h"
+#include "support/testsupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace rz;
+
+namespace {
+
+// Long enough for the program to start and do its part on a busy machine; no test waits this long
+// when the program behaves.
+constexpr int kPatienceMs = 20000;
+// The print command as the program sends it.
+const QByteArray kPrintCommand = "PRT\r\n";
+// A command the simulated balance ignores: its arrival says that start-up got to the "C<" step.
+const QByteArray kHello = "HELLO\r\n";
+
+// The weight line the simulated balance answers the first print command with.
+QByteArray firstWeightLine()
+{
+    sim::BalanceModel model(test::quietOptions());
+    return sim::BalanceModel::weightLine(model.nextWeight());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// The program started with arguments, its settings in a fresh store: port 1 on the balance's
+// pseudo-terminal at 9600,N,8,1, nothing typed, no print key. Dates are German (day.month.year).
+struct Program
+{
+    explicit Program(const QStringList &arguments)
+    {
+        QDir(config.path()).mkpath(QStringLiteral("Rerezer"));
+        QFile conf(config.filePath(QStringLiteral("Rerezer/Rerezer.conf")));
+        if (!conf.open(QIODevice::WriteOnly))
+            qFatal("cannot write the settings");
+        conf.write("[Ports]\nCom1=" + balance->slavePath().toUtf8() +
+                   "\n[Properties]\nSettings=\"9600,N,8,1\"\nF12forPrint=False\nForward=False\n");
+        conf.close();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(work.path());
+        QObject::connect(&process, &QProcess::readyReadStandardError,
+                         [this] { errors += process.readAllStandardError(); });
+        process.start(QStringLiteral(REREZER_PROGRAM), arguments);
+    }
+
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    bool running() const { return process.state() != QProcess::NotRunning; }
+    bool finishes(int timeoutMs = kPatienceMs)
+    {
+        return test::waitUntil([this] { return !running(); }, timeoutMs);
+    }
+    bool endedCleanly() const
+    {
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    // Waits until the balance has been sent exactly these bytes.
+    bool balanceGets(const QByteArray &bytes)
+    {
+        test::waitUntil([&] { return balance->received().size() >= bytes.size(); }, kPatienceMs);
+        return balance->received() == bytes;
+    }
+    // Lets the program run for a while (to show that something does not happen).
+    void runFor(int ms)
+    {
+        test::waitUntil([] { return false; }, ms);
+    }
+
+    QString path(const QString &name) const { return work.filePath(name); }
+    // Files in a folder of the working directory whose names start with a prefix, oldest first.
+    QStringList files(const QString &prefix, const QString &folder = QString()) const
+    {
+        QDir dir(work.filePath(folder));
+        QStringList names;
+        for (const QFileInfo &info : dir.entryInfoList({prefix + '*'}, QDir::Files, QDir::Time))
+            names.prepend(info.fileName());
+        return names;
+    }
+    bool filesAppear(const QString &prefix, qsizetype count, const QString &folder = QString())
+    {
+        return test::waitUntil([&] { return files(prefix, folder).size() >= count; }, kPatienceMs);
+    }
+
+    std::unique_ptr<sim::PtyBalance> balance = test::makeBalance();
+    QTemporaryDir config;
+    QTemporaryDir work;
+    QProcess process;
+    QByteArray errors;
+};
+
+} // namespace
+
+class TestUnattended : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commandAtStart_data();
+    void commandAtStart();
+    void commandWaitsForDelay();
+    void exitAfterStartKeepsResponse_data();
+    void exitAfterStartKeepsResponse();
+    void exitAfterIdleHeldByPieceWithoutLineEnd();
+    void exitTickDuringStartUpEndsAfterIt();
+    void autologWritesOneFilePerBurst();
+    void autologFirstIntervalFromExitAfterIdle();
+    void unwritableLogFolderLosesNothing();
+    void unwritableResponseFileKeepsProgramRunning();
+    void helpVersionAndMistakes();
+};
+
+void TestUnattended::commandAtStart_data()
+{
+    // clang-format off
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("sent");
+    // Every run ends a second after start-up, by "E<".
+    QTest::newRow("print command") << QStringList{"C<PRT", "E<1000"} << kPrintCommand;
+    QTest::newRow("backslash r: two commands")
+        << QStringList{"C<SIR\\rPRT", "E<1000"} << QByteArray("SIR\r\nPRT\r\n");
+    QTest::newRow("lower case: found, not upper-cased")
+        << QStringList{"c<prt", "E<1000"} << QByteArray("prt\r\n");
+    QTest::newRow("no value: the word empty")
+        << QStringList{"C<", "E<1000"} << QByteArray("empty\r\n");
+    QTest::newRow("with a delay") << QStringList{"D<300", "C<PRT", "E<1000"} << kPrintCommand;
+    QTest::newRow("delay alone sends nothing") << QStringList{"D<300", "E<1000"} << QByteArray();
+    QTest::newRow("long options")
+        << QStringList{"--delay=300", "--command", "PRT", "--exit-after=1000"} << kPrintCommand;
+    // clang-format on
+}
+
+void TestUnattended::commandAtStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, sent);
+    Program program(arguments);
+    QVERIFY2(program.finishes(), program.errors.constData());
+    QVERIFY(program.endedCleanly());
+    QVERIFY(program.balanceGets(sent));
+}
+
+void TestUnattended::commandWaitsForDelay()
+{
+    // A delay far longer than the test: while it runs, the program handles what the balance sends
+    // (a burst gets logged) and has sent nothing yet.
+    Program program({"A<LOG_", "E<R100", "D<600000", "C<PRT"});
+    // The port opens at some moment during start-up; lines sent before may be dropped with it.
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] { program.balance->send("1\r\n"); });
+    sender.start(300);
+    QVERIFY2(program.filesAppear(QStringLiteral("LOG_"), 1), program.errors.constData());
+    QVERIFY(program.running());
+    QVERIFY(program.balance->received().isEmpty());
+}
+
+void TestUnattended::exitAfterStartKeepsResponse_data()
+{
+    // clang-format off
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("switches") << QStringList{"R<OUT.TXT", "C<PRT", "E<2000"};
+    QTest::newRow("long options")
+        << QStringList{"--response-file=out.txt", "--command=PRT", "--exit-after=2000"};
+    // clang-format on
+}
+
+void TestUnattended::exitAfterStartKeepsResponse()
+{
+    QFETCH(QStringList, arguments);
+    Program program(arguments);
+    QVERIFY(program.balanceGets(kPrintCommand));
+    QVERIFY2(program.finishes(), program.errors.constData());
+    QVERIFY(program.endedCleanly());
+    // The answer to PRT, then one more line end.
+    QCOMPARE(readFile(program.path(QStringLiteral("OUT.TXT"))), firstWeightLine() + "\r\n");
+}
+
+void TestUnattended::exitAfterIdleHeldByPieceWithoutLineEnd()
+{
+    Program program({"R<OUT.TXT", "E<R3000", "C<HELLO"});
+    QVERIFY(program.balanceGets(kHello));
+    program.balance->send("1\r\n");
+    // A separate piece, well within the interval that the line end started.
+    program.runFor(700);
+    program.balance->send("2");
+    // Without a line end the timer stays stopped, beyond the interval the first line started.
+    program.runFor(4500);
+    QVERIFY2(program.running(), program.errors.constData());
+    program.balance->send("\r\n");
+    QVERIFY(program.finishes());
+    QVERIFY(program.endedCleanly());
+    QCOMPARE(readFile(program.path(QStringLiteral("OUT.TXT"))), QByteArray("1\r\n2\r\n\r\n"));
+}
+
+void TestUnattended::exitTickDuringStartUpEndsAfterIt()
+{
+    // Lines arrive during the start-up delay and the idle interval runs out inside it: the
+    // program finishes start-up (the command goes out), writes what it received and ends,
+    // without a question about unsaved text.
+    Program program({"R<OUT.TXT", "E<R100", "D<2000", "C<HELLO"});
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] { program.balance->send("1\r\n"); });
+    sender.start(200);
+    QVERIFY2(program.finishes(), program.errors.constData());
+    QVERIFY(program.endedCleanly());
+    QVERIFY(program.balanceGets(kHello));
+    const QByteArray kept = readFile(program.path(QStringLiteral("OUT.TXT")));
+    QVERIFY2(kept.size() >= 5 && kept == QByteArray("1\r\n").repeated(kept.size() / 3) + "\r\n",
+             kept.constData());
+}
+
+void TestUnattended::autologWritesOneFilePerBurst()
+{
+    Program program({"A<LOG_", "C<HELLO"});
+    QVERIFY(program.balanceGets(kHello));
+    const QDateTime before = QDateTime::currentDateTime();
+    program.balance->send("1\r\n");
+    program.runFor(200);
+    program.balance->send("2\r\n");
+    QVERIFY2(program.filesAppear(QStringLiteral("LOG_"), 1), program.errors.constData());
+    const QDateTime after = QDateTime::currentDateTime();
+
+    // Named by the prefix and the German date and time, "." and ":" made "-".
+    const QString name = program.files(QStringLiteral("LOG_")).value(0);
+    QStringList possible;
+    for (QDateTime t = before.addSecs(-1); t <= after.addSecs(1); t = t.addSecs(1))
+        possible << t.toString(QStringLiteral("'LOG_'dd-MM-yy HH-mm-ss'.txt'"));
+    QVERIFY2(possible.contains(name), qPrintable(name));
+    QCOMPARE(readFile(program.path(name)), QByteArray("1\r\n2\r\n\r\n"));
+
+    // The next burst goes to a file of its own; the program keeps running.
+    program.balance->send("3\r\n");
+    QVERIFY(program.filesAppear(QStringLiteral("LOG_"), 2));
+    QCOMPARE(readFile(program.path(program.files(QStringLiteral("LOG_")).value(1))),
+             QByteArray("3\r\n\r\n"));
+    QVERIFY(program.running());
+}
+
+void TestUnattended::autologFirstIntervalFromExitAfterIdle()
+{
+    // The first log comes 100 ms after its line, so a line a second later is a burst of its own;
+    // later logs wait 2000 ms, so two lines half a second apart share one.
+    Program program({"A<LOG_", "E<R100", "C<HELLO"});
+    QVERIFY(program.balanceGets(kHello));
+    program.balance->send("1\r\n");
+    program.runFor(1200);
+    program.balance->send("2\r\n");
+    program.runFor(500);
+    program.balance->send("3\r\n");
+    QVERIFY2(program.filesAppear(QStringLiteral("LOG_"), 2), program.errors.constData());
+    program.runFor(300);
+    QStringList contents;
+    for (const QString &name : program.files(QStringLiteral("LOG_")))
+        contents << QString::fromLatin1(readFile(program.path(name)));
+    QCOMPARE(contents, (QStringList{"1\r\n\r\n", "2\r\n3\r\n\r\n"}));
+}
+
+void TestUnattended::unwritableLogFolderLosesNothing()
+{
+    // The folder of the logs is missing at first (a folder without write permission behaves the
+    // same, but not for the root user that may run the tests).
+    Program program({"A<MISSING/LOG_", "C<HELLO"});
+    QVERIFY(program.balanceGets(kHello));
+    program.balance->send("1\r\n");
+    QVERIFY(test::waitUntil([&] { return program.errors.contains("cannot write"); }, kPatienceMs));
+    program.balance->send("2\r\n");
+    QVERIFY(QDir(program.work.path()).mkdir(QStringLiteral("MISSING")));
+    QVERIFY(program.filesAppear(QStringLiteral("LOG_"), 1, QStringLiteral("MISSING")));
+    const QString name = program.files(QStringLiteral("LOG_"), QStringLiteral("MISSING")).value(0);
+    QCOMPARE(readFile(program.path(QStringLiteral("MISSING/") + name)),
+             QByteArray("1\r\n2\r\n\r\n"));
+    QVERIFY(program.running());
+}
+
+void TestUnattended::unwritableResponseFileKeepsProgramRunning()
+{
+    // Ending would lose the text: the program waits until the file can be written.
+    Program program({"R<MISSING/OUT.TXT", "C<PRT", "E<1000"});
+    QVERIFY(program.balanceGets(kPrintCommand));
+    QVERIFY(test::waitUntil([&] { return program.errors.contains("cannot write"); }, kPatienceMs));
+    QVERIFY(program.running());
+    QVERIFY(QDir(program.work.path()).mkdir(QStringLiteral("MISSING")));
+    QVERIFY(program.finishes());
+    QVERIFY(program.endedCleanly());
+    QCOMPARE(readFile(program.path(QStringLiteral("MISSING/OUT.TXT"))), firstWeightLine() + "\r\n");
+}
+
+void TestUnattended::helpVersionAndMistakes()
+{
+    QProcess process;
+    process.start(QStringLiteral(REREZER_PROGRAM), {"C<PRT", "--help"});
+    QVERIFY(process.waitForFinished(kPatienceMs));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray help = process.readAllStandardOutput();
+    QVERIFY(help.contains("--exit-after-idle=MS    E<RMS"));
+
+    process.start(QStringLiteral(REREZER_PROGRAM), {"--version"});
+    QVERIFY(process.waitForFinished(kPatienceMs));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(process.readAllStandardOutput().startsWith("Rerezer 1."));
+
+    // A mistyped option ends the program at once instead of running without it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(REREZER_PROGRAM), {"--exit-after-idel=5000"});
+    QVERIFY(process.waitForFinished(kPatienceMs));
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardError().contains("unknown option --exit-after-idel"));
+}
+
+QTEST_MAIN(TestUnattended)
+#include "test_unattended.moc"

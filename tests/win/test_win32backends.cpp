@@ -1,0 +1,171 @@
+// The Windows keystroke output and print-key hook, built with mingw-w64 and run under wine: what
+// the hook decides for each key event, the key events SendInput gets, and a real hook catching
+// keys that SendInput injects. No toolkit: Win32 and the standard library only.
+
+#include "platform/win/lowlevelhook.h"
+#include "platform/win/sendinputkeys.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using rz::win::KeyEventRecord;
+using rz::win::LowLevelKeyboardHook;
+using Verdict = LowLevelKeyboardHook::Verdict;
+
+namespace {
+
+struct Results
+{
+    int passed = 0;
+    int failed = 0;
+    void check(bool ok, const std::string &what)
+    {
+        if (ok) {
+            ++passed;
+            return;
+        }
+        ++failed;
+        std::printf("FAIL: %s\n", what.c_str());
+    }
+};
+
+// Handles the thread's messages for a while, as the program's event loop does.
+void pumpMessages(DWORD milliseconds)
+{
+    const DWORD end = GetTickCount() + milliseconds;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        MSG message;
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    }
+}
+
+INPUT virtualKey(WORD vk, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+void judgeTable(Results &r)
+{
+    struct Case
+    {
+        const char *name;
+        int code;
+        WPARAM message;
+        std::uint32_t vk;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        {"F12 down", HC_ACTION, WM_KEYDOWN, 123, Verdict::SwallowAndReport},
+        {"F12 up", HC_ACTION, WM_KEYUP, 123, Verdict::Swallow},
+        {"Alt+F12 down", HC_ACTION, WM_SYSKEYDOWN, 123, Verdict::Swallow},
+        {"Alt+F12 up", HC_ACTION, WM_SYSKEYUP, 123, Verdict::Swallow},
+        {"F11 down", HC_ACTION, WM_KEYDOWN, 122, Verdict::PassOn},
+        {"A down", HC_ACTION, WM_KEYDOWN, 'A', Verdict::PassOn},
+        {"F12, not an action code", 3, WM_KEYDOWN, 123, Verdict::PassOn},
+        {"F12, negative code", -1, WM_KEYDOWN, 123, Verdict::PassOn},
+    };
+    for (const Case &c : cases) {
+        const KeyEventRecord record{c.vk, 0x58, 0, 1000, 0};
+        r.check(LowLevelKeyboardHook::judge(c.code, c.message, record, 123) == c.verdict,
+                std::string("judge: ") + c.name);
+    }
+}
+
+void keyInputTable(Results &r)
+{
+    const auto enter = rz::win::keyInputs(u"{ENTER}");
+    r.check(enter.size() == 2 && enter[0].ki.wVk == VK_RETURN && enter[0].ki.dwFlags == 0 &&
+                enter[1].ki.wVk == VK_RETURN && enter[1].ki.dwFlags == KEYEVENTF_KEYUP,
+            "Enter is the Return key, down and up");
+
+    const std::u16string text = u"-12.5,0";
+    const auto keys = rz::win::keyInputs(text);
+    bool ok = keys.size() == text.size() * 2;
+    for (std::size_t i = 0; ok && i < text.size(); ++i) {
+        const INPUT &down = keys[2 * i];
+        const INPUT &up = keys[2 * i + 1];
+        ok = down.type == INPUT_KEYBOARD && down.ki.wVk == 0 && down.ki.wScan == text[i] &&
+             down.ki.dwFlags == KEYEVENTF_UNICODE && up.ki.wScan == text[i] &&
+             up.ki.dwFlags == (KEYEVENTF_UNICODE | KEYEVENTF_KEYUP);
+    }
+    r.check(ok, "characters are Unicode key events, down and up");
+
+    bool threw = false;
+    try {
+        rz::win::keyInputs(u"{TAB}");
+    } catch (const std::invalid_argument &) {
+        threw = true;
+    }
+    r.check(threw, "an unknown key name is refused");
+}
+
+void realHook(Results &r)
+{
+    LowLevelKeyboardHook hook;
+    int reports = 0;
+    r.check(hook.install([&] { ++reports; }), "the low-level hook installs");
+
+    // Typing through SendInput: every event taken.
+    const auto keys = rz::win::keyInputs(u"-12.345");
+    r.check(rz::win::sendKeyInputs(keys) == keys.size(), "SendInput takes every character");
+    const auto enter = rz::win::keyInputs(u"{ENTER}");
+    r.check(rz::win::sendKeyInputs(enter) == enter.size(), "SendInput takes Enter");
+    pumpMessages(300);
+    r.check(reports == 0, "other keys are not reported");
+
+    // F12 down and up: one report.
+    const std::vector<INPUT> f12{virtualKey(VK_F12, false), virtualKey(VK_F12, true)};
+    r.check(rz::win::sendKeyInputs(f12) == 2, "SendInput takes F12");
+    pumpMessages(300);
+    r.check(reports == 1, "F12 is reported once, got " + std::to_string(reports));
+
+    // Held down: each repeated key-down is reported.
+    const std::vector<INPUT> held{virtualKey(VK_F12, false), virtualKey(VK_F12, false),
+                                  virtualKey(VK_F12, false), virtualKey(VK_F12, true)};
+    rz::win::sendKeyInputs(held);
+    pumpMessages(300);
+    r.check(reports == 4, "repeated key-downs are reported, got " + std::to_string(reports));
+
+    // With Alt held the key is a system key: nothing reported.
+    const std::vector<INPUT> altF12{virtualKey(VK_MENU, false), virtualKey(VK_F12, false),
+                                    virtualKey(VK_F12, true), virtualKey(VK_MENU, true)};
+    rz::win::sendKeyInputs(altF12);
+    pumpMessages(300);
+    r.check(reports == 4, "Alt+F12 is not reported, got " + std::to_string(reports));
+
+    // Removed: F12 is no longer caught.
+    hook.remove();
+    r.check(!hook.installed(), "the hook is removed");
+    rz::win::sendKeyInputs(f12);
+    pumpMessages(300);
+    r.check(reports == 4, "no report after removal, got " + std::to_string(reports));
+
+    // And installed again.
+    r.check(hook.install([&] { ++reports; }), "the hook installs again");
+    rz::win::sendKeyInputs(f12);
+    pumpMessages(300);
+    r.check(reports == 5, "F12 is reported after installing again, got " + std::to_string(reports));
+}
+
+} // namespace
+
+int main()
+{
+    Results r;
+    judgeTable(r);
+    keyInputTable(r);
+    realHook(r);
+    std::printf("%d passed, %d failed\n", r.passed, r.failed);
+    return r.failed == 0 ? 0 : 1;
+}
