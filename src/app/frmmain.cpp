@@ -57,7 +57,8 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     connect(&g.watch, &ResponseText::appended, this, &frmMain::onWatchAppended);
     connect(&g.watch, &ResponseText::reset, this, [this] { Watch->clear(); });
     connect(&g, &Globals::lblTimeChanged, lblTime, &QLabel::setText);
-    connect(&g.MSComm1, &CommPort::onComm, &m_terminal, &Terminal::MSComm1_OnComm);
+    connect(&g.MSComm1, &CommPort::onComm, &m_terminal, &Terminal::MSComm1_OnComm,
+            Qt::UniqueConnection);
 }
 
 frmMain::~frmMain() = default;
@@ -214,9 +215,15 @@ void frmMain::onWatchAppended(qsizetype from)
 void frmMain::closeEvent(QCloseEvent *event)
 {
     m_services.keyhook.UnhookKeyboard();
-    // Whatever Save As ends with, closing goes on.
-    if (g.isUnsaved() && !g.response_file.isEmpty())
-        mnuSaveAs_Click();
+    // A cancelled Save As still closes. A write that failed does not: the user has just been told
+    // why, and closing would throw the text away; the window stays for another try.
+    if (g.isUnsaved() && !g.response_file.isEmpty() &&
+        saveResponseAs() == SaveOutcome::Failed) {
+        if (g.options.mnuF12forPrint.isChecked())
+            m_services.keyhook.HookKeyboard();
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

@@ -124,6 +124,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    enum class SaveOutcome { Saved, Cancelled, Failed };
+    SaveOutcome saveResponseAs();
+
     void buildControls();
     void buildMenus();
     // Start-up steps that come from the command line, in their order.

@@ -23,15 +23,16 @@ FileDialogs::Request responseFileRequest(const QString &title)
 }
 
 // Writes the response file; a failure leaves the text unsaved and tells the user why.
-void writeOrWarn(ResponseFiles &files, Globals &g)
+bool writeOrWarn(ResponseFiles &files, Globals &g)
 {
     QString error;
     if (files.WriteResponseFile(&error))
-        return;
+        return true;
     g.boxes.show(QStringLiteral("The response text could not be saved to %1:\n%2\n\n"
                                 "The text is still unsaved.")
                      .arg(QDir::toNativeSeparators(g.response_file), error),
                  QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+    return false;
 }
 } // namespace
 
@@ -64,12 +65,17 @@ void frmMain::mnuSave_Click()
 
 void frmMain::mnuSaveAs_Click()
 {
+    saveResponseAs();
+}
+
+frmMain::SaveOutcome frmMain::saveResponseAs()
+{
     const QString name = m_services.dialogs.saveFileName(responseFileRequest(kSaveAsTitle));
     if (name.isEmpty())
-        return;
+        return SaveOutcome::Cancelled;
     // The caption prefix keeps the old name until the pane is next cleared.
     g.response_file = name;
-    writeOrWarn(m_services.files, g);
+    return writeOrWarn(m_services.files, g) ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 
 } // namespace rz

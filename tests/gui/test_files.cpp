@@ -102,6 +102,7 @@ private slots:
     void unreadableFileOpensEmpty();
     void closingOffersSaveAs_data();
     void closingOffersSaveAs();
+    void closingAfterFailedSaveAsKeepsWindow();
 
     void dialogFilters_data();
     void dialogFilters();
@@ -374,6 +375,29 @@ void TestFiles::closingOffersSaveAs()
         QCOMPARE(readFile(m_dir->filePath(answer)), QByteArray("12 g\r\n\r\n"));
     // New named a file but nothing was saved to it.
     QVERIFY(!QFile::exists(m_dir->filePath("RECEIVED.TXT")));
+}
+
+void TestFiles::closingAfterFailedSaveAsKeepsWindow()
+{
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    QVERIFY(rig.keyhook.hook_installed);
+    w.mnuNew_Click();
+    receive(rig.g, "12 g\r\n");
+
+    // The chosen folder is a plain file: the write fails, the user is told, the window stays,
+    // and the print key works again.
+    const QString notAFolder = m_dir->filePath("plain");
+    writeFile(notAFolder, "not a folder");
+    rig.dialogs.answers.push_back(notAFolder + QStringLiteral("/closing.txt"));
+    QVERIFY(!w.close());
+    QCOMPARE(rig.boxes.shown.size(), 1);
+    QVERIFY(rig.g.isUnsaved());
+    QVERIFY(rig.keyhook.hook_installed);
+
+    // A second try that is cancelled closes, as a cancel always does.
+    rig.dialogs.answers.push_back(QString());
+    QVERIFY(w.close());
 }
 
 void TestFiles::dialogFilters_data()

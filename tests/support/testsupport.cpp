@@ -63,7 +63,9 @@ Rig::Rig(const QString &device)
 {
     if (!device.isEmpty())
         store.write(kSectionPorts, QStringLiteral("Com1"), device);
-    QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm);
+    // The main window makes the same connection; one handler call per event either way.
+    QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm,
+                     Qt::UniqueConnection);
 }
 
 void Rig::openPort(const QString &settings)
