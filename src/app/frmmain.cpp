@@ -220,7 +220,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     if (g.isUnsaved() && !g.response_file.isEmpty() &&
         saveResponseAs() == SaveOutcome::Failed) {
         if (g.options.mnuF12forPrint.isChecked())
-            m_services.keyhook.HookKeyboard();
+            setPrintKey(true);
         event->ignore();
         return;
     }

@@ -8,6 +8,7 @@
 #include "serial/terminal.h"
 
 #include <QEvent>
+#include <exception>
 #include <functional>
 
 namespace rz {
@@ -106,9 +107,13 @@ void frmMain::startUnattendedSwitches()
     const QString command = GetSwitch(commandLine, kSwitchCommand, false);
     if (!command.isEmpty()) {
         const QString delay = GetSwitch(commandLine, kSwitchDelay, true);
-        if (const auto ms = switchMilliseconds(delay); ms && *ms >= 0)
-            g.PumpDelay(static_cast<float>(*ms) / kMsPerSecond);
-        m_terminal.SendText(command.toLatin1() + "\r\n");
+        // Start-up skips a step that fails: a port that goes away while the command is sent.
+        try {
+            if (const auto ms = switchMilliseconds(delay); ms && *ms >= 0)
+                g.PumpDelay(static_cast<float>(*ms) / kMsPerSecond);
+            m_terminal.SendText(command.toLatin1() + "\r\n");
+        } catch (const std::exception &) {
+        }
     }
 
     // The program file and its download have no start-up step of their own yet; the look-up keeps
