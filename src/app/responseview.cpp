@@ -21,7 +21,7 @@ constexpr int kMargin = 3;
 constexpr char16_t kControlPictures = 0x2400; // U+2400..U+241F show the C0 control codes
 constexpr char16_t kDeletePicture = 0x2421;   // U+2421 shows DEL
 // Appends closer together than this are shown with one repaint (about one display frame).
-constexpr int kRefreshMs = 16;
+constexpr int kRefreshMs = 50;
 // While a drag selection is held outside the view, it scrolls one step this often.
 constexpr int kAutoScrollMs = 50;
 constexpr int kMinHexPixelSize = 5;

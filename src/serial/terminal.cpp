@@ -182,11 +182,11 @@ void Terminal::MSComm1_OnComm()
         showLongResponseCaption();
         g.TraceWatch(QByteArray());
     } catch (const std::exception &e) {
-        const QString text = QStringLiteral("Error:\n%1\n\nEvent:\n%2\n\nData (%3):\n%4\n\n")
-                                 .arg(QString::fromLocal8Bit(e.what()))
-                                 .arg(commEvent)
-                                 .arg(piece.size())
-                                 .arg(QString::fromLatin1(piece));
+        // All at once: a "%2" in the description or the piece stays as it is.
+        const QString text =
+            QStringLiteral("Error:\n%1\n\nEvent:\n%2\n\nData (%3):\n%4\n\n")
+                .arg(QString::fromLocal8Bit(e.what()), QString::number(commEvent),
+                     QString::number(piece.size()), QString::fromLatin1(piece));
         g.boxes.show(text, kErrorBoxTitle, MessageBoxes::Icon::Critical,
                      MessageBoxes::Buttons::Ok);
         mscomm_on_comm_active = false;

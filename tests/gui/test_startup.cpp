@@ -144,8 +144,8 @@ void TestStartup::storedFile_data()
     QTest::addColumn<QString>("settings");
     QTest::addColumn<int>("handshaking");
     QTest::addColumn<bool>("forward");
-    const QByteArray noDevices = "[Ports]\nCom1=" + kNoDevice.toLocal8Bit() +
-                                 "\nCom2=" + kNoDevice.toLocal8Bit() + "\n";
+    const QByteArray noDevices =
+        "[Ports]\nCom1=" + kNoDevice.toLocal8Bit() + "\nCom2=" + kNoDevice.toLocal8Bit() + "\n";
     QTest::newRow("no file") << QByteArray() << 1 << "9600,e,7,1" << 0 << true;
     QTest::newRow("garbage values")
         << noDevices + "[Properties]\nCommPort=abc\nSettings=hello\nHandshaking=9\n"

@@ -37,8 +37,8 @@ void TestBadInput::keptExactly_data()
     // Letters only, so the forwarding filter runs over all of it without typing.
     QTest::newRow("1 MB line without a line end")
         << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef").repeated(32 * 1024) << true << 60000;
-    QTest::newRow("10 MB without a pause") << everyByteValue().repeated(40 * 1024) << false
-                                           << 300000;
+    QTest::newRow("10 MB without a pause")
+        << everyByteValue().repeated(40 * 1024) << false << 300000;
 }
 
 void TestBadInput::keptExactly()

@@ -3,7 +3,9 @@
 
 #include "support/testsupport.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -76,9 +78,12 @@ void TestCommPort::refusedAssignmentWhileOpen_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("refused");
-    QTest::newRow("parity") << "9600,E,8,1" << "parity";
-    QTest::newRow("7 data bits") << "9600,N,7,1" << "data bits";
-    QTest::newRow("both") << "9600,E,7,1" << "data bits";
+    QTest::newRow("parity") << "9600,E,8,1"
+                            << "parity";
+    QTest::newRow("7 data bits") << "9600,N,7,1"
+                                 << "data bits";
+    QTest::newRow("both") << "9600,E,7,1"
+                          << "data bits";
 }
 
 void TestCommPort::refusedAssignmentWhileOpen()
@@ -126,7 +131,10 @@ void TestCommPort::acceptedAssignmentReachesTheDriver()
 void TestCommPort::deviceGoneWhileOpen()
 {
     auto balance = test::makeBalance();
-    const QString gonePath = balance->slavePath();
+    // Named through a link whose name holds what looks like a placeholder.
+    QTemporaryDir dir;
+    const QString gonePath = dir.filePath(QStringLiteral("balance-%2-%1"));
+    QVERIFY(QFile::link(balance->slavePath(), gonePath));
     test::Rig rig(gonePath);
     rig.openPort();
     rig.terminal.Clear_Received();

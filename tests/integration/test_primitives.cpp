@@ -31,10 +31,7 @@ struct Line
 class MidnightClock : public SystemClock
 {
 public:
-    QDateTime currentDateTime() const override
-    {
-        return m_start.addMSecs(elapsedMs());
-    }
+    QDateTime currentDateTime() const override { return m_start.addMSecs(elapsedMs()); }
 
 private:
     QDateTime m_start{QDate::currentDate(), QTime(23, 59, 59, 800)};
@@ -69,7 +66,8 @@ void TestPrimitives::pumpDelayZeroPumpsOnce()
     rig.g.options.mnuWatchReceive.setChecked(true);
     QSignalSpy traced(&rig.g, &Globals::lblTimeChanged);
     bool handled = false;
-    QMetaObject::invokeMethod(&rig.g, [&] { handled = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &rig.g, [&] { handled = true; }, Qt::QueuedConnection);
     rig.g.PumpDelay(0);
     QVERIFY(handled);
     QCOMPARE(traced.count(), 1);
@@ -86,7 +84,8 @@ void TestPrimitives::collectInputZeroReadsWhatIsThere()
     QVERIFY(test::waitUntil([&] { return line.rig.port.inBufferCount() == 5; }));
 
     bool pumped = false;
-    QMetaObject::invokeMethod(&g, [&] { pumped = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &g, [&] { pumped = true; }, Qt::QueuedConnection);
     QCOMPARE(g.CollectInput(0, true), QByteArray("1.5\r\n"));
     QVERIFY(pumped); // once, after the pass
     // Appended as it came: no counting, no decimal-point rule, no typing.
@@ -148,17 +147,19 @@ void TestPrimitives::sendText_data()
     QTest::newRow("real CR unchanged") << QByteArray("A\rB") << QByteArray("A\rB");
     QTest::newRow("twice") << QByteArray("\\r\\r") << QByteArray("\r\n\r\n");
     QTest::newRow("other escapes stay") << QByteArray("a\\nb\\") << QByteArray("a\\nb\\");
-    QTest::newRow("every byte value") << [] {
-        QByteArray all;
-        for (int b = 0; b < 256; ++b)
-            all.append(char(b));
-        return all;
-    }() << [] {
-        QByteArray all;
-        for (int b = 0; b < 256; ++b)
-            all.append(char(b));
-        return all;
-    }();
+    QTest::newRow("every byte value") <<
+        [] {
+            QByteArray all;
+            for (int b = 0; b < 256; ++b)
+                all.append(char(b));
+            return all;
+        }()
+                                      << [] {
+                                             QByteArray all;
+                                             for (int b = 0; b < 256; ++b)
+                                                 all.append(char(b));
+                                             return all;
+                                         }();
 }
 
 void TestPrimitives::sendText()

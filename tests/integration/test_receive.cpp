@@ -122,8 +122,7 @@ void TestReceive::lineSplitOverTwoPieces()
     QCOMPARE(line.rig.terminal.frameInputCaption(),
              QStringLiteral("Response: 13, ExitTimer: 0, False"));
     // The number is typed across the two pieces, one Enter for CR LF.
-    QCOMPARE(line.rig.keystrokes.keys,
-             QStringList({"-", "1", "2", ".", "3", "4", "5", "{ENTER}"}));
+    QCOMPARE(line.rig.keystrokes.keys, QStringList({"-", "1", "2", ".", "3", "4", "5", "{ENTER}"}));
 }
 
 void TestReceive::decimalPoint_data()
@@ -133,8 +132,8 @@ void TestReceive::decimalPoint_data()
     QTest::addColumn<QStringList>("typed");
     QTest::newRow("point kept") << true << QByteArray("12.5\r\n")
                                 << QStringList{"1", "2", ".", "5", "{ENTER}"};
-    QTest::newRow("point becomes comma") << false << QByteArray("12,5\r\n")
-                                         << QStringList{"1", "2", ",", "5", "{ENTER}"};
+    QTest::newRow("point becomes comma")
+        << false << QByteArray("12,5\r\n") << QStringList{"1", "2", ",", "5", "{ENTER}"};
 }
 
 void TestReceive::decimalPoint()
@@ -286,8 +285,7 @@ void TestReceive::eventLines_data()
                            << untouched;
     QTest::newRow("parity") << 1009 << true << QByteArray("\r\nEvent: 1009 (=Parity)\r\n")
                             << untouched;
-    QTest::newRow("unknown") << 1006 << true << QByteArray("\r\nEvent: 1006 (=?)\r\n")
-                             << untouched;
+    QTest::newRow("unknown") << 1006 << true << QByteArray("\r\nEvent: 1006 (=?)\r\n") << untouched;
     QTest::newRow("not watched") << 1004 << false << QByteArray() << untouched;
     QTest::newRow("send event") << 1 << true << QByteArray() << untouched;
     QTest::newRow("CTS high") << 3 << true << QByteArray("\r\nEvent: 3 (=CTS High)\r\n")

@@ -62,9 +62,9 @@ void TestSettingsStore::missingFileGivesDefaults()
 {
     QtSettingsStore store;
     QCOMPARE(store.location(), configFile(m_configHome));
-    QCOMPARE(store.read(kSectionProperties, QStringLiteral("Settings"),
-                        QStringLiteral("9600,E,7,1")),
-             QStringLiteral("9600,E,7,1"));
+    QCOMPARE(
+        store.read(kSectionProperties, QStringLiteral("Settings"), QStringLiteral("9600,E,7,1")),
+        QStringLiteral("9600,E,7,1"));
     QCOMPARE(store.read(kSectionProperties, QStringLiteral("CommPort"), QStringLiteral("1")),
              QStringLiteral("1"));
     QCOMPARE(store.read(kSectionProperties, QStringLiteral("FileToProgram"), QString()), QString());
@@ -77,26 +77,40 @@ void TestSettingsStore::handWrittenFile_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("read");
     const QByteArray head = "[Properties]\n";
-    QTest::newRow("settings, commas unquoted")
-        << head + "Settings=9600,E,7,1\n" << "Settings" << "9600,E,7,1";
-    QTest::newRow("settings, quoted") << head + "Settings=\"19200,N,8,2\"\n" << "Settings"
+    QTest::newRow("settings, commas unquoted") << head + "Settings=9600,E,7,1\n"
+                                               << "Settings"
+                                               << "9600,E,7,1";
+    QTest::newRow("settings, quoted") << head + "Settings=\"19200,N,8,2\"\n"
+                                      << "Settings"
                                       << "19200,N,8,2";
-    QTest::newRow("settings, blanks after commas")
-        << head + "Settings=9600, O, 8, 1\n" << "Settings" << "9600,O,8,1";
-    QTest::newRow("number") << head + "CommPort=3\n" << "CommPort" << "3";
-    QTest::newRow("boolean") << head + "Forward=False\n" << "Forward" << "False";
-    QTest::newRow("Windows line ends") << QByteArray("[Properties]\r\nHandshaking=2\r\n")
-                                       << "Handshaking" << "2";
+    QTest::newRow("settings, blanks after commas") << head + "Settings=9600, O, 8, 1\n"
+                                                   << "Settings"
+                                                   << "9600,O,8,1";
+    QTest::newRow("number") << head + "CommPort=3\n"
+                            << "CommPort"
+                            << "3";
+    QTest::newRow("boolean") << head + "Forward=False\n"
+                             << "Forward"
+                             << "False";
+    QTest::newRow("Windows line ends")
+        << QByteArray("[Properties]\r\nHandshaking=2\r\n") << "Handshaking"
+        << "2";
     QTest::newRow("device path") << QByteArray("[Ports]\nCom4=/dev/ttyUSB0\n") << "Ports/Com4"
                                  << "/dev/ttyUSB0";
     // Garbage reads as what it is (the reader's conversion then leaves the property alone), or
     // as absent; never as something else.
-    QTest::newRow("garbage text") << head + "CommPort=abc\n" << "CommPort" << "abc";
-    QTest::newRow("empty value") << head + "Forward=\n" << "Forward" << "";
+    QTest::newRow("garbage text") << head + "CommPort=abc\n"
+                                  << "CommPort"
+                                  << "abc";
+    QTest::newRow("empty value") << head + "Forward=\n"
+                                 << "Forward"
+                                 << "";
     QTest::newRow("binary junk") << QByteArray("\x01\x02\xff\xfe=\x00\x00\n[\n=\n", 13)
-                                 << "CommPort" << "(absent)";
+                                 << "CommPort"
+                                 << "(absent)";
     QTest::newRow("unknown variant") << head + "F12forPrint=@Variant(\\0\\0\\0\\x7f)\n"
-                                     << "F12forPrint" << "(absent)";
+                                     << "F12forPrint"
+                                     << "(absent)";
 }
 
 void TestSettingsStore::handWrittenFile()
@@ -105,8 +119,8 @@ void TestSettingsStore::handWrittenFile()
     QFETCH(QString, key);
     QFETCH(QString, read);
     writeFile(contents);
-    const QString section = key.contains(QLatin1Char('/')) ? key.section(QLatin1Char('/'), 0, 0)
-                                                           : kSectionProperties;
+    const QString section =
+        key.contains(QLatin1Char('/')) ? key.section(QLatin1Char('/'), 0, 0) : kSectionProperties;
     const QString name = key.section(QLatin1Char('/'), -1);
     QtSettingsStore store;
     const QString got = store.read(section, name, QStringLiteral("(absent)"));

@@ -29,8 +29,6 @@ WindowRig::WindowRig(const QString &device, const QString &commandLine)
 
 frmMain &WindowRig::load()
 {
-    // The window connects the handler to the port itself; once is enough.
-    QObject::disconnect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm);
     window = std::make_unique<frmMain>(
         MainServices{g, terminal, store, files, dialogs, keyhook, m_commandLine});
     window->Form_Load();
