@@ -5,6 +5,7 @@
 #include "core/keystrokeoutput.h"
 #include "core/messageboxes.h"
 #include "serial/commport.h"
+#include "serial/systemclock.h"
 
 #include <QLocale>
 #include <cmath>
@@ -110,7 +111,8 @@ QByteArray Globals::CollectInput(float seconds, bool append)
             break;
         // Sleep in the port until bytes come, the time is up, or (while sending) a moment.
         if (got.isEmpty())
-            MSComm1.waitForInput(static_cast<int>(sending ? std::min(left, kDrainPollMs) : left));
+            MSComm1.waitForInput(static_cast<int>(
+                std::min(left, sending ? kDrainPollMs : SystemClock::kMaxSleepMs)));
     }
     clock.pumpEvents();
     return result;

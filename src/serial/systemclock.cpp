@@ -36,7 +36,7 @@ void SystemClock::pumpEventsUntil(qint64 deadlineMs)
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
-    wake.start(static_cast<int>(std::min<qint64>(left, std::numeric_limits<int>::max())));
+    wake.start(static_cast<int>(std::min(left, kMaxSleepMs)));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 

@@ -10,6 +10,11 @@ namespace rz {
 class SystemClock : public Clock
 {
 public:
+    // The longest single sleep of a wait. The kernel lets a sleep in poll() run late by a
+    // thousandth of its length (10 ms on a 10 s wait); sleeping in slices of at most this long
+    // keeps every wait within a millisecond of its deadline, for one wake-up a second.
+    static constexpr qint64 kMaxSleepMs = 1000;
+
     SystemClock();
     QDateTime currentDateTime() const override;
     qint64 elapsedMs() const override;
