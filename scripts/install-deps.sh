@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   # keystrokes and the print key on X11
   libx11-dev libxtst-dev
   # tests: a real X server, keystrokes into it, keyboard layouts, fonts

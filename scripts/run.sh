@@ -10,7 +10,8 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)"
 
 config="${XDG_CONFIG_HOME:-$HOME/.config}/Rerezer/Rerezer.conf"
-port=$(sed -n 's/^CommPort=\([0-9]*\)/\1/p' "$config" 2>/dev/null | head -n1)
+# No settings file yet on a fresh machine: port 1, the program's default.
+port=$(sed -n 's/^CommPort=\([0-9]*\)/\1/p' "$config" 2>/dev/null | head -n1 || true)
 port=${port:-1}
 if ! grep -q "^Com${port}=" "$config" 2>/dev/null; then
   mkdir -p "$(dirname "$config")"
