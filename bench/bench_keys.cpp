@@ -15,7 +15,6 @@
 #include "core/keystrokeoutput.h"
 #include "e2e/xserver.h"
 #include "platform/backends.h"
-#include "serial/portnaming.h"
 #include "support/testsupport.h"
 
 #include <QCommandLineParser>
@@ -106,19 +105,10 @@ int main(int argc, char *argv[])
         bench::printNote(QStringLiteral("typing is off: ") + keys.reason());
         return 1;
     }
-    auto balance = test::makeBalance();
-    test::MemorySettingsStore store;
-    store.write(kSectionPorts, QStringLiteral("Com1"), balance->slavePath());
-    SystemClock systemClock;
-    CommPort port(backendFactory(store, systemClock));
-    test::RecordingMessageBoxes boxes;
-    Globals g(port, systemClock, boxes, keys);
-    Terminal terminal(g);
-    QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm);
-    port.setSettings(QStringLiteral("9600,N,8,1"));
-    port.setRThreshold(1);
-    port.setOutBufferSize(1);
-    port.setPortOpen(true);
+    // The program's parts on a pseudo-terminal with the simulated balance, typing for real.
+    test::BalanceLine line(nullptr, &keys);
+    auto &balance = line.balance;
+    test::RecordingMessageBoxes &boxes = line.rig.boxes;
 
     // Sends the bytes and handles events until `enters` more Enter keystrokes were accepted;
     // the moment of sending.

@@ -2,6 +2,8 @@
 
 #include "serial/os.h"
 
+#include <algorithm>
+
 namespace rz {
 
 namespace {
@@ -156,7 +158,8 @@ bool DevicePortBackend::waitForInput(int msecs)
         return false;
     if (m_port.bytesToWrite() > 0)
         m_port.flush();
-    return m_port.waitForReadyRead(msecs);
+    // To the port a negative time means no limit at all.
+    return m_port.waitForReadyRead(std::max(0, msecs));
 }
 
 void DevicePortBackend::pollModemLines()

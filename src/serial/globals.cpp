@@ -109,10 +109,11 @@ QByteArray Globals::CollectInput(float seconds, bool append)
         const qint64 left = deadline - clock.elapsedMs();
         if (!sending && left <= 0)
             break;
-        // Sleep in the port until bytes come, the time is up, or (while sending) a moment.
+        // Sleep in the port until bytes come, the time is up, or (while sending, also past the
+        // deadline) a moment. Never a negative time: to the port that means no time limit.
         if (got.isEmpty())
             MSComm1.waitForInput(static_cast<int>(
-                std::min(left, sending ? kDrainPollMs : SystemClock::kMaxSleepMs)));
+                sending ? kDrainPollMs : std::min(left, SystemClock::kMaxSleepMs)));
     }
     clock.pumpEvents();
     return result;

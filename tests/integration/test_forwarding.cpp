@@ -8,25 +8,10 @@
 using namespace rz;
 
 namespace {
-struct Line
+// The recorded keystrokes, one blank between them.
+struct Line : test::BalanceLine
 {
-    Line()
-    {
-        rig.openPort();
-        rig.terminal.Clear_Received();
-    }
-
-    bool deliver(const QByteArray &bytes)
-    {
-        const qint64 total = rig.g.received_count + bytes.size();
-        balance->send(bytes);
-        return test::waitUntil([&] { return rig.g.received_count >= total; });
-    }
-
     QString keys() const { return rig.keystrokes.keys.join(QLatin1Char(' ')); }
-
-    std::unique_ptr<sim::PtyBalance> balance = test::makeBalance();
-    test::Rig rig{balance->slavePath()};
 };
 } // namespace
 

@@ -2,30 +2,20 @@
 // the other side.
 
 #include "core/hex.h"
-#include "serial/portnaming.h"
 #include "support/testsupport.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 using namespace rz;
 
 namespace {
 
-// A balance on a pseudo-terminal and the program's side on it, port open, response pane cleared.
-struct Line
-{
-    Line()
-    {
-        rig.openPort();
-        rig.terminal.Clear_Received();
-    }
-
-    std::unique_ptr<sim::PtyBalance> balance = test::makeBalance();
-    test::Rig rig{balance->slavePath()};
-};
+using Line = test::BalanceLine;
 
 // The system clock, except that the time of day starts just before midnight.
 class MidnightClock : public SystemClock
@@ -45,6 +35,7 @@ class TestPrimitives : public QObject
 private slots:
     void pumpDelayZeroPumpsOnce();
     void collectInputZeroReadsWhatIsThere();
+    void collectInputZeroWaitsForHeldOutput();
     void waitForTextFindsTextSplitOverReads_data();
     void waitForTextFindsTextSplitOverReads();
     void waitForTextTakesTheFullTimeWhenTextNeverComes();
@@ -93,6 +84,26 @@ void TestPrimitives::collectInputZeroReadsWhatIsThere()
     QCOMPARE(g.received_count, 0);
     QVERIFY(line.rig.keystrokes.keys.isEmpty());
     QCOMPARE(line.rig.port.rThreshold(), 0); // put back as found
+}
+
+void TestPrimitives::collectInputZeroWaitsForHeldOutput()
+{
+    // The balance holds the line for a while, as a device does with flow control: the bytes
+    // wait past the deadline, and the call returns once they have left, not when input comes.
+    Line line;
+    line.rig.port.setRThreshold(0);
+    line.balance->holdProgramOutput(true);
+    line.rig.port.output("ABC");
+    QCOMPARE(line.rig.port.outBufferCount(), 3);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        line.balance->holdProgramOutput(false);
+    });
+    const QByteArray got = line.rig.g.CollectInput(0, true);
+    release.join();
+    QCOMPARE(got, QByteArray());
+    QCOMPARE(line.rig.port.outBufferCount(), 0);
+    QVERIFY(test::waitUntil([&] { return line.balance->received() == "ABC"; }));
 }
 
 void TestPrimitives::waitForTextFindsTextSplitOverReads_data()
@@ -292,20 +303,11 @@ void TestPrimitives::trace()
 
 void TestPrimitives::waitsSpanningMidnightEnd()
 {
-    auto balance = test::makeBalance();
-    test::MemorySettingsStore store;
-    store.write(kSectionPorts, QStringLiteral("Com1"), balance->slavePath());
     MidnightClock clock;
-    CommPort port(backendFactory(store, clock));
-    test::RecordingMessageBoxes boxes;
-    test::RecordingKeystrokes keystrokes;
-    Globals g(port, clock, boxes, keystrokes);
-    Terminal terminal(g);
-    QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm);
-    port.setSettings(QStringLiteral("9600,N,8,1"));
-    port.setRThreshold(1);
-    port.setOutBufferSize(1);
-    port.setPortOpen(true);
+    test::BalanceLine line(&clock);
+    auto &balance = line.balance;
+    Globals &g = line.rig.g;
+    Terminal &terminal = line.rig.terminal;
     g.options.mnuWatchReceive.setChecked(true);
 
     // A command goes out just before midnight; every wait crosses it and ends.

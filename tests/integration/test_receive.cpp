@@ -11,26 +11,7 @@ using namespace rz;
 
 namespace {
 
-// A balance on a pseudo-terminal and the program's side on it, port open, response pane cleared.
-struct Line
-{
-    Line()
-    {
-        rig.openPort();
-        rig.terminal.Clear_Received();
-    }
-
-    // Sends bytes as the balance and handles events until the handler has counted `total`.
-    bool deliver(const QByteArray &bytes, qint64 total)
-    {
-        balance->send(bytes);
-        return test::waitUntil([&] { return rig.g.received_count >= total; }) &&
-               rig.g.received_count == total;
-    }
-
-    std::unique_ptr<sim::PtyBalance> balance = test::makeBalance();
-    test::Rig rig{balance->slavePath()};
-};
+using Line = test::BalanceLine;
 
 // The busy line of a skipped receive event.
 const QByteArray kBusyLine = "\r\nEvent (Busy): h2 (=?)\r\n";

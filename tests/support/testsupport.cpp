@@ -58,8 +58,9 @@ void MemorySettingsStore::write(const QString &section, const QString &key, cons
     values.insert(section + QLatin1Char('/') + key, text);
 }
 
-Rig::Rig(const QString &device)
-    : port(backendFactory(store, clock)), g(port, clock, boxes, keystrokes), terminal(g)
+Rig::Rig(const QString &device, Clock *clockOverride, KeystrokeOutput *keystrokesOverride)
+    : clock(clockOverride ? *clockOverride : systemClock), port(backendFactory(store, clock)),
+      g(port, clock, boxes, keystrokesOverride ? *keystrokesOverride : keystrokes), terminal(g)
 {
     if (!device.isEmpty())
         store.write(kSectionPorts, QStringLiteral("Com1"), device);
@@ -102,6 +103,22 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
         QTest::qSleep(1);
     }
     return true;
+}
+
+BalanceLine::BalanceLine(Clock *clockOverride, KeystrokeOutput *keystrokesOverride)
+    : rig(balance->slavePath(), clockOverride, keystrokesOverride)
+{
+    rig.openPort();
+    rig.terminal.Clear_Received();
+}
+
+bool BalanceLine::deliver(const QByteArray &bytes, qint64 total)
+{
+    if (total < 0)
+        total = rig.g.received_count + bytes.size();
+    balance->send(bytes);
+    return waitUntil([&] { return rig.g.received_count >= total; }) &&
+           rig.g.received_count == total;
 }
 
 } // namespace rz::test

@@ -78,15 +78,19 @@ public:
 };
 
 // The program's shared state and main-window logic, wired to a port whose device the test names.
+// A test that needs its own clock or keystroke output passes it; otherwise the system clock and
+// the recording keystrokes serve.
 struct Rig
 {
-    explicit Rig(const QString &device = QString());
+    explicit Rig(const QString &device = QString(), Clock *clockOverride = nullptr,
+                 KeystrokeOutput *keystrokesOverride = nullptr);
 
     MemorySettingsStore store;
-    SystemClock clock;
-    CommPort port;
+    SystemClock systemClock;
+    Clock &clock;
     RecordingMessageBoxes boxes;
     RecordingKeystrokes keystrokes;
+    CommPort port;
     Globals g;
     Terminal terminal;
 
@@ -101,5 +105,19 @@ std::unique_ptr<sim::PtyBalance> makeBalance(sim::BalanceModel::Options options 
 
 // Handles events until the condition holds or the time is up; the condition's last value.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+// A balance on a pseudo-terminal and the program's side on it, port open, response pane cleared.
+struct BalanceLine
+{
+    explicit BalanceLine(Clock *clockOverride = nullptr,
+                         KeystrokeOutput *keystrokesOverride = nullptr);
+
+    // Sends bytes as the balance and handles events until the handler has counted `total`
+    // (all of them by default); false when it counted a different number.
+    bool deliver(const QByteArray &bytes, qint64 total = -1);
+
+    std::unique_ptr<sim::PtyBalance> balance = makeBalance();
+    Rig rig;
+};
 
 } // namespace rz::test
