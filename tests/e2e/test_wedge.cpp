@@ -96,6 +96,7 @@ private slots:
     void f12MakesTheBalancePrint_data();
     void f12MakesTheBalancePrint();
     void withF12ForPrintOffF12ReachesTheWindow();
+    void weightsAreTypedWhileF12IsHeld();
 
 private:
     // Starts the program and gives the test's window the focus.
@@ -192,6 +193,23 @@ void TestWedge::withF12ForPrintOffF12ReachesTheWindow()
     m_balance->send("5 g\r\n");
     QVERIFY(test::waitUntil([&] { return m_window->typed == QLatin1String("5\n"); }, 10000));
     QVERIFY(m_balance->received().isEmpty());
+}
+
+void TestWedge::weightsAreTypedWhileF12IsHeld()
+{
+    QVERIFY(startProgram(true));
+    // The user holds F12 down: the balance's answer arrives and is typed before the key comes
+    // up. Automatic repeats may print more; every print's weight reaches the window.
+    QVERIFY(runTool(kXdotool, {QStringLiteral("keydown"), QStringLiteral("F12")}));
+    const bool typedWhileHeld = test::waitUntil(
+        [&] { return m_window->typed.contains(QLatin1Char('\n')); }, 10000);
+    QVERIFY(runTool(kXdotool, {QStringLiteral("keyup"), QStringLiteral("F12")}));
+    QVERIFY(typedWhileHeld);
+    const auto prints = [&] { return m_balance->received().count(kPrintCommand); };
+    QVERIFY(test::waitUntil(
+        [&] { return m_window->typed.count(QLatin1Char('\n')) == prints(); }, 10000));
+    QVERIFY(prints() >= 1);
+    QVERIFY(!m_window->keys.contains(Qt::Key_F12));
 }
 
 RZ_E2E_MAIN(TestWedge)

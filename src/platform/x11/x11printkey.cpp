@@ -155,6 +155,11 @@ void PrintKeyGrabX11::onEvent(XEvent &event)
     if (event.type == KeyPress) {
         if (!m_installed || !m_keycodes.contains(event.xkey.keycode))
             return;
+        // The press made our passive grab the keyboard's owner until F12 is released: every key
+        // event, our own typed weights included, would come to us instead of the focused
+        // application. Give the keyboard back at once; a repeat of F12 grabs it again.
+        XUngrabKeyboard(m_connection->display(), CurrentTime);
+        XFlush(m_connection->display());
         // Alt+F12 is a system key: swallowed, and nothing is printed.
         if (event.xkey.state & m_altMask)
             return;
