@@ -17,6 +17,13 @@ if [ -z "$wine" ]; then
 fi
 
 mkdir -p "$work"
+# The serial layer's Windows file needs Qt's headers, which exist here for Linux only: it is
+# compiled against them for its syntax and types, not linked.
+qtinc=/usr/include/x86_64-linux-gnu/qt6
+if [ -d "$qtinc/QtCore" ]; then
+  "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$root/src" -I"$qtinc" -I"$qtinc/QtCore" \
+    "$root/src/serial/os/win.cpp"
+fi
 exe="$work/test_win32backends.exe"
 "$cxx" -std=c++20 -O1 -Wall -Wextra -Wpedantic -Werror -static \
   -I"$root/src" \

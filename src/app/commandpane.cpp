@@ -50,7 +50,8 @@ CommandPane::CommandPane(Globals &globals, Terminal &terminal, QPlainTextEdit *p
 
 bool CommandPane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_pane) {
+    // The pane is our parent; compared as an object, as it may be part-way through destruction.
+    if (watched == parent()) {
         if (event->type() == QEvent::KeyPress)
             return keyPress(*static_cast<QKeyEvent *>(event));
         // A character composed by the input method counts as a typed key.

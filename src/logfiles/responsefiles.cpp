@@ -47,6 +47,8 @@ bool ResponseFiles::WriteResponseFile(QString *error)
     // leaves a half-written file in its place. Unbuffered, so that every short write is seen
     // here: a buffered one may end up committed as a cut-off file.
     QSaveFile file(g.response_file);
+    // A file the user may write in a folder where no new file can be made: written in place.
+    file.setDirectWriteFallback(true);
     const QByteArray &text = g.response.bytes();
     const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                     writeAll(file, text.constData(), text.size()) &&

@@ -1,6 +1,6 @@
 #include "serial/deviceportbackend.h"
 
-#include "serial/os.h"
+#include "serial/commport.h"
 
 #include <algorithm>
 
@@ -13,11 +13,16 @@ constexpr int kModemPollMs = 50;
 QSerialPort::Parity toQt(PortSettings::Parity parity)
 {
     switch (parity) {
-    case PortSettings::Parity::None: return QSerialPort::NoParity;
-    case PortSettings::Parity::Even: return QSerialPort::EvenParity;
-    case PortSettings::Parity::Odd: return QSerialPort::OddParity;
-    case PortSettings::Parity::Mark: return QSerialPort::MarkParity;
-    case PortSettings::Parity::Space: return QSerialPort::SpaceParity;
+    case PortSettings::Parity::None:
+        return QSerialPort::NoParity;
+    case PortSettings::Parity::Even:
+        return QSerialPort::EvenParity;
+    case PortSettings::Parity::Odd:
+        return QSerialPort::OddParity;
+    case PortSettings::Parity::Mark:
+        return QSerialPort::MarkParity;
+    case PortSettings::Parity::Space:
+        return QSerialPort::SpaceParity;
     }
     return QSerialPort::NoParity;
 }
@@ -25,22 +30,27 @@ QSerialPort::Parity toQt(PortSettings::Parity parity)
 QSerialPort::StopBits toQt(PortSettings::StopBits stopBits)
 {
     switch (stopBits) {
-    case PortSettings::StopBits::One: return QSerialPort::OneStop;
-    case PortSettings::StopBits::OneAndHalf: return QSerialPort::OneAndHalfStop;
-    case PortSettings::StopBits::Two: return QSerialPort::TwoStop;
+    case PortSettings::StopBits::One:
+        return QSerialPort::OneStop;
+    case PortSettings::StopBits::OneAndHalf:
+        return QSerialPort::OneAndHalfStop;
+    case PortSettings::StopBits::Two:
+        return QSerialPort::TwoStop;
     }
     return QSerialPort::OneStop;
 }
 
 QSerialPort::FlowControl flowFor(int handshaking)
 {
-    // Xon/Xoff together with RTS/CTS is not offered by the driver interface; RTS/CTS then wins,
-    // since it is the one that keeps bytes from being lost.
+    // Both (3): RTS/CTS here, Xon/Xoff beside it.
     switch (handshaking) {
-    case 1: return QSerialPort::SoftwareControl;
+    case 1:
+        return QSerialPort::SoftwareControl;
     case 2:
-    case 3: return QSerialPort::HardwareControl;
-    default: return QSerialPort::NoFlowControl;
+    case 3:
+        return QSerialPort::HardwareControl;
+    default:
+        return QSerialPort::NoFlowControl;
     }
 }
 } // namespace
@@ -68,7 +78,8 @@ bool DevicePortBackend::open(const PortSettings &settings, int handshaking, QStr
     applyHandshaking(handshaking, &ignored);
     m_port.clearError();
     m_hasModemLines = os::readCts(m_port.handle(), &m_cts);
-    if (m_hasModemLines)
+    m_countsLineErrors = os::readLineErrorCounts(m_port.handle(), &m_lineErrors);
+    if (m_hasModemLines || m_countsLineErrors)
         m_modemPoll.start();
     return true;
 }
@@ -85,8 +96,7 @@ bool DevicePortBackend::applySettings(const PortSettings &settings, QString *err
     // One at a time, so that the description names the first one refused and its reason.
     const auto refused = [&](const char *what) {
         *error = QStringLiteral("The device %1 refuses the %2 of \"%3\": %4")
-                     .arg(m_device, QLatin1String(what), settings.toString(),
-                          m_port.errorString());
+                     .arg(m_device, QLatin1String(what), settings.toString(), m_port.errorString());
         m_port.clearError();
         return false;
     };
@@ -98,7 +108,15 @@ bool DevicePortBackend::applySettings(const PortSettings &settings, QString *err
         return refused("parity");
     if (!m_port.setStopBits(toQt(settings.stopBits)))
         return refused("stop bits");
-    return true;
+    return m_handshaking != 3 || applyXonXoffAlso(error);
+}
+
+bool DevicePortBackend::applyXonXoffAlso(QString *error)
+{
+    if (os::setXonXoffAlso(m_port.handle()))
+        return true;
+    *error = QStringLiteral("The device %1 refuses Xon/Xoff beside RTS/CTS").arg(m_device);
+    return false;
 }
 
 bool DevicePortBackend::applyHandshaking(int handshaking, QString *error)
@@ -111,7 +129,8 @@ bool DevicePortBackend::applyHandshaking(int handshaking, QString *error)
         m_port.clearError();
         return false;
     }
-    return true;
+    m_handshaking = handshaking;
+    return handshaking != 3 || applyXonXoffAlso(error);
 }
 
 qint64 DevicePortBackend::bytesAvailable()
@@ -165,14 +184,28 @@ bool DevicePortBackend::waitForInput(int msecs)
 void DevicePortBackend::pollModemLines()
 {
     bool cts = false;
-    if (!os::readCts(m_port.handle(), &cts)) {
-        m_modemPoll.stop();
-        return;
-    }
-    if (cts != m_cts) {
+    if (m_hasModemLines && !os::readCts(m_port.handle(), &cts))
+        m_hasModemLines = false;
+    if (m_hasModemLines && cts != m_cts) {
         m_cts = cts;
         emit ctsChanged();
     }
+    // A line error between two looks raises its event once, however often it came.
+    os::LineErrorCounts counts;
+    if (m_countsLineErrors && !os::readLineErrorCounts(m_port.handle(), &counts))
+        m_countsLineErrors = false;
+    if (m_countsLineErrors) {
+        const os::LineErrorCounts seen = m_lineErrors;
+        m_lineErrors = counts;
+        if (counts.breaks != seen.breaks)
+            emit lineError(CommPort::comEventBreak);
+        if (counts.frames != seen.frames)
+            emit lineError(CommPort::comEventFrame);
+        if (counts.parity != seen.parity)
+            emit lineError(CommPort::comEventRxParity);
+    }
+    if (!m_hasModemLines && !m_countsLineErrors)
+        m_modemPoll.stop();
 }
 
 void DevicePortBackend::onPortReadyRead()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/os.h"
 #include "serial/portbackend.h"
 
 #include <QSerialPort>
@@ -31,13 +32,18 @@ private:
     void pollModemLines();
     void onError(QSerialPort::SerialPortError error);
     void onPortReadyRead();
-
+    // Handshaking 3 is RTS/CTS and Xon/Xoff together; the second is set beside the driver
+    // interface, which knows one kind only, and set again after every change of settings.
+    bool applyXonXoffAlso(QString *error);
 
     QString m_device;
     QSerialPort m_port;
     QTimer m_modemPoll;
     bool m_hasModemLines = false;
     bool m_cts = false;
+    int m_handshaking = 0;
+    bool m_countsLineErrors = false;
+    os::LineErrorCounts m_lineErrors;
     // Set while bytesAvailable() looks at the driver: what that brings in is announced from the
     // event loop, not from inside the caller.
     bool m_peeking = false;

@@ -13,6 +13,19 @@ QString defaultDeviceName(int portNumber);
 qint64 driverOutputQueue(qintptr handle);
 // The CTS line of an open port handle; false when the device has no modem lines.
 bool readCts(qintptr handle, bool *cts);
+// Line errors the driver has counted on an open port handle since it was opened.
+struct LineErrorCounts
+{
+    quint32 breaks = 0;
+    quint32 frames = 0;
+    quint32 parity = 0;
+};
+// False when the device does not count them (pseudo-terminals, and Windows, where the error
+// flags are read and cleared by the status call the transmit queue needs).
+bool readLineErrorCounts(qintptr handle, LineErrorCounts *counts);
+// Xon/Xoff on the line in both directions, on top of the other flow control that is set (the
+// driver interface offers one kind at a time); false when the device refuses.
+bool setXonXoffAlso(qintptr handle);
 // Whether the device behind an open port handle has gone away (adapter pulled, other side of a
 // pseudo-terminal closed), as opposed to a read or write that merely could not go on just now.
 bool deviceGone(qintptr handle);

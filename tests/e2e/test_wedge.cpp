@@ -201,13 +201,13 @@ void TestWedge::weightsAreTypedWhileF12IsHeld()
     // The user holds F12 down: the balance's answer arrives and is typed before the key comes
     // up. Automatic repeats may print more; every print's weight reaches the window.
     QVERIFY(runTool(kXdotool, {QStringLiteral("keydown"), QStringLiteral("F12")}));
-    const bool typedWhileHeld = test::waitUntil(
-        [&] { return m_window->typed.contains(QLatin1Char('\n')); }, 10000);
+    const bool typedWhileHeld =
+        test::waitUntil([&] { return m_window->typed.contains(QLatin1Char('\n')); }, 10000);
     QVERIFY(runTool(kXdotool, {QStringLiteral("keyup"), QStringLiteral("F12")}));
     QVERIFY(typedWhileHeld);
     const auto prints = [&] { return m_balance->received().count(kPrintCommand); };
-    QVERIFY(test::waitUntil(
-        [&] { return m_window->typed.count(QLatin1Char('\n')) == prints(); }, 10000));
+    QVERIFY(test::waitUntil([&] { return m_window->typed.count(QLatin1Char('\n')) == prints(); },
+                            10000));
     QVERIFY(prints() >= 1);
     QVERIFY(!m_window->keys.contains(Qt::Key_F12));
 }

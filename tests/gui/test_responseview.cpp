@@ -109,29 +109,28 @@ void TestResponseView::copiesExactBytes_data()
     QTest::addColumn<qsizetype>("to");
     QTest::addColumn<QByteArray>("expected"); // null: nothing is copied
 
-    QTest::newRow("drag across CR LF") << Gesture::Drag << qsizetype(9) << qsizetype(14)
-                                       << QByteArray(" g\r\nc");
-    QTest::newRow("drag across lone CR") << Gesture::Drag << qsizetype(14) << qsizetype(17)
-                                         << QByteArray("d\rX");
-    QTest::newRow("drag backwards over FF and NUL") << Gesture::Drag << qsizetype(21)
-                                                    << qsizetype(17)
-                                                    << QByteArray("Y\xFF\x00z", 4);
+    QTest::newRow("drag across CR LF")
+        << Gesture::Drag << qsizetype(9) << qsizetype(14) << QByteArray(" g\r\nc");
+    QTest::newRow("drag across lone CR")
+        << Gesture::Drag << qsizetype(14) << qsizetype(17) << QByteArray("d\rX");
+    QTest::newRow("drag backwards over FF and NUL")
+        << Gesture::Drag << qsizetype(21) << qsizetype(17) << QByteArray("Y\xFF\x00z", 4);
     QTest::newRow("drag right of a line stops before its line end")
         << Gesture::Drag << qsizetype(14) << kRightOfLine << QByteArray("d");
-    QTest::newRow("drag below the text takes the rest") << Gesture::Drag << qsizetype(24)
-                                                        << kBelowText << QByteArray("nd");
-    QTest::newRow("shift+click extends") << Gesture::ShiftClick << qsizetype(4)
-                                         << qsizetype(18) << kSample.mid(4, 14);
-    QTest::newRow("double-click takes a whole weight") << Gesture::DoubleClick << qsizetype(5)
-                                                       << qsizetype(0) << QByteArray("-12.345");
-    QTest::newRow("double-click on FF") << Gesture::DoubleClick << qsizetype(18) << qsizetype(0)
-                                        << QByteArray("XY\xFF");
+    QTest::newRow("drag below the text takes the rest")
+        << Gesture::Drag << qsizetype(24) << kBelowText << QByteArray("nd");
+    QTest::newRow("shift+click extends")
+        << Gesture::ShiftClick << qsizetype(4) << qsizetype(18) << kSample.mid(4, 14);
+    QTest::newRow("double-click takes a whole weight")
+        << Gesture::DoubleClick << qsizetype(5) << qsizetype(0) << QByteArray("-12.345");
+    QTest::newRow("double-click on FF")
+        << Gesture::DoubleClick << qsizetype(18) << qsizetype(0) << QByteArray("XY\xFF");
     QTest::newRow("triple-click takes the line and its lone CR")
         << Gesture::TripleClick << qsizetype(14) << qsizetype(0) << QByteArray("cd\r");
     QTest::newRow("Ctrl+A") << Gesture::CtrlA << qsizetype(0) << qsizetype(0) << kSample;
     QTest::newRow("context menu") << Gesture::Menu << qsizetype(0) << qsizetype(0) << kSample;
-    QTest::newRow("a click alone copies nothing") << Gesture::Click << qsizetype(5)
-                                                  << qsizetype(0) << QByteArray();
+    QTest::newRow("a click alone copies nothing")
+        << Gesture::Click << qsizetype(5) << qsizetype(0) << QByteArray();
 }
 
 void TestResponseView::copiesExactBytes()
@@ -326,13 +325,13 @@ void TestResponseView::keyboardScrolls()
     QTest::keyClick(&f.view, static_cast<Qt::Key>(key), modifiers);
     const int page = f.view.linesPerPage();
     QVERIFY(page > 1);
-    int expected = 50 + linesMoved;
-    if (linesMoved == INT_MIN)
-        expected = 0;
-    else if (linesMoved == INT_MAX)
+    int expected = 0; // INT_MIN: to the top
+    if (linesMoved == INT_MAX)
         expected = vbar(f.view)->maximum();
-    else if (std::abs(linesMoved) == 1000)
+    else if (linesMoved == 1000 || linesMoved == -1000)
         expected = 50 + (linesMoved > 0 ? page : -page);
+    else if (linesMoved != INT_MIN)
+        expected = 50 + linesMoved;
     QCOMPARE(vbar(f.view)->value(), expected);
 }
 
@@ -373,8 +372,10 @@ void TestResponseView::everyByteIsVisible()
         if (b == ' ')
             QVERIFY2(!ink, "the space is blank");
         else
-            QVERIFY2(ink, qPrintable(QStringLiteral("byte 0x%1 shows nothing").arg(b, 2, 16,
-                                                                               QLatin1Char('0'))));
+            QVERIFY2(
+                ink,
+                qPrintable(
+                    QStringLiteral("byte 0x%1 shows nothing").arg(b, 2, 16, QLatin1Char('0'))));
     }
 }
 

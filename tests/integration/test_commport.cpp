@@ -22,6 +22,8 @@ struct DriverSettings
 {
     speed_t speed = 0;
     bool twoStopBits = false;
+    bool rtsCts = false;
+    bool xonXoff = false;
 };
 
 DriverSettings driverSettings(const QString &device)
@@ -34,6 +36,8 @@ DriverSettings driverSettings(const QString &device)
     if (::tcgetattr(fd, &tio) == 0) {
         settings.speed = ::cfgetospeed(&tio);
         settings.twoStopBits = (tio.c_cflag & CSTOPB) != 0;
+        settings.rtsCts = (tio.c_cflag & CRTSCTS) != 0;
+        settings.xonXoff = (tio.c_iflag & IXON) != 0 && (tio.c_iflag & IXOFF) != 0;
     }
     ::close(fd);
     return settings;
@@ -49,6 +53,8 @@ private slots:
     void refusedAssignmentWhileOpen_data();
     void refusedAssignmentWhileOpen();
     void acceptedAssignmentReachesTheDriver();
+    void handshakingReachesTheDriver_data();
+    void handshakingReachesTheDriver();
     void deviceGoneWhileOpen();
     void bytesReceivedBeforeTheLossAreKept();
     void heldOutputIsNotALoss();
@@ -126,6 +132,38 @@ void TestCommPort::acceptedAssignmentReachesTheDriver()
     const DriverSettings driver = driverSettings(balance->slavePath());
     QCOMPARE(driver.speed, speed_t(B19200));
     QVERIFY(driver.twoStopBits);
+}
+
+void TestCommPort::handshakingReachesTheDriver_data()
+{
+    QTest::addColumn<int>("handshaking");
+    QTest::addColumn<bool>("rtsCts");
+    QTest::addColumn<bool>("xonXoff");
+    QTest::newRow("none") << 0 << false << false;
+    QTest::newRow("Xon/Xoff") << 1 << false << true;
+    QTest::newRow("RTS/CTS") << 2 << true << false;
+    QTest::newRow("both") << 3 << true << true;
+}
+
+void TestCommPort::handshakingReachesTheDriver()
+{
+    QFETCH(int, handshaking);
+    QFETCH(bool, rtsCts);
+    QFETCH(bool, xonXoff);
+    auto balance = test::makeBalance();
+    test::Rig rig(balance->slavePath());
+    rig.port.setHandshaking(handshaking);
+    rig.openPort();
+    DriverSettings driver = driverSettings(balance->slavePath());
+    QCOMPARE(driver.rtsCts, rtsCts);
+    QCOMPARE(driver.xonXoff, xonXoff);
+    // A change of the line settings keeps the flow control as it was.
+    rig.port.setSettings(QStringLiteral("19200,N,8,1"));
+    driver = driverSettings(balance->slavePath());
+    QCOMPARE(driver.speed, speed_t(B19200));
+    QCOMPARE(driver.rtsCts, rtsCts);
+    QCOMPARE(driver.xonXoff, xonXoff);
+    QCOMPARE(rig.port.handshaking(), handshaking);
 }
 
 void TestCommPort::deviceGoneWhileOpen()

@@ -160,7 +160,7 @@ void TestUnattended::commandAtStart()
     QFETCH(QByteArray, sent);
     Program program(arguments);
     QVERIFY2(program.finishes(), program.errors.constData());
-    QVERIFY(program.endedCleanly());
+    QVERIFY2(program.endedCleanly(), program.errors.constData());
     QVERIFY(program.balanceGets(sent));
 }
 
@@ -194,7 +194,7 @@ void TestUnattended::exitAfterStartKeepsResponse()
     Program program(arguments);
     QVERIFY(program.balanceGets(kPrintCommand));
     QVERIFY2(program.finishes(), program.errors.constData());
-    QVERIFY(program.endedCleanly());
+    QVERIFY2(program.endedCleanly(), program.errors.constData());
     // The answer to PRT, then one more line end.
     QCOMPARE(readFile(program.path(QStringLiteral("OUT.TXT"))), firstWeightLine() + "\r\n");
 }
@@ -212,7 +212,7 @@ void TestUnattended::exitAfterIdleHeldByPieceWithoutLineEnd()
     QVERIFY2(program.running(), program.errors.constData());
     program.balance->send("\r\n");
     QVERIFY(program.finishes());
-    QVERIFY(program.endedCleanly());
+    QVERIFY2(program.endedCleanly(), program.errors.constData());
     QCOMPARE(readFile(program.path(QStringLiteral("OUT.TXT"))), QByteArray("1\r\n2\r\n\r\n"));
 }
 
@@ -226,7 +226,7 @@ void TestUnattended::exitTickDuringStartUpEndsAfterIt()
     QObject::connect(&sender, &QTimer::timeout, [&] { program.balance->send("1\r\n"); });
     sender.start(200);
     QVERIFY2(program.finishes(), program.errors.constData());
-    QVERIFY(program.endedCleanly());
+    QVERIFY2(program.endedCleanly(), program.errors.constData());
     QVERIFY(program.balanceGets(kHello));
     const QByteArray kept = readFile(program.path(QStringLiteral("OUT.TXT")));
     QVERIFY2(kept.size() >= 5 && kept == QByteArray("1\r\n").repeated(kept.size() / 3) + "\r\n",
@@ -305,7 +305,7 @@ void TestUnattended::unwritableResponseFileKeepsProgramRunning()
     QVERIFY(program.running());
     QVERIFY(QDir(program.work.path()).mkdir(QStringLiteral("MISSING")));
     QVERIFY(program.finishes());
-    QVERIFY(program.endedCleanly());
+    QVERIFY2(program.endedCleanly(), program.errors.constData());
     QCOMPARE(readFile(program.path(QStringLiteral("MISSING/OUT.TXT"))), firstWeightLine() + "\r\n");
 }
 

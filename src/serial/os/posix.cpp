@@ -3,6 +3,9 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
 
 namespace rz::os {
 
@@ -26,6 +29,33 @@ bool readCts(qintptr handle, bool *cts)
         return false; // pseudo-terminals have no modem lines
     *cts = (lines & TIOCM_CTS) != 0;
     return true;
+}
+
+bool readLineErrorCounts(qintptr handle, LineErrorCounts *counts)
+{
+#ifdef TIOCGICOUNT
+    serial_icounter_struct icount{};
+    if (handle < 0 || ::ioctl(static_cast<int>(handle), TIOCGICOUNT, &icount) != 0)
+        return false; // pseudo-terminals and USB adapters without counters
+    counts->breaks = static_cast<quint32>(icount.brk);
+    counts->frames = static_cast<quint32>(icount.frame);
+    counts->parity = static_cast<quint32>(icount.parity);
+    return true;
+#else
+    Q_UNUSED(handle)
+    Q_UNUSED(counts)
+    return false;
+#endif
+}
+
+bool setXonXoffAlso(qintptr handle)
+{
+    termios t{};
+    if (handle < 0 || ::tcgetattr(static_cast<int>(handle), &t) != 0)
+        return false;
+    t.c_iflag |= IXON | IXOFF;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXANY);
+    return ::tcsetattr(static_cast<int>(handle), TCSANOW, &t) == 0;
 }
 
 bool deviceGone(qintptr handle)

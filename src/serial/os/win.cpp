@@ -27,6 +27,22 @@ bool readCts(qintptr handle, bool *cts)
     return true;
 }
 
+bool readLineErrorCounts(qintptr, LineErrorCounts *)
+{
+    return false;
+}
+
+bool setXonXoffAlso(qintptr handle)
+{
+    DCB dcb{};
+    dcb.DCBlength = sizeof(dcb);
+    if (!::GetCommState(reinterpret_cast<HANDLE>(handle), &dcb))
+        return false;
+    dcb.fOutX = TRUE;
+    dcb.fInX = TRUE;
+    return ::SetCommState(reinterpret_cast<HANDLE>(handle), &dcb) != 0;
+}
+
 bool deviceGone(qintptr handle)
 {
     // A removed device fails every status call; a busy one does not.
