@@ -58,6 +58,9 @@ KeystrokeOutputX11::KeystrokeOutputX11()
     constexpr unsigned long kStateDetails = XkbGroupStateMask | XkbModifierLockMask;
     XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, kStateDetails, kStateDetails);
     m_connection->setEventHandler([this](XEvent &e) { onEvent(e); });
+    // Errors of the set-up are not keystrokes refused.
+    XSync(display, False);
+    m_errorsReported = m_connection->errorCount();
 
     m_returnTimer.setSingleShot(true);
     m_returnTimer.setInterval(kBorrowHoldMs);
@@ -194,7 +197,6 @@ void KeystrokeOutputX11::sendKeys(const QString &keys, bool wait)
     if (!available())
         throw KeystrokeError(reason().toStdString());
     refresh();
-    const int errorsBefore = m_connection->errorCount();
     if (keys.compare(kEnterToken, Qt::CaseInsensitive) == 0) {
         press(strokeFor(XK_Return));
     } else {
@@ -210,8 +212,12 @@ void KeystrokeOutputX11::sendKeys(const QString &keys, bool wait)
     XSync(display, False);
     if (m_connection->dead())
         throw KeystrokeError(reason().toStdString());
-    if (m_connection->errorCount() != errorsBefore)
+    // Counted since the last report, so that an error the server sent back for keystrokes that
+    // did not wait (and that arrived while this call took in the server's events) is not lost.
+    if (m_connection->errorCount() != m_errorsReported) {
+        m_errorsReported = m_connection->errorCount();
         throw KeystrokeError("The X server refused the keystroke.");
+    }
 }
 
 } // namespace rz::x11

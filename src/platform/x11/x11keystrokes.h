@@ -34,6 +34,8 @@ private:
     std::unique_ptr<Connection> m_connection;
     QString m_reason;
     int m_xkbEventBase = -1;
+    // X errors already reported as refused keystrokes.
+    int m_errorsReported = 0;
     KeyMap m_map;
     bool m_mapStale = true;
 
