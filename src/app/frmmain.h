@@ -51,9 +51,9 @@ public:
     void Form_Load();
 
     void HookAction() override;
-    // Installs (on) or removes the print key's hook; when another program holds F12, says so and
-    // leaves F12 for Print unchecked.
-    void setPrintKey(bool on);
+    // Installs (on) or removes the print key's hook; when another program holds F12, says so
+    // (at once, or from the event loop when tellLater) and leaves F12 for Print unchecked.
+    void setPrintKey(bool on, bool tellLater = false);
 
     // File menu.
     void mnuNew_Click();

@@ -6,6 +6,7 @@
 #include "serial/globals.h"
 #include "serial/terminal.h"
 
+#include <QTimer>
 #include <exception>
 
 namespace rz {
@@ -18,11 +19,12 @@ const QByteArray kPrintCommand = QByteArrayLiteral("PRT\r\n");
 void frmMain::connectPrintKey()
 {
     m_services.keyhook.setReceiver(this);
+    // Start-up shows no message: should F12 be taken, that is said once the window is up.
     if (g.options.mnuF12forPrint.isChecked())
-        setPrintKey(true);
+        setPrintKey(true, true);
 }
 
-void frmMain::setPrintKey(bool on)
+void frmMain::setPrintKey(bool on, bool tellLater)
 {
     Keyhook &keyhook = m_services.keyhook;
     if (!on) {
@@ -36,9 +38,15 @@ void frmMain::setPrintKey(bool on)
     // Another program holds F12: a check mark would promise what the key cannot do.
     keyhook.UnhookKeyboard();
     g.options.mnuF12forPrint.setChecked(false);
-    g.boxes.show(QStringLiteral("F12 cannot make the balance print: another program holds F12 "
-                                "already.\nF12 for Print is switched off."),
-                 QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+    const auto tell = [this] {
+        g.boxes.show(QStringLiteral("F12 cannot make the balance print: another program holds "
+                                    "F12 already.\nF12 for Print is switched off."),
+                     QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+    };
+    if (tellLater)
+        QTimer::singleShot(0, this, tell);
+    else
+        tell();
 }
 
 void frmMain::HookAction()

@@ -131,7 +131,9 @@ void TestPrintKey::installingTwiceIsRefused()
 void TestPrintKey::f12TakenByAnotherProgramIsTold()
 {
     PrintRig p(QStringLiteral("True"), PrintKeyGrab::Result::Taken);
-    QCOMPARE(p.rig.boxes.shown.size(), 1);
+    // Not during start-up: once the program runs.
+    QVERIFY(p.rig.boxes.shown.isEmpty());
+    QTRY_COMPARE(p.rig.boxes.shown.size(), 1);
     QCOMPARE(p.rig.boxes.shown.first().icon, MessageBoxes::Icon::Warning);
     QVERIFY(p.rig.boxes.shown.first().text.contains(QStringLiteral("another program")));
     QVERIFY(!p.rig.g.options.mnuF12forPrint.isChecked());
