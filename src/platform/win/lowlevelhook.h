@@ -2,13 +2,7 @@
 
 // The print key on Windows: a low-level keyboard hook. Win32 and the standard library only.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/win/winapi.h"
 
 #include <cstdint>
 #include <functional>

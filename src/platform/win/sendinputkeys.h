@@ -3,13 +3,7 @@
 // Keystrokes on Windows through SendInput. Win32 and the standard library only, so that these
 // parts build and run without the toolkit.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/win/winapi.h"
 
 #include <string_view>
 #include <vector>
