@@ -39,7 +39,12 @@ bool isWordByte(unsigned char b)
     if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
         return true;
     switch (b) {
-    case '.': case ',': case '-': case '+': case '_': case 0xB5 /* micro sign */:
+    case '.':
+    case ',':
+    case '-':
+    case '+':
+    case '_':
+    case 0xB5 /* micro sign */:
         return true;
     default:
         return b >= 0xC0 && b != 0xD7 && b != 0xF7; // Latin-1 letters, not the signs × and ÷
@@ -294,9 +299,9 @@ void ResponseView::paintEvent(QPaintEvent *)
     const qsizetype selEnd = std::min(selectionEnd(), m_text.size());
     const auto columnX = [&](qsizetype column) {
         // Columns far out of sight are drawn just outside it.
-        return kMargin + static_cast<int>(std::clamp<qsizetype>(column - firstColumn, -1,
-                                                                columns + 1)) *
-                             m_charWidth;
+        return kMargin +
+               static_cast<int>(std::clamp<qsizetype>(column - firstColumn, -1, columns + 1)) *
+                   m_charWidth;
     };
 
     for (qsizetype i = first; i < last; ++i) {
@@ -326,8 +331,8 @@ void ResponseView::paintEvent(QPaintEvent *)
             if (cut[part] >= cut[part + 1])
                 continue;
             painter.setPen(pal.color(part == 1 ? QPalette::HighlightedText : QPalette::Text));
-            drawBytes(painter, columnX(cut[part] - start), baseline,
-                      bytes.constData() + cut[part], cut[part + 1] - cut[part]);
+            drawBytes(painter, columnX(cut[part] - start), baseline, bytes.constData() + cut[part],
+                      cut[part + 1] - cut[part]);
         }
     }
 }
@@ -337,8 +342,8 @@ void ResponseView::paintEvent(QPaintEvent *)
 qsizetype ResponseView::hitTest(const QPoint &pos, bool nearest) const
 {
     const int row = pos.y() - kMargin;
-    const qsizetype line = firstVisibleLine() + (row < 0 ? -1 - (-row - 1) / m_lineHeight
-                                                           : row / m_lineHeight);
+    const qsizetype line =
+        firstVisibleLine() + (row < 0 ? -1 - (-row - 1) / m_lineHeight : row / m_lineHeight);
     if (line < 0)
         return 0;
     if (line >= m_text.lineCount())
@@ -363,8 +368,8 @@ QRect ResponseView::cellRect(qsizetype offset) const
     const qsizetype x = kMargin + (column - horizontalScrollBar()->value()) * m_charWidth;
     const qsizetype y = kMargin + (line - firstVisibleLine()) * m_lineHeight;
     return QRect(static_cast<int>(std::clamp<qsizetype>(x, INT_MIN / 2, INT_MAX / 2)),
-                 static_cast<int>(std::clamp<qsizetype>(y, INT_MIN / 2, INT_MAX / 2)),
-                 m_charWidth, m_lineHeight);
+                 static_cast<int>(std::clamp<qsizetype>(y, INT_MIN / 2, INT_MAX / 2)), m_charWidth,
+                 m_lineHeight);
 }
 
 qsizetype ResponseView::wordStart(qsizetype offset) const
@@ -433,7 +438,9 @@ void ResponseView::extendSelectionTo(const QPoint &pos)
 {
     const qsizetype offset = offsetAt(pos);
     switch (m_selectBy) {
-    case SelectBy::Byte: setSelection(m_anchor, offset); break;
+    case SelectBy::Byte:
+        setSelection(m_anchor, offset);
+        break;
     case SelectBy::Word: {
         const qsizetype at = hitTest(pos, false);
         if (at < m_unitStart)
@@ -466,6 +473,10 @@ bool ResponseView::event(QEvent *event)
             return true;
         }
     }
+    // A box that opens during a drag takes the button's release for itself: the drag ends here.
+    if (m_dragging && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide ||
+                       event->type() == QEvent::WindowDeactivate))
+        endDrag();
     return QAbstractScrollArea::event(event);
 }
 
@@ -483,12 +494,24 @@ void ResponseView::keyPressEvent(QKeyEvent *event)
     QScrollBar *h = horizontalScrollBar();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
-    case Qt::Key_Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case Qt::Key_Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    case Qt::Key_Left: h->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case Qt::Key_Right: h->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    case Qt::Key_PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); break;
-    case Qt::Key_PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case Qt::Key_Up:
+        v->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Down:
+        v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_Left:
+        h->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Right:
+        h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_PageUp:
+        v->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
     case Qt::Key_Home:
         h->triggerAction(QAbstractSlider::SliderToMinimum);
         if (ctrl)
@@ -502,7 +525,9 @@ void ResponseView::keyPressEvent(QKeyEvent *event)
             h->triggerAction(QAbstractSlider::SliderToMaximum);
         }
         break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     }
     event->accept();
 }
@@ -558,7 +583,9 @@ void ResponseView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ResponseView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_dragging || !(event->buttons() & Qt::LeftButton)) {
+    if (m_dragging && !(event->buttons() & Qt::LeftButton))
+        endDrag(); // the release went elsewhere
+    if (!m_dragging) {
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
@@ -573,6 +600,10 @@ void ResponseView::mouseMoveEvent(QMouseEvent *event)
 
 void ResponseView::autoScrollStep()
 {
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        endDrag();
+        return;
+    }
     const QRect area = viewport()->rect();
     if (m_dragPos.y() < area.top())
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
@@ -591,12 +622,18 @@ void ResponseView::mouseReleaseEvent(QMouseEvent *event)
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
     }
+    endDrag();
+    copyTo(QClipboard::Selection);
+    event->accept();
+}
+
+void ResponseView::endDrag()
+{
     m_dragging = false;
     m_autoScrollTimer.stop();
-    copyTo(QClipboard::Selection);
+    // Appends held back while the user selected: the view follows the end again.
     if (m_followPending)
         refresh();
-    event->accept();
 }
 
 QMenu *ResponseView::createContextMenu(QWidget *parent)

@@ -70,6 +70,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void endDrag();
     enum class SelectBy { Byte, Word, Line };
 
     void onAppended(qsizetype from);
@@ -84,8 +85,8 @@ private:
     void copyTo(QClipboard::Mode mode) const;
 
     qsizetype lineOf(qsizetype offset) const;
-    qsizetype lineEnd(qsizetype line) const;    // after the line's content, before its line end
-    qsizetype lineLimit(qsizetype line) const;  // after its line end
+    qsizetype lineEnd(qsizetype line) const;   // after the line's content, before its line end
+    qsizetype lineLimit(qsizetype line) const; // after its line end
     qsizetype wordStart(qsizetype offset) const;
     qsizetype wordEnd(qsizetype offset) const;
     qsizetype hitTest(const QPoint &viewportPos, bool nearest) const;

@@ -30,10 +30,14 @@ Terminal::Terminal(Globals &globals, QObject *parent) : QObject(parent), g(globa
 QString Terminal::eventName(int commEvent)
 {
     switch (commEvent) {
-    case CommPort::comEventBreak: return QStringLiteral("Break");
-    case CommPort::comEventFrame: return QStringLiteral("Frame");
-    case CommPort::comEventRxParity: return QStringLiteral("Parity");
-    default: return QStringLiteral("?");
+    case CommPort::comEventBreak:
+        return QStringLiteral("Break");
+    case CommPort::comEventFrame:
+        return QStringLiteral("Frame");
+    case CommPort::comEventRxParity:
+        return QStringLiteral("Parity");
+    default:
+        return QStringLiteral("?");
     }
 }
 
@@ -116,8 +120,8 @@ void Terminal::busyPath(int commEvent)
 {
     if (!g.watch_events)
         return;
-    g.response.append("\r\nEvent (Busy): h" + QByteArray::number(commEvent) + " (=" +
-                      eventName(commEvent).toLatin1() + ")\r\n");
+    g.response.append("\r\nEvent (Busy): h" + QByteArray::number(commEvent) +
+                      " (=" + eventName(commEvent).toLatin1() + ")\r\n");
 }
 
 bool Terminal::receivePath(QByteArray &piece)
@@ -159,6 +163,7 @@ void Terminal::MSComm1_OnComm()
 {
     int commEvent = 0;
     QByteArray piece;
+    const bool exitTimerWasOn = Exit_Timer.Enabled();
     try {
         commEvent = g.MSComm1.commEvent();
         if (mscomm_on_comm_active) {
@@ -168,9 +173,14 @@ void Terminal::MSComm1_OnComm()
         mscomm_on_comm_active = true;
         bool lineEnd = false;
         switch (commEvent) {
-        case CommPort::comEvSend: break;
-        case CommPort::comEvReceive: lineEnd = receivePath(piece); break;
-        case CommPort::comEvCTS: ctsPath(commEvent); break;
+        case CommPort::comEvSend:
+            break;
+        case CommPort::comEvReceive:
+            lineEnd = receivePath(piece);
+            break;
+        case CommPort::comEvCTS:
+            ctsPath(commEvent);
+            break;
         default:
             if (g.watch_events)
                 appendEventLine(commEvent, eventName(commEvent));
@@ -182,13 +192,15 @@ void Terminal::MSComm1_OnComm()
         showLongResponseCaption();
         g.TraceWatch(QByteArray());
     } catch (const std::exception &e) {
+        // The receive path switched the exit timer off; a failure must not leave it off, or the
+        // lines received before it are never written and an unattended run never ends.
+        if (Exit_Timer.Tag().toInt() == 1 && (exitTimerWasOn || holdsLineEnd(piece)))
+            Exit_Timer.setEnabled(true);
         // All at once: a "%2" in the description or the piece stays as it is.
-        const QString text =
-            QStringLiteral("Error:\n%1\n\nEvent:\n%2\n\nData (%3):\n%4\n\n")
-                .arg(QString::fromLocal8Bit(e.what()), QString::number(commEvent),
-                     QString::number(piece.size()), QString::fromLatin1(piece));
-        g.boxes.show(text, kErrorBoxTitle, MessageBoxes::Icon::Critical,
-                     MessageBoxes::Buttons::Ok);
+        const QString text = QStringLiteral("Error:\n%1\n\nEvent:\n%2\n\nData (%3):\n%4\n\n")
+                                 .arg(QString::fromLocal8Bit(e.what()), QString::number(commEvent),
+                                      QString::number(piece.size()), QString::fromLatin1(piece));
+        g.boxes.show(text, kErrorBoxTitle, MessageBoxes::Icon::Critical, MessageBoxes::Buttons::Ok);
         mscomm_on_comm_active = false;
     }
 }

@@ -71,6 +71,8 @@ private slots:
     void lineArrivingWhileErrorBoxIsOpen();
     void eventLines_data();
     void eventLines();
+    void failedEventLeavesExitTimerRunning_data();
+    void failedEventLeavesExitTimerRunning();
 };
 
 void TestReceive::pieceIsShownAndCounted()
@@ -211,11 +213,11 @@ void TestReceive::refusedKeystrokeGoesToErrorBox()
                                       "Data (6):\n12,5\r\n\n\n"));
     QVERIFY(!rig.terminal.mscomm_on_comm_active);
     // Shown and counted before the failure; the rest of the piece is not typed, the exit timer
-    // stays stopped and the caption keeps its text.
+    // counts on from the line end (the line must still be kept) and the caption keeps its text.
     QCOMPARE(rig.g.response.bytes(), QByteArray("12,5\r\n"));
     QCOMPARE(rig.g.received_count, 6);
     QCOMPARE(rig.keystrokes.keys, QStringList({"1"}));
-    QVERIFY(!rig.terminal.Exit_Timer.Enabled());
+    QVERIFY(rig.terminal.Exit_Timer.Enabled());
     QCOMPARE(rig.terminal.frameInputCaption(), QStringLiteral("Response: 0"));
 
     // The next line goes through as usual.
@@ -306,6 +308,36 @@ void TestReceive::eventLines()
     QCOMPARE(terminal.frameOutputCaption(), commandCaption);
     QCOMPARE(terminal.frameInputCaption(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
     QVERIFY(boxes.shown.isEmpty());
+}
+
+void TestReceive::failedEventLeavesExitTimerRunning_data()
+{
+    QTest::addColumn<bool>("deviceLost");
+    QTest::newRow("device lost after a line") << true;
+    QTest::newRow("keystroke refused in a line") << false;
+}
+
+void TestReceive::failedEventLeavesExitTimerRunning()
+{
+    // Logging each burst (or ending after the last line): the timer counts from the last line
+    // end, and a receive event that fails must leave it counting.
+    QFETCH(bool, deviceLost);
+    Line line;
+    ExitTimer &timer = line.rig.terminal.Exit_Timer;
+    timer.setTag(QStringLiteral("1"));
+    timer.setInterval(2000);
+    if (deviceLost) {
+        QVERIFY(line.deliver("1\r\n"));
+        QVERIFY(timer.Enabled());
+        line.balance->closeMaster();
+    } else {
+        line.rig.g.options.mnuForward.setChecked(true);
+        line.rig.keystrokes.refuse = QStringLiteral("{ENTER}");
+        line.balance->send("2\r\n");
+    }
+    QVERIFY(test::waitUntil([&] { return !line.rig.boxes.shown.isEmpty(); }));
+    QCOMPARE(line.rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
+    QVERIFY(timer.Enabled());
 }
 
 QTEST_GUILESS_MAIN(TestReceive)
