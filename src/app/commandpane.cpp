@@ -169,6 +169,8 @@ void CommandPane::SendCommandPane()
             QTextCursor sent(doc);
             sent.setPosition(taken, QTextCursor::KeepAnchor);
             sent.removeSelectedText();
+            // What has gone out cannot come back: an undo must not put it into the pane again.
+            doc->clearUndoRedoStacks();
             g.clock.pumpEvents();
         } else {
             // The buffer is full: sleep in the event loop while the line takes the bytes.

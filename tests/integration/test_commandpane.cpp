@@ -68,6 +68,7 @@ private slots:
     void anyKeyOpensThePortAndRefreshesTheCaption();
     void unopenablePortTakesEnterAsALineBreak();
     void typingWhileACommandGoesOutJoinsIt();
+    void undoWhileACommandGoesOutSendsNothingTwice();
 };
 
 void TestCommandPane::enterSendsThePane_data()
@@ -209,6 +210,27 @@ void TestCommandPane::typingWhileACommandGoesOutJoinsIt()
              qPrintable(afterSecondEnter));
     QVERIFY(pane->document()->isEmpty());
     QCOMPARE(pr.lineUpToMarker(), QByteArray("PRT\r\nSI\r\n"));
+}
+
+void TestCommandPane::undoWhileACommandGoesOutSendsNothingTwice()
+{
+    PaneRig pr;
+    QPlainTextEdit *pane = pr.w->Output;
+    // The balance holds the line; while the command waits, the user presses Ctrl+Z. What has
+    // already gone out does not come back into the pane to go out again.
+    pr.balance->holdProgramOutput(true);
+    QTimer::singleShot(0, pane, [&] {
+        QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+        pr.balance->holdProgramOutput(false);
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, pane,
+                     [&] { pr.balance->holdProgramOutput(false); });
+    safety.start(10000);
+    pr.type(QStringLiteral("ABCDEFGH"));
+    QVERIFY(pane->document()->isEmpty());
+    QCOMPARE(pr.lineUpToMarker(), QByteArray("ABCDEFGH\r\n"));
 }
 
 QTEST_MAIN(TestCommandPane)

@@ -163,6 +163,9 @@ void KeystrokeOutputX11::returnBorrowedKeys()
         XChangeKeyboardMapping(m_connection->display(), static_cast<int>(b.keycode), 1, &none, 1);
     }
     m_borrowed.clear();
+    // The map read before still shows the returned keys: read it anew before the next keystroke,
+    // without waiting for the server's notice.
+    m_mapStale = true;
     XFlush(m_connection->display());
 }
 
