@@ -54,6 +54,8 @@ private slots:
     void cleanup();
     void typesNumbersWhateverTheLayout_data();
     void typesNumbersWhateverTheLayout();
+    void heldModifierDoesNotChangeWhatIsTyped_data();
+    void heldModifierDoesNotChangeWhatIsTyped();
     void missingCharacterGoesOutOnASpareKey();
     void printKeyIsCaughtAndSwallowed_data();
     void printKeyIsCaughtAndSwallowed();
@@ -122,6 +124,42 @@ void TestX11Keys::typesNumbersWhateverTheLayout()
         keys->sendKeys(QString(c), false);
     keys->sendKeys(QStringLiteral("{ENTER}"), true);
     const QString expected = text + QLatin1Char('\n');
+    test::waitUntil([&] { return m_window->typed.size() >= expected.size(); });
+    QCOMPARE(m_window->typed, expected);
+}
+
+void TestX11Keys::heldModifierDoesNotChangeWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("held");
+    // The weight that answers Shift+F12 or Ctrl+F12 arrives while the user still holds the keys.
+    QTest::newRow("US, Shift") << "us"
+                               << "shift";
+    QTest::newRow("US, Ctrl") << "us"
+                              << "ctrl";
+    QTest::newRow("US, Alt") << "us"
+                             << "alt";
+    QTest::newRow("US, Ctrl and Shift") << "us"
+                                        << "ctrl+shift";
+    QTest::newRow("French, Shift") << "fr"
+                                   << "shift";
+    QTest::newRow("German, AltGr") << "de"
+                                   << "ISO_Level3_Shift";
+}
+
+void TestX11Keys::heldModifierDoesNotChangeWhatIsTyped()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, held);
+    QVERIFY(setLayout(layout));
+    const auto keys = makeKeystrokeOutput();
+    QVERIFY2(keys->available(), qPrintable(keys->reason()));
+    QVERIFY(runTool(kXdotool, {QStringLiteral("keydown"), held}));
+    for (const QChar c : kNumberCharacters)
+        keys->sendKeys(QString(c), false);
+    keys->sendKeys(QStringLiteral("{ENTER}"), true);
+    runTool(kXdotool, {QStringLiteral("keyup"), held});
+    const QString expected = kNumberCharacters + QLatin1Char('\n');
     test::waitUntil([&] { return m_window->typed.size() >= expected.size(); });
     QCOMPARE(m_window->typed, expected);
 }

@@ -15,6 +15,10 @@ const QString kEnterToken = QStringLiteral("{ENTER}");
 constexpr int kBorrowHoldMs = 2000;
 // Unicode characters outside Latin-1 have key symbols at this offset.
 constexpr unsigned long kUnicodeKeysymBase = 0x01000000;
+// Modifiers that change what a key types or turn it into a shortcut: Shift, Ctrl, Alt, AltGr
+// (Mod5 or Mod3 by layout) and the logo key. Locks (Caps, Num) are read from the layout instead.
+constexpr unsigned kTypingModifiers =
+    ShiftMask | ControlMask | Mod1Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 
 unsigned long keysymFor(QChar c)
 {
@@ -55,9 +59,13 @@ KeystrokeOutputX11::KeystrokeOutputX11()
     }
     constexpr unsigned long kMapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
     XkbSelectEvents(display, XkbUseCoreKbd, kMapEvents, kMapEvents);
-    constexpr unsigned long kStateDetails = XkbGroupStateMask | XkbModifierLockMask;
+    constexpr unsigned long kStateDetails =
+        XkbGroupStateMask | XkbModifierLockMask | XkbModifierBaseMask | XkbModifierLatchMask;
     XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, kStateDetails, kStateDetails);
     m_connection->setEventHandler([this](XEvent &e) { onEvent(e); });
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) == Success)
+        m_heldMods = (state.base_mods | state.latched_mods) & kTypingModifiers;
     // Errors of the set-up are not keystrokes refused.
     XSync(display, False);
     m_errorsReported = m_connection->errorCount();
@@ -106,10 +114,35 @@ void KeystrokeOutputX11::onEvent(XEvent &event)
         break;
     case XkbStateNotify:
         m_map.setState(xkb.state.group, xkb.state.locked_mods);
+        m_heldMods = (xkb.state.base_mods | xkb.state.latched_mods) & kTypingModifiers;
         break;
     default:
         break;
     }
+}
+
+void KeystrokeOutputX11::releaseHeldModifiers()
+{
+    // Shift or Ctrl still down from Shift+F12 would turn "1.5" into "!>%" or into shortcuts.
+    // Their keys go up for the X server; they are not pressed again afterwards, since the user
+    // may let go meanwhile and a modifier left down would spoil all later typing.
+    Display *display = m_connection->display();
+    char down[32] = {};
+    XQueryKeymap(display, down);
+    if (XModifierKeymap *map = XGetModifierMapping(display)) {
+        for (int mod = 0; mod < 8; ++mod) {
+            if (!(m_heldMods & (1u << mod)))
+                continue;
+            for (int i = 0; i < map->max_keypermod; ++i) {
+                const unsigned keycode = map->modifiermap[mod * map->max_keypermod + i];
+                if (keycode != 0 && (down[keycode / 8] & (1 << (keycode % 8))))
+                    XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+            }
+        }
+        XFreeModifiermap(map);
+    }
+    XkbLatchModifiers(display, XkbUseCoreKbd, m_heldMods, 0);
+    m_heldMods = 0;
 }
 
 void KeystrokeOutputX11::refresh()
@@ -200,6 +233,8 @@ void KeystrokeOutputX11::sendKeys(const QString &keys, bool wait)
     if (!available())
         throw KeystrokeError(reason().toStdString());
     refresh();
+    if (m_heldMods != 0)
+        releaseHeldModifiers();
     if (keys.compare(kEnterToken, Qt::CaseInsensitive) == 0) {
         press(strokeFor(XK_Return));
     } else {

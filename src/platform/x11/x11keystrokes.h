@@ -30,6 +30,9 @@ private:
     unsigned borrowSpareKey(unsigned long keysym);
     void returnBorrowedKeys();
     void press(const KeyStroke &stroke);
+    // Lets go of the modifiers the user holds down (or has latched), so they cannot change what
+    // is typed.
+    void releaseHeldModifiers();
 
     std::unique_ptr<Connection> m_connection;
     QString m_reason;
@@ -38,6 +41,8 @@ private:
     int m_errorsReported = 0;
     KeyMap m_map;
     bool m_mapStale = true;
+    // Typing modifiers held down or latched, as the server last said.
+    unsigned m_heldMods = 0;
 
     struct Borrowed
     {
