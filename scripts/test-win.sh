@@ -17,12 +17,14 @@ if [ -z "$wine" ]; then
 fi
 
 mkdir -p "$work"
-# The serial layer's Windows file needs Qt's headers, which exist here for Linux only: it is
-# compiled against them for its syntax and types, not linked.
+# The Windows files that use Qt need its headers, which exist here for Linux only: they are
+# compiled against them for their syntax and types, not linked.
 qtinc=/usr/include/x86_64-linux-gnu/qt6
 if [ -d "$qtinc/QtCore" ]; then
-  "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$root/src" -I"$qtinc" -I"$qtinc/QtCore" \
-    "$root/src/serial/os/win.cpp"
+  for source in src/serial/os/win.cpp src/platform/win/winbackends.cpp; do
+    "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$root/src" -I"$qtinc" \
+      -I"$qtinc/QtCore" "$root/$source"
+  done
 fi
 exe="$work/test_win32backends.exe"
 "$cxx" -std=c++20 -O1 -Wall -Wextra -Wpedantic -Werror -static \

@@ -108,6 +108,15 @@ void keyInputTable(Results &r)
         threw = true;
     }
     r.check(threw, "an unknown key name is refused");
+
+    r.check(rz::win::heldModifierReleases([](int) { return false; }).empty(),
+            "no modifier down: nothing to let go");
+    const auto releases =
+        rz::win::heldModifierReleases([](int vk) { return vk == VK_LSHIFT || vk == VK_RCONTROL; });
+    r.check(releases.size() == 2 && releases[0].ki.wVk == VK_LSHIFT &&
+                releases[0].ki.dwFlags == KEYEVENTF_KEYUP && releases[1].ki.wVk == VK_RCONTROL &&
+                releases[1].ki.dwFlags == (KEYEVENTF_KEYUP | KEYEVENTF_EXTENDEDKEY),
+            "held Shift and right Ctrl go up, the right Ctrl as an extended key");
 }
 
 void realHook(Results &r)

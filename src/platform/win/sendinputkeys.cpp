@@ -36,6 +36,26 @@ std::vector<INPUT> keyInputs(std::u16string_view keys)
     return inputs;
 }
 
+std::vector<INPUT> heldModifierReleases(const std::function<bool(int virtualKey)> &isDown)
+{
+    struct Modifier
+    {
+        WORD virtualKey;
+        bool extended; // the right-hand Ctrl and Alt and the logo keys are extended keys
+    };
+    static constexpr Modifier kModifiers[] = {
+        {VK_LSHIFT, false}, {VK_RSHIFT, false}, {VK_LCONTROL, false}, {VK_RCONTROL, true},
+        {VK_LMENU, false},  {VK_RMENU, true},   {VK_LWIN, true},      {VK_RWIN, true},
+    };
+    std::vector<INPUT> inputs;
+    for (const Modifier &m : kModifiers) {
+        if (isDown(m.virtualKey))
+            inputs.push_back(keyEvent(m.virtualKey, 0,
+                                      KEYEVENTF_KEYUP | (m.extended ? KEYEVENTF_EXTENDEDKEY : 0)));
+    }
+    return inputs;
+}
+
 unsigned sendKeyInputs(const std::vector<INPUT> &inputs)
 {
     if (inputs.empty())

@@ -5,6 +5,7 @@
 
 #include "platform/win/winapi.h"
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace rz::win {
 // goes out as a Unicode key event (down, up), whatever the keyboard layout. Throws
 // std::invalid_argument for a key name in braces other than ENTER.
 std::vector<INPUT> keyInputs(std::u16string_view keys);
+
+// Key-up events for the modifier keys that are down (Shift or Ctrl still held from Shift+F12,
+// AltGr, the logo keys): typed while they are down, a weight would turn into shortcuts. They are
+// not pressed again afterwards, since the user may let go meanwhile.
+std::vector<INPUT> heldModifierReleases(const std::function<bool(int virtualKey)> &isDown);
 
 // Hands the events to the system; the number it took (all of them, unless something such as a
 // higher-integrity window in front blocks input).

@@ -18,10 +18,12 @@ public:
     {
         // The events join the system's input stream in order; the caller's wait handles events
         // so that the focused window takes them.
-        std::vector<INPUT> inputs;
+        std::vector<INPUT> inputs = win::heldModifierReleases(
+            [](int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; });
         try {
-            inputs = win::keyInputs(std::u16string_view(
+            const std::vector<INPUT> typed = win::keyInputs(std::u16string_view(
                 reinterpret_cast<const char16_t *>(keys.utf16()), std::size_t(keys.size())));
+            inputs.insert(inputs.end(), typed.begin(), typed.end());
         } catch (const std::invalid_argument &) {
             throw KeystrokeError("Unknown key name: " + keys.toStdString());
         }
