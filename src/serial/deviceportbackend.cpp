@@ -76,6 +76,9 @@ bool DevicePortBackend::open(const PortSettings &settings, int handshaking, QStr
     QString ignored;
     applySettings(settings, &ignored);
     applyHandshaking(handshaking, &ignored);
+    // What the device passed on before the port was opened is stale (an adapter's buffer, a
+    // pseudo-terminal's queue): a port starts empty, as a line whose receiver was off.
+    m_port.clear(QSerialPort::Input);
     m_port.clearError();
     m_hasModemLines = os::readCts(m_port.handle(), &m_cts);
     m_countsLineErrors = os::readLineErrorCounts(m_port.handle(), &m_lineErrors);

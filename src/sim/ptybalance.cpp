@@ -17,7 +17,8 @@ constexpr qsizetype kReadChunk = 65536;
 
 QString errnoText(const char *what)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(strerror(errno)));
 }
 } // namespace
 
@@ -122,7 +123,9 @@ void PtyBalance::onTick()
     if (!m_model || m_master < 0)
         return;
     const QByteArray due = m_model->takeOutput(m_clock.elapsed());
-    if (!due.isEmpty())
+    // A line that takes nothing more (no program has the port open and reads) loses what the
+    // balance sends meanwhile, as a real line does; it is not stored up for later.
+    if (!due.isEmpty() && m_out.isEmpty())
         send(due);
     scheduleTick();
 }

@@ -53,6 +53,7 @@ private slots:
     void refusedAssignmentWhileOpen_data();
     void refusedAssignmentWhileOpen();
     void acceptedAssignmentReachesTheDriver();
+    void openingStartsWithEmptyInput();
     void handshakingReachesTheDriver_data();
     void handshakingReachesTheDriver();
     void deviceGoneWhileOpen();
@@ -132,6 +133,21 @@ void TestCommPort::acceptedAssignmentReachesTheDriver()
     const DriverSettings driver = driverSettings(balance->slavePath());
     QCOMPARE(driver.speed, speed_t(B19200));
     QVERIFY(driver.twoStopBits);
+}
+
+void TestCommPort::openingStartsWithEmptyInput()
+{
+    // Weights the balance sent before the port was opened are not typed as if they were new.
+    auto balance = test::makeBalance();
+    balance->send("  -1.000 g\r\n");
+    test::waitUntil([] { return false; }, 100); // into the device's queue
+    test::Rig rig(balance->slavePath());
+    rig.openPort();
+    rig.terminal.Clear_Received();
+    balance->send("  -2.000 g\r\n");
+    QVERIFY(test::waitUntil([&] { return rig.g.received_count >= 12; }));
+    rig.g.PumpDelay(0.1f);
+    QCOMPARE(rig.g.response.bytes(), QByteArray("  -2.000 g\r\n"));
 }
 
 void TestCommPort::handshakingReachesTheDriver_data()
