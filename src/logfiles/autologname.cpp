@@ -28,7 +28,8 @@ QString withoutTimeZone(const QString &format)
             continue;
         out.append(c);
     }
-    out.replace(QStringLiteral("()"), QString());
+    for (const QString &emptied : {QStringLiteral("()"), QStringLiteral("[]")})
+        out.replace(emptied, QString());
     return out.simplified();
 }
 } // namespace
