@@ -3,9 +3,10 @@
 #include "app/commandpane.h"
 #include "app/responseview.h"
 #include "core/storedvalues.h"
+#include "logfiles/exittimertick.h"
+#include "platform/keyhook.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
-#include "platform/keyhook.h"
 #include "serial/terminal.h"
 #include "settings/settingsstore.h"
 
@@ -215,10 +216,13 @@ void frmMain::onWatchAppended(qsizetype from)
 void frmMain::closeEvent(QCloseEvent *event)
 {
     m_services.keyhook.UnhookKeyboard();
+    // The last burst of automatic logging is written before the program ends; should that fail,
+    // Save As below is offered for it as for a response file.
+    if (auto *tick = findChild<ExitTimerTick *>())
+        tick->logBeforeClosing();
     // A cancelled Save As still closes. A write that failed does not: the user has just been told
     // why, and closing would throw the text away; the window stays for another try.
-    if (g.isUnsaved() && !g.response_file.isEmpty() &&
-        saveResponseAs() == SaveOutcome::Failed) {
+    if (g.isUnsaved() && !g.response_file.isEmpty() && saveResponseAs() == SaveOutcome::Failed) {
         if (g.options.mnuF12forPrint.isChecked())
             setPrintKey(true);
         event->ignore();

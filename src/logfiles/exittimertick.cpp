@@ -55,11 +55,27 @@ void ExitTimerTick::Exit_Timer_Timer()
     m_closeMainWindow();
 }
 
-void ExitTimerTick::writeAutolog()
+bool ExitTimerTick::writeLog()
 {
     g.response_file = unusedFileName(
         autologFileName(g.autolog_prefix, g.clock.currentDateTime(), QLocale::system()));
-    if (!write()) {
+    return write();
+}
+
+bool ExitTimerTick::logBeforeClosing()
+{
+    if (!g.autolog_active || g.response.bytes().isEmpty())
+        return true;
+    m_terminal.Exit_Timer.setEnabled(false);
+    if (!writeLog())
+        return false;
+    g.response_file.clear();
+    return true;
+}
+
+void ExitTimerTick::writeAutolog()
+{
+    if (!writeLog()) {
         // The pane keeps the burst; the next log holds it together with what comes meanwhile.
         g.response_file.clear();
         retryLater();

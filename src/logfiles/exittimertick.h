@@ -28,6 +28,10 @@ public:
 
     // Connected to the exit timer's tick.
     void Exit_Timer_Timer();
+    // Closing while logging automatically: a burst still in the pane (its log due within the
+    // interval, or its last write failed) goes to its log now. False when that write fails; the
+    // pane keeps the text and response_file names the log, so that closing can offer Save As.
+    bool logBeforeClosing();
 
     // The interval of automatic logging, and of the next try after a failed write.
     static constexpr int kAutologIntervalMs = 2000;
@@ -39,6 +43,8 @@ private:
     // Writes the response text to response_file; reports a failure.
     bool write();
     void writeAutolog();
+    // Writes the pane to a new dated log; response_file names it meanwhile.
+    bool writeLog();
     void retryLater();
 
     Globals &g;

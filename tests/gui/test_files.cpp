@@ -103,6 +103,8 @@ private slots:
     void closingOffersSaveAs_data();
     void closingOffersSaveAs();
     void closingAfterFailedSaveAsKeepsWindow();
+    void closingWritesTheLastLog_data();
+    void closingWritesTheLastLog();
 
     void dialogFilters_data();
     void dialogFilters();
@@ -398,6 +400,37 @@ void TestFiles::closingAfterFailedSaveAsKeepsWindow()
     // A second try that is cancelled closes, as a cancel always does.
     rig.dialogs.answers.push_back(QString());
     QVERIFY(w.close());
+}
+
+void TestFiles::closingWritesTheLastLog_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("log written") << "A<LOG_" << true;
+    QTest::newRow("log folder missing: Save As") << "A<MISSING/LOG_" << false;
+}
+
+void TestFiles::closingWritesTheLastLog()
+{
+    // Logging each burst two seconds after its last line: the user closes within those two
+    // seconds, and the burst is still kept.
+    QFETCH(QString, prefix);
+    QFETCH(bool, logged);
+    test::WindowRig rig(kNoDevice, prefix);
+    frmMain &w = rig.load();
+    receive(rig.g, "12 g\r\n");
+    rig.dialogs.answers.push_back(m_dir->filePath(QStringLiteral("kept.txt")));
+    QVERIFY(w.close());
+    const QStringList logs = QDir(m_dir->path()).entryList({QStringLiteral("LOG_*")});
+    if (logged) {
+        QCOMPARE(logs.size(), 1);
+        QCOMPARE(readFile(m_dir->filePath(logs.first())), QByteArray("12 g\r\n\r\n"));
+        QVERIFY(rig.dialogs.requests.isEmpty());
+    } else {
+        QVERIFY(logs.isEmpty());
+        QCOMPARE(rig.dialogs.requests.size(), 1);
+        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("kept.txt"))), QByteArray("12 g\r\n\r\n"));
+    }
 }
 
 void TestFiles::dialogFilters_data()
