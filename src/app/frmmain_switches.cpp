@@ -1,6 +1,7 @@
 // The start-up steps that the command line drives, and the exit timer's tick.
 
 #include "app/frmmain.h"
+#include "app/runwhenshown.h"
 #include "core/switches.h"
 #include "logfiles/exittimertick.h"
 #include "logfiles/responsefiles.h"
@@ -20,32 +21,6 @@ constexpr float kMsPerSecond = 1000.0f;
 // Names the pending tick among the window's children.
 const QString kTickWhenShownName = QStringLiteral("tickWhenShown");
 
-// Runs a step once, as soon as a window is shown.
-class RunWhenShown : public QObject
-{
-public:
-    RunWhenShown(QWidget *window, const QString &name, std::function<void()> step)
-        : QObject(window), m_window(window), m_step(std::move(step))
-    {
-        setObjectName(name);
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_window && event->type() == QEvent::Show) {
-            m_window->removeEventFilter(this);
-            QMetaObject::invokeMethod(m_window, m_step, Qt::QueuedConnection);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    std::function<void()> m_step;
-};
 } // namespace
 
 void frmMain::startResponseFileAndLogging()

@@ -16,6 +16,10 @@ public:
     virtual ~MessageBoxes() = default;
     // An empty title shows the program's name.
     virtual Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) = 0;
+    // A box with an OK button that does not wait for it: the program goes on while it is open
+    // (and with nobody there to press OK, as in an unattended run). Shown once the main window
+    // is, never during start-up.
+    virtual void notify(const QString &text, const QString &title, Icon icon) = 0;
 };
 
 } // namespace rz

@@ -8,6 +8,7 @@
 #include "serial/systemclock.h"
 
 #include <QLocale>
+#include <QtDebug>
 #include <cmath>
 
 namespace rz {
@@ -168,10 +169,13 @@ void Globals::ForwardKeys(const QString &keys, bool wait)
         // Say once why nothing is typed; the terminal goes on working.
         if (!m_typingOffReported) {
             m_typingOffReported = true;
-            boxes.show(QStringLiteral("Weights cannot be typed into other applications: %1\n"
-                                      "Rerezer goes on receiving and showing them.")
-                           .arg(keystrokes.reason()),
-                       QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+            const QString text = QStringLiteral("Weights cannot be typed into other applications: "
+                                                "%1\nRerezer goes on receiving and showing them.")
+                                     .arg(keystrokes.reason());
+            // Without waiting: the receive handler goes on, and so does an unattended run
+            // that nobody watches (which hears of it on the error channel).
+            qWarning().noquote() << QStringLiteral("Rerezer: ") + text;
+            boxes.notify(text, QString(), MessageBoxes::Icon::Warning);
         }
         return;
     }

@@ -97,6 +97,8 @@ void TestForwarding::typingOffIsToldOnce()
     QCOMPARE(line.rig.boxes.shown.size(), 1);
     QCOMPARE(line.rig.boxes.shown.first().icon, MessageBoxes::Icon::Warning);
     QVERIFY(line.rig.boxes.shown.first().text.contains(QStringLiteral("recording only")));
+    // The box does not hold the receive handler up.
+    QVERIFY(!line.rig.boxes.shown.first().waited);
     QVERIFY(line.rig.keystrokes.keys.isEmpty());
     // The terminal goes on: both lines are in the response pane.
     QCOMPARE(line.rig.g.response.bytes(), QByteArray("1.5 g\r\n2.5 g\r\n"));

@@ -42,20 +42,26 @@ QByteArray readFile(const QString &path)
 // pseudo-terminal at 9600,N,8,1, nothing typed, no print key. Dates are German (day.month.year).
 struct Program
 {
-    explicit Program(const QStringList &arguments)
+    // forward: weights are to be typed, on a machine where nothing can be typed (no display).
+    explicit Program(const QStringList &arguments, bool forward = false)
     {
         QDir(config.path()).mkpath(QStringLiteral("Rerezer"));
         QFile conf(config.filePath(QStringLiteral("Rerezer/Rerezer.conf")));
         if (!conf.open(QIODevice::WriteOnly))
             qFatal("cannot write the settings");
         conf.write("[Ports]\nCom1=" + balance->slavePath().toUtf8() +
-                   "\n[Properties]\nSettings=\"9600,N,8,1\"\nF12forPrint=False\nForward=False\n");
+                   "\n[Properties]\nSettings=\"9600,N,8,1\"\nF12forPrint=False\nForward=" +
+                   (forward ? "True" : "False") + "\n");
         conf.close();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        if (forward) {
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(work.path());
         QObject::connect(&process, &QProcess::readyReadStandardError,
@@ -132,6 +138,8 @@ private slots:
     void unwritableLogFolderLosesNothing();
     void unwritableResponseFileKeepsProgramRunning();
     void helpVersionAndMistakes();
+    void typingOffDoesNotHoldTheRun_data();
+    void typingOffDoesNotHoldTheRun();
 };
 
 void TestUnattended::commandAtStart_data()
@@ -331,6 +339,37 @@ void TestUnattended::helpVersionAndMistakes()
     QVERIFY(process.waitForFinished(kPatienceMs));
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(process.readAllStandardError().contains("unknown option --exit-after-idel"));
+}
+
+void TestUnattended::typingOffDoesNotHoldTheRun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("lineDuringStartUp");
+    // The weight that answers PRT cannot be typed: the run still writes it and ends.
+    QTest::newRow("after start-up") << QStringList{"R<OUT.TXT", "E<R500", "C<PRT"} << false;
+    // A line comes while start-up waits to send its command, and the idle time runs out there:
+    // the run ends once start-up is done, with the line kept.
+    QTest::newRow("during start-up")
+        << QStringList{"R<OUT.TXT", "E<R500", "D<4000", "C<PRT"} << true;
+}
+
+void TestUnattended::typingOffDoesNotHoldTheRun()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, lineDuringStartUp);
+    Program program(arguments, true);
+    if (lineDuringStartUp)
+        QTimer::singleShot(1500, [&] { program.balance->send("1\r\n"); });
+    QVERIFY(program.balanceGets(kPrintCommand));
+    QVERIFY2(program.finishes(), program.errors.constData());
+    QVERIFY2(program.endedCleanly(), program.errors.constData());
+    const QByteArray kept = readFile(program.path(QStringLiteral("OUT.TXT")));
+    if (lineDuringStartUp) {
+        QVERIFY2(kept.startsWith("1\r\n"), kept.constData());
+    } else {
+        QCOMPARE(kept, firstWeightLine() + "\r\n");
+        QVERIFY(program.errors.contains("cannot be typed"));
+    }
 }
 
 QTEST_MAIN(TestUnattended)

@@ -8,6 +8,11 @@
 
 namespace rz::test {
 
+void RecordingMessageBoxes::notify(const QString &text, const QString &title, Icon icon)
+{
+    shown.append({text, title, icon, Buttons::Ok, false});
+}
+
 MessageBoxes::Answer RecordingMessageBoxes::show(const QString &text, const QString &title,
                                                  Icon icon, Buttons buttons)
 {

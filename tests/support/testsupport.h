@@ -31,8 +31,11 @@ public:
         QString title;
         Icon icon;
         Buttons buttons;
+        bool waited = true;
     };
     Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
+    // Recorded with the others, marked as not waiting.
+    void notify(const QString &text, const QString &title, Icon icon) override;
 
     QList<Shown> shown;
     std::deque<Answer> answers;
