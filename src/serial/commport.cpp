@@ -22,6 +22,8 @@ CommPort::CommPort(BackendFactory factory, QObject *parent)
 CommPort::~CommPort()
 {
     delete m_backend.data();
+    for (const QPointer<PortBackend> &retired : std::as_const(m_retired))
+        delete retired.data();
 }
 
 void CommPort::requireOpen() const
@@ -111,8 +113,12 @@ void CommPort::dropBackend()
     m_backend.clear();
     disconnect(backend, nullptr, this, nullptr);
     backend->close();
-    // The backend may be in the middle of raising an event further up the stack.
-    backend->deleteLater();
+    // The backend may be in the middle of raising an event further up the stack: it goes once
+    // the outermost handler is done.
+    if (m_raiseDepth > 0)
+        m_retired.append(backend);
+    else
+        backend->deleteLater();
 }
 
 void CommPort::setPortOpen(bool open)
@@ -193,6 +199,12 @@ void CommPort::raise(int event)
     ++m_raiseDepth;
     emit onComm();
     --m_raiseDepth;
+    if (m_raiseDepth == 0) {
+        for (const QPointer<PortBackend> &retired : std::as_const(m_retired))
+            if (retired)
+                retired->deleteLater();
+        m_retired.clear();
+    }
     // Bytes a busy handler left unread get one event of their own once the outermost handler is
     // done, instead of waiting for more bytes to arrive. A handler that simply does not read
     // gets no more events until more bytes come, so nothing goes round in circles.

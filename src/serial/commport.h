@@ -3,6 +3,7 @@
 #include "core/portsettings.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -95,6 +96,8 @@ private:
     int m_outBufferSize = kDefaultOutBufferSize;
     int m_commEvent = 0;
     int m_raiseDepth = 0;
+    // Backends dropped while a handler ran, deleted when the outermost one is done.
+    QList<QPointer<PortBackend>> m_retired;
     bool m_receiveQueued = false;
     // A receive event is owed once no handler runs: a busy handler skipped one, or the device
     // went away after its last bytes were read.

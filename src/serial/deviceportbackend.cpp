@@ -140,11 +140,8 @@ qint64 DevicePortBackend::bytesAvailable()
 {
     // Take in what the driver holds, without waiting, so that counts are right also while no
     // events are handled.
-    if (isOpen()) {
-        m_peeking = true;
+    if (isOpen())
         m_port.waitForReadyRead(0);
-        m_peeking = false;
-    }
     return m_port.bytesAvailable();
 }
 
@@ -213,10 +210,9 @@ void DevicePortBackend::pollModemLines()
 
 void DevicePortBackend::onPortReadyRead()
 {
-    if (!m_peeking) {
-        emit readyRead();
-        return;
-    }
+    // Announced from the event loop, never from inside the port's own notifier: the receive
+    // handler handles events while it runs, and inside the notifier the port announces nothing
+    // more (a line arriving meanwhile would wait for the next one) and must not be closed.
     if (m_readyQueued)
         return;
     m_readyQueued = true;

@@ -44,9 +44,6 @@ private:
     int m_handshaking = 0;
     bool m_countsLineErrors = false;
     os::LineErrorCounts m_lineErrors;
-    // Set while bytesAvailable() looks at the driver: what that brings in is announced from the
-    // event loop, not from inside the caller.
-    bool m_peeking = false;
     bool m_readyQueued = false;
     bool m_gone = false;
 };

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace rz;
 
@@ -73,6 +74,9 @@ private slots:
     void eventLines();
     void failedEventLeavesExitTimerRunning_data();
     void failedEventLeavesExitTimerRunning();
+    void lineArrivingWhileHandlerTypesGetsItsEvent();
+    void portClosedWhileHandlerTypes_data();
+    void portClosedWhileHandlerTypes();
 };
 
 void TestReceive::pieceIsShownAndCounted()
@@ -338,6 +342,61 @@ void TestReceive::failedEventLeavesExitTimerRunning()
     QVERIFY(test::waitUntil([&] { return !line.rig.boxes.shown.isEmpty(); }));
     QCOMPARE(line.rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
     QVERIFY(timer.Enabled());
+}
+
+void TestReceive::lineArrivingWhileHandlerTypesGetsItsEvent()
+{
+    // The line had been quiet; the first line's Enter waits while the next line arrives. That
+    // line gets an event of its own once the handler is done, without more bytes coming.
+    Line line;
+    test::Rig &rig = line.rig;
+    rig.g.options.mnuForward.setChecked(true);
+    bool first = true;
+    rig.keystrokes.onWait = [&] {
+        if (!first)
+            return;
+        first = false;
+        line.balance->send("2\r\n");
+        QTest::qSleep(50);
+    };
+    rig.g.PumpDelay(0.1f);
+    line.balance->send("1\r\n");
+    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 6; }, 3000));
+    QCOMPARE(rig.g.response.bytes(), QByteArray("1\r\n2\r\n"));
+}
+
+void TestReceive::portClosedWhileHandlerTypes_data()
+{
+    QTest::addColumn<bool>("deviceLost");
+    QTest::newRow("device lost") << true;
+    QTest::newRow("port closed by another handler") << false;
+}
+
+void TestReceive::portClosedWhileHandlerTypes()
+{
+    // A print of several lines is being typed when the adapter is pulled (or a handler that
+    // runs meanwhile closes the port): nothing crashes, and what came before is kept.
+    QFETCH(bool, deviceLost);
+    Line line;
+    test::Rig &rig = line.rig;
+    rig.g.options.mnuForward.setChecked(true);
+    bool first = true;
+    rig.keystrokes.onWait = [&] {
+        if (!first)
+            return;
+        first = false;
+        if (deviceLost)
+            line.balance->closeMaster();
+        else
+            QTimer::singleShot(0, &rig.port, [&] { rig.port.setPortOpen(false); });
+        test::waitUntil([] { return false; }, 100);
+    };
+    rig.g.PumpDelay(0.1f);
+    line.balance->send("1\r\n2\r\n3\r\n");
+    QVERIFY(test::waitUntil([&] { return !rig.port.portOpen(); }, 3000));
+    rig.g.PumpDelay(0.1f);
+    QVERIFY(rig.g.response.bytes().startsWith("1\r\n"));
+    QVERIFY(!rig.terminal.mscomm_on_comm_active);
 }
 
 QTEST_GUILESS_MAIN(TestReceive)
