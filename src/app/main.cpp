@@ -5,8 +5,8 @@
 #include "core/keystrokeoutput.h"
 #include "core/switches.h"
 #include "logfiles/responsefiles.h"
-#include "platform/keyhook.h"
 #include "platform/backends.h"
+#include "platform/keyhook.h"
 #include "platform/printkey.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
@@ -23,6 +23,15 @@
 namespace {
 // Exit status for a command line the program cannot take.
 constexpr int kExitUsage = 2;
+// Exit status when the answer to --help or --version could not be written (a full disk, a closed
+// pipe).
+constexpr int kExitWriteFailed = 1;
+
+// 0 when everything printed reached its destination.
+int printedStatus()
+{
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kExitWriteFailed;
+}
 
 QString programName(const char *argv0)
 {
@@ -39,11 +48,11 @@ std::optional<int> answerHelpOrVersion(int argc, char *argv[])
     switch (rz::translateArguments(arguments).action) {
     case rz::SwitchRequest::Action::Help:
         std::fputs(qPrintable(rz::switchesHelp(programName(argv[0]))), stdout);
-        return 0;
+        return printedStatus();
     case rz::SwitchRequest::Action::Version:
         std::printf("%s %s\n%s\n", qPrintable(rz::kApplication), REREZER_VERSION,
                     REREZER_COPYRIGHT);
-        return 0;
+        return printedStatus();
     default:
         return std::nullopt;
     }

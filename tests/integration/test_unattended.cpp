@@ -331,6 +331,15 @@ void TestUnattended::helpVersionAndMistakes()
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(process.readAllStandardOutput().startsWith("Rerezer 1."));
 
+    // Help that cannot be written is a failure, not a success.
+    if (QFile::exists(QStringLiteral("/dev/full"))) {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(REREZER_PROGRAM), {"--help"});
+        QVERIFY(process.waitForFinished(kPatienceMs));
+        QCOMPARE(process.exitCode(), 1);
+        process.setStandardOutputFile(QString());
+    }
+
     // A mistyped option ends the program at once instead of running without it.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
