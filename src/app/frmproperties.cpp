@@ -256,8 +256,19 @@ bool frmProperties::applyPort(int oldPort, int newPort, const QString &device)
 void frmProperties::cmdOK_Click()
 {
     CommPort &port = g.MSComm1;
-    if (!applyPort(port.commPort(), selectedPort(), cboDevice->currentText().trimmed()))
+    const int newPort = selectedPort();
+    const QString key = portKey(newPort);
+    const QString oldDevice = m_store.read(kSectionPorts, key, QString());
+    if (!applyPort(port.commPort(), newPort, cboDevice->currentText().trimmed()))
         return;
+    // OK stores nothing unless every step is accepted. The device had to be named in the store
+    // for the port to open on it; a later refusal takes the name back (the port stays on the
+    // device for this run, as it stays on the new number).
+    const auto showFailure = [&](const CommError &error) {
+        if (m_store.read(kSectionPorts, key, QString()) != oldDevice)
+            m_store.write(kSectionPorts, key, oldDevice);
+        this->showFailure(error);
+    };
 
     const QString settings =
         QStringLiteral("%1,%2,%3,%4")

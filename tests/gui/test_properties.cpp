@@ -46,6 +46,7 @@ private slots:
     void unopenablePortPutsBackOldNumber();
     void otherPortWhileClosedStaysClosed();
     void typedDeviceIsStoredAndOpened();
+    void refusedSettingsStoreNoDevice();
     void deviceFieldFollowsPortNumber();
     void cancelChangesNothing();
 };
@@ -276,6 +277,28 @@ void TestProperties::typedDeviceIsStoredAndOpened()
     rig.port.output("PRT\r\n");
     QVERIFY(test::waitUntil([&] { return second->received() == "PRT\r\n"; }));
     QVERIFY(first->received().isEmpty());
+}
+
+void TestProperties::refusedSettingsStoreNoDevice()
+{
+    // The new device opens but refuses the line settings (a pseudo-terminal takes no parity):
+    // the dialog stays, and nothing is stored, the device's name included.
+    const auto first = test::makeBalance();
+    const auto second = test::makeBalance();
+    test::Rig rig(first->slavePath());
+    rig.openPort(QStringLiteral("9600,N,8,1"));
+
+    frmProperties dialog(rig.g, rig.store);
+    dialog.show();
+    selectPort(dialog, 2);
+    dialog.cboDevice->setEditText(second->slavePath());
+    dialog.cboParity->setCurrentIndex(dialog.cboParity->findText(QStringLiteral("Even")));
+    dialog.cmdOK->click();
+
+    QCOMPARE(rig.boxes.shown.size(), 1);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(rig.store.read(kSectionPorts, QStringLiteral("Com2"), QString()), QString());
+    QCOMPARE(stored(rig, "CommPort"), QString());
 }
 
 void TestProperties::deviceFieldFollowsPortNumber()
