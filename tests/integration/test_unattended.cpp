@@ -367,8 +367,11 @@ void TestUnattended::typingOffDoesNotHoldTheRun()
     QFETCH(QStringList, arguments);
     QFETCH(bool, lineDuringStartUp);
     Program program(arguments, true);
+    // Lines while start-up waits; those before the port opened are not seen (and a slow start
+    // may miss some), each restarts the idle time, and the last leaves it to run out in the wait.
     if (lineDuringStartUp)
-        QTimer::singleShot(1500, [&] { program.balance->send("1\r\n"); });
+        for (const int atMs : {1500, 2000, 2500, 3000})
+            QTimer::singleShot(atMs, [&] { program.balance->send("1\r\n"); });
     QVERIFY(program.balanceGets(kPrintCommand));
     QVERIFY2(program.finishes(), program.errors.constData());
     QVERIFY2(program.endedCleanly(), program.errors.constData());
