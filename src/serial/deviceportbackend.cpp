@@ -234,8 +234,13 @@ void DevicePortBackend::onError(QSerialPort::SerialPortError error)
     case QSerialPort::WriteError:
         // These also come for a write the driver cannot take just now (EAGAIN while output is
         // held back) and for a read that found nothing; only a hung-up device is gone.
-        if (!os::deviceGone(m_port.handle()))
+        if (!os::deviceGone(m_port.handle())) {
+            // A read that found nothing (its bytes were taken by a direct read just before)
+            // makes the port stop watching for input; it must go on watching.
+            if (error != QSerialPort::WriteError)
+                m_port.setReadBufferSize(m_port.readBufferSize());
             return;
+        }
         break;
     case QSerialPort::PermissionError:
     case QSerialPort::DeviceNotFoundError:
