@@ -7,12 +7,25 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace rz;
 
 namespace {
 
 using Line = test::BalanceLine;
+
+// Runs a step while the first Enter is being typed (forwarding on), as if it happened then.
+void duringFirstEnter(test::Rig &rig, std::function<void()> step)
+{
+    rig.g.options.mnuForward.setChecked(true);
+    rig.keystrokes.onWait = [first = true, step = std::move(step)]() mutable {
+        if (!first)
+            return;
+        first = false;
+        step();
+    };
+}
 
 // The busy line of a skipped receive event.
 const QByteArray kBusyLine = "\r\nEvent (Busy): h2 (=?)\r\n";
@@ -173,16 +186,12 @@ void TestReceive::busyHandlerLeavesBytesForLaterEvent()
 
     // While the first line's Enter is being typed, the next line arrives: its event finds the
     // handler busy.
-    bool first = true;
     bool nestedEventSeen = false;
-    rig.keystrokes.onWait = [&] {
-        if (!first)
-            return;
-        first = false;
+    duringFirstEnter(rig, [&] {
         line.balance->send("2\r\n");
         nestedEventSeen = test::waitUntil([&] { return events.count() >= 2; });
         QCOMPARE(rig.g.received_count, 3); // not read by the busy event
-    };
+    });
     line.balance->send("1\r\n");
     // Read by a later event, with no more bytes coming.
     QVERIFY(test::waitUntil([&] { return rig.g.received_count == 6; }));
@@ -350,15 +359,10 @@ void TestReceive::lineArrivingWhileHandlerTypesGetsItsEvent()
     // line gets an event of its own once the handler is done, without more bytes coming.
     Line line;
     test::Rig &rig = line.rig;
-    rig.g.options.mnuForward.setChecked(true);
-    bool first = true;
-    rig.keystrokes.onWait = [&] {
-        if (!first)
-            return;
-        first = false;
+    duringFirstEnter(rig, [&] {
         line.balance->send("2\r\n");
         QTest::qSleep(50);
-    };
+    });
     rig.g.PumpDelay(0.1f);
     line.balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return rig.g.received_count == 6; }, 3000));
@@ -379,18 +383,13 @@ void TestReceive::portClosedWhileHandlerTypes()
     QFETCH(bool, deviceLost);
     Line line;
     test::Rig &rig = line.rig;
-    rig.g.options.mnuForward.setChecked(true);
-    bool first = true;
-    rig.keystrokes.onWait = [&] {
-        if (!first)
-            return;
-        first = false;
+    duringFirstEnter(rig, [&] {
         if (deviceLost)
             line.balance->closeMaster();
         else
             QTimer::singleShot(0, &rig.port, [&] { rig.port.setPortOpen(false); });
         test::waitUntil([] { return false; }, 100);
-    };
+    });
     rig.g.PumpDelay(0.1f);
     line.balance->send("1\r\n2\r\n3\r\n");
     QVERIFY(test::waitUntil([&] { return !rig.port.portOpen(); }, 3000));
