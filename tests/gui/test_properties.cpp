@@ -25,6 +25,26 @@ void selectPort(frmProperties &dialog, int port)
     dialog.cboPort->setCurrentIndex(dialog.cboPort->findData(port));
 }
 
+// The port open on one balance; the dialog shown, port 2 chosen and a second balance's device
+// typed for it.
+struct SecondBalance
+{
+    SecondBalance()
+    {
+        // The dialog shows what the open port reports, so the port opens first.
+        rig.openPort(QStringLiteral("9600,N,8,1"));
+        dialog = std::make_unique<frmProperties>(rig.g, rig.store);
+        dialog->show();
+        selectPort(*dialog, 2);
+        dialog->cboDevice->setEditText(second->slavePath());
+    }
+
+    std::unique_ptr<sim::PtyBalance> first = test::makeBalance();
+    std::unique_ptr<sim::PtyBalance> second = test::makeBalance();
+    test::Rig rig{first->slavePath()};
+    std::unique_ptr<frmProperties> dialog;
+};
+
 // Bytes the balance sent that wait, unread, in the component: they go if the port is reopened.
 void holdBytesInPort(test::Rig &rig, sim::PtyBalance &balance, const QByteArray &bytes)
 {
@@ -254,15 +274,11 @@ void TestProperties::otherPortWhileClosedStaysClosed()
 
 void TestProperties::typedDeviceIsStoredAndOpened()
 {
-    const auto first = test::makeBalance();
-    const auto second = test::makeBalance();
-    test::Rig rig(first->slavePath());
-    rig.openPort(QStringLiteral("9600,N,8,1"));
-
-    frmProperties dialog(rig.g, rig.store);
-    dialog.show();
-    selectPort(dialog, 2);
-    dialog.cboDevice->setEditText(second->slavePath());
+    SecondBalance f;
+    const auto &first = f.first;
+    const auto &second = f.second;
+    test::Rig &rig = f.rig;
+    frmProperties &dialog = *f.dialog;
     dialog.cmdOK->click();
 
     QVERIFY2(rig.boxes.shown.isEmpty(), qPrintable(rig.boxes.shown.value(0).text));
@@ -283,15 +299,9 @@ void TestProperties::refusedSettingsStoreNoDevice()
 {
     // The new device opens but refuses the line settings (a pseudo-terminal takes no parity):
     // the dialog stays, and nothing is stored, the device's name included.
-    const auto first = test::makeBalance();
-    const auto second = test::makeBalance();
-    test::Rig rig(first->slavePath());
-    rig.openPort(QStringLiteral("9600,N,8,1"));
-
-    frmProperties dialog(rig.g, rig.store);
-    dialog.show();
-    selectPort(dialog, 2);
-    dialog.cboDevice->setEditText(second->slavePath());
+    SecondBalance f;
+    test::Rig &rig = f.rig;
+    frmProperties &dialog = *f.dialog;
     dialog.cboParity->setCurrentIndex(dialog.cboParity->findText(QStringLiteral("Even")));
     dialog.cmdOK->click();
 
