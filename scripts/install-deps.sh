@@ -11,6 +11,8 @@ packages=(
   libx11-dev libxtst-dev
   # tests: a real X server, keystrokes into it, keyboard layouts, fonts
   xvfb xauth xdotool x11-xkb-utils fonts-dejavu-core
+  # tests: a window manager, so that windows take the focus as on a desktop
+  openbox
   # the Windows backends: built with mingw-w64, tested under wine
   g++-mingw-w64-x86-64 wine wine64
 )

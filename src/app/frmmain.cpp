@@ -4,6 +4,7 @@
 #include "app/responseview.h"
 #include "core/storedvalues.h"
 #include "logfiles/exittimertick.h"
+#include "logfiles/typinglog.h"
 #include "platform/keyhook.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
@@ -60,6 +61,7 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     connect(&g, &Globals::lblTimeChanged, lblTime, &QLabel::setText);
     connect(&g.MSComm1, &CommPort::onComm, &m_terminal, &Terminal::MSComm1_OnComm,
             Qt::UniqueConnection);
+    new TypingLog(g, m_terminal, m_store, this);
 }
 
 frmMain::~frmMain() = default;
@@ -197,6 +199,12 @@ void frmMain::Form_Load()
     startUnattendedSwitches();
     storedOption(g.options.mnuDezimalpunkt, "Dezimalpunkt");
     storedOption(g.options.mnuF12forPrint, "F12forPrint");
+    // Off unless stored on; a file named for this run turns it on for the run, storing nothing.
+    if (const auto value = stored::toBool(
+            m_store.read(kSectionProperties, QStringLiteral("TypingLog"), stored::fromBool(false))))
+        g.options.mnuTypingLog.setChecked(*value);
+    if (!g.typing_log_file.isEmpty())
+        g.options.mnuTypingLog.setChecked(true);
     connectPrintKey();
 }
 

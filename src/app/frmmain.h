@@ -102,6 +102,7 @@ public:
     QAction *mnuWatchkeys = nullptr;
     QAction *mnuOptions_spacer3 = nullptr;
     QAction *mnuF12forPrint = nullptr;
+    QAction *mnuTypingLog = nullptr;
     QAction *mnuGetStableWeights = nullptr;
     QAction *mnuWindows = nullptr;
     QAction *mnuClearResponse = nullptr;

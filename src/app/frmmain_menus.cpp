@@ -21,6 +21,7 @@ namespace {
 const QString kKeyDezimalpunkt = QStringLiteral("Dezimalpunkt");
 const QString kKeyForward = QStringLiteral("Forward");
 const QString kKeyF12forPrint = QStringLiteral("F12forPrint");
+const QString kKeyTypingLog = QStringLiteral("TypingLog");
 
 // Service items are hidden and disabled; the user's items shown and enabled.
 constexpr bool kShown = true;
@@ -138,6 +139,9 @@ void frmMain::buildMenus()
                                 setPrintKey(g.options.mnuF12forPrint.isChecked());
                                 storeMark(kKeyF12forPrint, g.options.mnuF12forPrint);
                             });
+    mnuTypingLog =
+        toggle(options, "mnuTypingLog", QStringLiteral("Typing &Log"), o.mnuTypingLog, kShown,
+               [this, storeMark] { storeMark(kKeyTypingLog, g.options.mnuTypingLog); });
     mnuGetStableWeights =
         toggle(options, "mnuGetStableWeights", QStringLiteral("Stable &Weights only"),
                o.mnuGetStableWeights, kHidden, {});

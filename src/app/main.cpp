@@ -2,6 +2,7 @@
 #include "app/qtfiledialogs.h"
 #include "app/qtmessageboxes.h"
 #include "core/filedialogs.h"
+#include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
 #include "core/switches.h"
 #include "logfiles/responsefiles.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QWindow>
 #include <cstdio>
 #include <optional>
 
@@ -85,6 +87,17 @@ int main(int argc, char *argv[])
     rz::QtMessageBoxes boxes;
     const auto keystrokes = rz::makeKeystrokeOutput();
     rz::Globals globals(port, clock, boxes, *keystrokes);
+    // Our windows as the window system knows them: those the toolkit has made there so far
+    // (asking for the id of one not yet made would make it).
+    const auto focusProbe = rz::makeFocusProbe([] {
+        QList<quintptr> ids;
+        for (const QWindow *window : QGuiApplication::allWindows())
+            if (window->handle())
+                ids.append(window->winId());
+        return ids;
+    });
+    globals.setFocusProbe(*focusProbe);
+    globals.typing_log_file = request.typingLog;
     rz::Terminal terminal(globals);
     rz::ResponseFiles files(globals, terminal);
     rz::QtFileDialogs dialogs;

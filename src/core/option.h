@@ -23,13 +23,14 @@ private:
     bool m_checked;
 };
 
-// Every check mark of the menu bar, with the mark it has at design time. Three are stored in the
+// Every check mark of the menu bar, with the mark it has at design time. Four are stored in the
 // settings store and shown; the others are service options, hidden and off.
 struct MenuOptions
 {
     Option mnuDezimalpunkt{true};
     Option mnuForward{true};
     Option mnuF12forPrint{true};
+    Option mnuTypingLog; // a record of every weight line typed (or withheld), off by default
 
     Option mnuNoCRLF;
     Option mnuStartESC;

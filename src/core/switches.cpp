@@ -13,11 +13,15 @@ constexpr qsizetype kNextSwitchOverhang = 2;
 // What GetSwitch gives for a switch written with no value.
 const QString kEmptyValue = QStringLiteral("empty");
 
+// What no switch stands for: the value goes to the request's field.
+const QString kNoSwitch;
+
 struct LongOption
 {
     const char *name;
     const QString &marker;
     bool takesValue;
+    QString SwitchRequest::*field = nullptr;
 };
 
 const LongOption kLongOptions[] = {
@@ -29,6 +33,7 @@ const LongOption kLongOptions[] = {
     {"--delay", kSwitchDelay, true},
     {"--program", kSwitchProgram, true},
     {"--exit-after", kSwitchExitAfter, true},
+    {"--typing-log", kNoSwitch, true, &SwitchRequest::typingLog},
 };
 
 const LongOption *findLongOption(const QString &name)
@@ -119,6 +124,13 @@ SwitchRequest translateArguments(const QStringList &arguments)
                 return failure(QStringLiteral("%1 needs a value").arg(name));
             value = arguments.at(++i);
         }
+        if (option->field) {
+            // Kept whole and in its case: it never goes through the switch look-up.
+            if (value.isEmpty())
+                return failure(QStringLiteral("%1 needs a value").arg(name));
+            request.*(option->field) = value;
+            continue;
+        }
         // A "<" would end the value early, where the next switch is looked for.
         if (value.contains(QLatin1Char('<')))
             return failure(QStringLiteral("the value of %1 cannot hold \"<\"").arg(name));
@@ -160,6 +172,8 @@ QString switchesHelp(const QString &programName)
                "  --delay=MS              D<MS\n"
                "  --program=FILE          P<FILE\n"
                "  --exit-after=MS         E<MS\n"
+               "  --typing-log=FILE       record every weight typed in FILE (CSV), this run "
+               "only\n"
                "  -h, --help              show this help and end\n"
                "      --version           show the version and end\n"
                "\n"

@@ -37,11 +37,15 @@ struct SwitchRequest
     QString commandLine;
     // What was wrong (Action::Fail).
     QString error;
+    // The typing log's file for this run (--typing-log), which also turns the log on; empty
+    // when not given.
+    QString typingLog;
 };
 
 // Turns the long options (--response-file=X, --autolog=X, --forward, --exit-after-idle=X,
 // --command=X, --delay=X, --program=X, --exit-after=X; the value may also follow as the next
 // argument) into the switches they stand for, in place, and joins everything with single blanks.
+// --typing-log=X stands for no switch: its value goes to typingLog, kept as given.
 // --help (-h) and --version win over everything else.
 SwitchRequest translateArguments(const QStringList &arguments);
 

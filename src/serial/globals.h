@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/focusprobe.h"
 #include "core/option.h"
 #include "core/responsetext.h"
 
@@ -73,6 +74,14 @@ public:
     // Seconds since midnight on the program's clock.
     float now() const;
 
+    // Tells whether one of our own windows has the keyboard focus (weights are not typed into
+    // them). Until one is set, none can tell, and every weight is typed.
+    FocusProbe &focusProbe() const { return *m_focusProbe; }
+    void setFocusProbe(FocusProbe &probe) { m_focusProbe = &probe; }
+
+    // The typing log's file for this run (--typing-log); empty for the usual place.
+    QString typing_log_file;
+
 signals:
     void lblTimeChanged(const QString &text);
 
@@ -81,6 +90,8 @@ private:
 
     QString m_lblTime;
     bool m_typingOffReported = false;
+    NoFocusProbe m_noFocusProbe;
+    FocusProbe *m_focusProbe = &m_noFocusProbe;
 };
 
 } // namespace rz

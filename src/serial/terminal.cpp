@@ -2,7 +2,6 @@
 
 #include "core/captions.h"
 #include "core/clock.h"
-#include "core/forwardfilter.h"
 #include "core/hex.h"
 #include "core/messageboxes.h"
 #include "serial/commport.h"
@@ -25,7 +24,9 @@ bool holdsLineEnd(const QByteArray &piece)
 }
 } // namespace
 
-Terminal::Terminal(Globals &globals, QObject *parent) : QObject(parent), g(globals) {}
+Terminal::Terminal(Globals &globals, QObject *parent) : QObject(parent), g(globals), typing(globals)
+{
+}
 
 QString Terminal::eventName(int commEvent)
 {
@@ -45,6 +46,10 @@ void Terminal::showLongResponseCaption()
 {
     m_frameInputCaption = captions::longResponse(m_frameInputTag, g.received_count,
                                                  Exit_Timer.Interval(), Exit_Timer.Enabled());
+    // Why the last weight was not typed, until one is typed again.
+    if (typing.paused())
+        m_frameInputCaption +=
+            QStringLiteral(" (") + WeightTyping::pausedNotice() + QLatin1Char(')');
     emit captionsChanged();
 }
 
@@ -128,7 +133,8 @@ bool Terminal::receivePath(QByteArray &piece)
 {
     if (Exit_Timer.Tag().toInt() == 1)
         Exit_Timer.setEnabled(false);
-    piece = g.MSComm1.input();
+    const QByteArray received = g.MSComm1.input();
+    piece = received;
     if (!g.options.mnuDezimalpunkt.isChecked())
         piece.replace('.', ',');
     const bool lineEnd = holdsLineEnd(piece);
@@ -146,8 +152,7 @@ bool Terminal::receivePath(QByteArray &piece)
     g.TraceWatch(piece);
     g.received_count += piece.size();
     if (g.options.mnuForward.isChecked())
-        forwardPiece(piece, g.line_end_sent,
-                     [this](const QString &keys, bool wait) { g.ForwardKeys(keys, wait); });
+        typing.forward(received, piece);
     return lineEnd;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/exittimer.h"
+#include "serial/weighttyping.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -22,6 +23,8 @@ public:
     Globals &g;
     ExitTimer Exit_Timer;
     bool mscomm_on_comm_active = false;
+    // The forwarding of received weights into other applications.
+    WeightTyping typing;
 
     // Captions of the two frames, and the caption prefix kept in the response frame's tag.
     QString frameOutputCaption() const { return m_frameOutputCaption; }

@@ -129,6 +129,7 @@ void TestMenus::menuBarAtStart_data()
     item("mnuWatchkeys", &frmMain::mnuWatchkeys, "&Watch Keys", false, false, "off");
     item("mnuOptions_spacer3", &frmMain::mnuOptions_spacer3, "-", true, true);
     item("mnuF12forPrint", &frmMain::mnuF12forPrint, "&F12 for Print", true, true, "on");
+    item("mnuTypingLog", &frmMain::mnuTypingLog, "Typing &Log", true, true, "off");
     item("mnuGetStableWeights", &frmMain::mnuGetStableWeights, "Stable &Weights only", false, false,
          "off");
     item("mnuWindows", &frmMain::mnuWindows, "&Windows", false, false);
@@ -169,7 +170,7 @@ void TestMenus::menuBarAtStart()
 
 void TestMenus::menuBarHoldsNothingElse()
 {
-    QCOMPARE(menuBarItems(*m_started->window).size(), 32);
+    QCOMPARE(menuBarItems(*m_started->window).size(), 33);
 }
 
 void TestMenus::storedToggles_data()

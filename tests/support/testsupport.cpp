@@ -69,6 +69,7 @@ Rig::Rig(const QString &device, Clock *clockOverride, KeystrokeOutput *keystroke
 {
     if (!device.isEmpty())
         store.write(kSectionPorts, QStringLiteral("Com1"), device);
+    g.setFocusProbe(focus);
     // The main window makes the same connection; one handler call per event either way.
     QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm,
                      Qt::UniqueConnection);

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/filedialogs.h"
+#include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
 #include "core/messageboxes.h"
 #include "serial/commport.h"
@@ -71,6 +72,26 @@ public:
     std::function<void()> onWait;
 };
 
+// The keyboard focus as the test puts it: on another window by default.
+class ScriptedFocusProbe : public FocusProbe
+{
+public:
+    bool ownWindowFocused() override
+    {
+        ++checks;
+        return window.ours;
+    }
+    FocusedWindow focusedWindow() override
+    {
+        ++lookups;
+        return window;
+    }
+
+    FocusedWindow window;
+    int checks = 0;  // quick looks
+    int lookups = 0; // looks with title and program
+};
+
 // A settings store in memory.
 class MemorySettingsStore : public SettingsStore
 {
@@ -93,6 +114,7 @@ struct Rig
     Clock &clock;
     RecordingMessageBoxes boxes;
     RecordingKeystrokes keystrokes;
+    ScriptedFocusProbe focus;
     CommPort port;
     Globals g;
     Terminal terminal;

@@ -16,6 +16,8 @@ private slots:
     void milliseconds();
     void longOptions_data();
     void longOptions();
+    void typingLogOption_data();
+    void typingLogOption();
     void refusedArguments_data();
     void refusedArguments();
     void helpAndVersionWin();
@@ -125,6 +127,33 @@ void TestSwitches::longOptions()
     QCOMPARE(request.commandLine, commandLine);
 }
 
+void TestSwitches::typingLogOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("typingLog");
+
+    QTest::newRow("absent") << QStringList{"C<PRT"} << "C<PRT"
+                            << "";
+    // No switch: the name keeps its case, and may hold what a switch value may not.
+    QTest::newRow("beside switches, case kept")
+        << QStringList{"C<PRT", "--typing-log=/home/lab/Typed <1>.csv", "E<R500"} << "C<PRT E<R500"
+        << "/home/lab/Typed <1>.csv";
+    QTest::newRow("as the next argument") << QStringList{"--typing-log", "log.csv"} << ""
+                                          << "log.csv";
+}
+
+void TestSwitches::typingLogOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, commandLine);
+    QFETCH(QString, typingLog);
+    const SwitchRequest request = translateArguments(arguments);
+    QCOMPARE(request.action, SwitchRequest::Action::Run);
+    QCOMPARE(request.commandLine, commandLine);
+    QCOMPARE(request.typingLog, typingLog);
+}
+
 void TestSwitches::refusedArguments_data()
 {
     // clang-format off
@@ -138,6 +167,8 @@ void TestSwitches::refusedArguments_data()
         << QStringList{"--forward=yes"} << "--forward takes no value";
     QTest::newRow("a < would end the value")
         << QStringList{"--command=A<B"} << "the value of --command cannot hold \"<\"";
+    QTest::newRow("typing log without a file")
+        << QStringList{"--typing-log="} << "--typing-log needs a value";
     // clang-format on
 }
 
@@ -161,7 +192,8 @@ void TestSwitches::helpAndVersionWin()
     for (const char *line : {"--response-file=FILE    R<FILE", "--autolog=PREFIX        A<PREFIX",
                              "--forward               F<", "--exit-after-idle=MS    E<RMS",
                              "--command=COMMAND       C<COMMAND", "--delay=MS              D<MS",
-                             "--program=FILE          P<FILE", "--exit-after=MS         E<MS"})
+                             "--program=FILE          P<FILE", "--exit-after=MS         E<MS",
+                             "--typing-log=FILE       record"})
         QVERIFY2(help.contains(QLatin1String(line)), line);
 }
 

@@ -1,7 +1,9 @@
-// The Windows keystroke output and print-key hook, built with mingw-w64 and run under wine: what
-// the hook decides for each key event, the key events SendInput gets, and a real hook catching
-// keys that SendInput injects. No toolkit: Win32 and the standard library only.
+// The Windows keystroke output, print-key hook and foreground look-up, built with mingw-w64 and
+// run under wine: what the hook decides for each key event, the key events SendInput gets, a real
+// hook catching keys that SendInput injects, and the window in front, ours or another process's,
+// with its title and program. No toolkit: Win32 and the standard library only.
 
+#include "platform/win/foreground.h"
 #include "platform/win/lowlevelhook.h"
 #include "platform/win/sendinputkeys.h"
 
@@ -167,14 +169,136 @@ void realHook(Results &r)
     r.check(reports == 5, "F12 is reported after installing again, got " + std::to_string(reports));
 }
 
+// A title that the typing log's CSV must quote.
+const wchar_t kOwnTitle[] = L"Lab \"A\", scale 1";
+const wchar_t kOtherTitle[] = L"Other program's window";
+// What the second process is started with.
+const char kOtherWindowArgument[] = "--other-window";
+const wchar_t kWindowClass[] = L"RerezerForegroundTest";
+// How long a window may take to come to the front.
+constexpr DWORD kForegroundWaitMs = 10000;
+
+HWND makeWindow(const wchar_t *title)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassW(&windowClass); // fails harmlessly when registered already
+    HWND window = CreateWindowExW(0, kWindowClass, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                  300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (window) {
+        ShowWindow(window, SW_SHOW);
+        SetForegroundWindow(window);
+    }
+    return window;
+}
+
+// Handles messages until the window in front has the title, or the time is up.
+bool waitForForeground(const std::wstring &title)
+{
+    const DWORD end = GetTickCount() + kForegroundWaitMs;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        if (rz::win::foregroundWindow().title == title)
+            return true;
+        pumpMessages(50);
+    }
+    return false;
+}
+
+// The second process: a window in front until it is closed.
+int otherWindow()
+{
+    HWND window = makeWindow(kOtherTitle);
+    if (!window)
+        return 1;
+    // Closed by the test; given up on should the test be gone.
+    const DWORD end = GetTickCount() + 6 * kForegroundWaitMs;
+    while (IsWindow(window) && static_cast<LONG>(end - GetTickCount()) > 0)
+        pumpMessages(100);
+    return 0;
+}
+
+std::wstring ownFileName()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return rz::win::fileNameOf(path);
+}
+
+void foregroundTable(Results &r)
+{
+    struct Case
+    {
+        const wchar_t *path;
+        const wchar_t *name;
+    };
+    const Case cases[] = {
+        {L"C:\\Program Files\\Office\\EXCEL.EXE", L"EXCEL.EXE"},
+        {L"\\\\?\\D:\\lab\\rerezer.exe", L"rerezer.exe"},
+        {L"Z:/home/lab/calc.exe", L"calc.exe"},
+        {L"notepad.exe", L"notepad.exe"},
+        {L"", L""},
+    };
+    for (const Case &c : cases)
+        r.check(rz::win::fileNameOf(c.path) == c.name, "file name of a path");
+}
+
+void realForeground(Results &r)
+{
+    const std::wstring program = ownFileName();
+
+    HWND own = makeWindow(kOwnTitle);
+    r.check(own != nullptr, "a window of our own is made");
+    r.check(waitForForeground(kOwnTitle), "our window comes to the front");
+    r.check(rz::win::ownProcessInForeground(), "our window in front is ours");
+    const rz::win::ForegroundWindow ours = rz::win::foregroundWindow();
+    r.check(ours.ours, "the look-up says ours too");
+    r.check(ours.program == program, "our program's name");
+
+    // Another process's window in front: not ours, with its title and program.
+    wchar_t commandLine[MAX_PATH + 64] = {};
+    GetModuleFileNameW(nullptr, commandLine, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(commandLine) + L"\" --other-window";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        nullptr, &startup, &process);
+    r.check(started, "the other process starts");
+    if (!started)
+        return;
+    r.check(waitForForeground(kOtherTitle), "the other process's window comes to the front");
+    r.check(!rz::win::ownProcessInForeground(), "another process's window is not ours");
+    const rz::win::ForegroundWindow other = rz::win::foregroundWindow();
+    r.check(!other.ours, "the look-up says not ours");
+    r.check(other.program == program, "the other program's name");
+
+    // And ours again.
+    SetForegroundWindow(own);
+    r.check(waitForForeground(kOwnTitle), "our window comes back to the front");
+    r.check(rz::win::ownProcessInForeground(), "ours again");
+
+    if (HWND window = FindWindowW(kWindowClass, kOtherTitle))
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    WaitForSingleObject(process.hProcess, kForegroundWaitMs);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    DestroyWindow(own);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char *argv[])
 {
+    if (argc > 1 && std::string(argv[1]) == kOtherWindowArgument)
+        return otherWindow();
     Results r;
     judgeTable(r);
     keyInputTable(r);
     realHook(r);
+    foregroundTable(r);
+    realForeground(r);
     std::printf("%d passed, %d failed\n", r.passed, r.failed);
     return r.failed == 0 ? 0 : 1;
 }

@@ -1,3 +1,4 @@
+#include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
 #include "platform/backends.h"
 #include "platform/printkey.h"
@@ -33,6 +34,11 @@ std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput()
 std::unique_ptr<PrintKeyGrab> makePrintKeyGrab()
 {
     return std::make_unique<NullPrintKeyGrab>();
+}
+
+std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()>)
+{
+    return std::make_unique<NoFocusProbe>();
 }
 
 } // namespace rz

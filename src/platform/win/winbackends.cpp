@@ -1,8 +1,10 @@
 // The toolkit's side of the Windows backends: thin wrappers over the Win32 parts.
 
+#include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
 #include "platform/backends.h"
 #include "platform/printkey.h"
+#include "platform/win/foreground.h"
 #include "platform/win/lowlevelhook.h"
 #include "platform/win/sendinputkeys.h"
 
@@ -53,6 +55,21 @@ public:
 private:
     win::LowLevelKeyboardHook m_hook;
 };
+
+// Keystrokes go to the window in front: ours when it belongs to this process.
+class ForegroundFocusProbe : public FocusProbe
+{
+public:
+    bool ownWindowFocused() override { return win::ownProcessInForeground(); }
+    FocusedWindow focusedWindow() override
+    {
+        const win::ForegroundWindow front = win::foregroundWindow();
+        const auto text = [](const std::wstring &s) {
+            return QString::fromWCharArray(s.data(), qsizetype(s.size()));
+        };
+        return {front.ours, text(front.title), text(front.program)};
+    }
+};
 } // namespace
 
 std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput()
@@ -63,6 +80,11 @@ std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput()
 std::unique_ptr<PrintKeyGrab> makePrintKeyGrab()
 {
     return std::make_unique<LowLevelHookPrintKeyGrab>();
+}
+
+std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()>)
+{
+    return std::make_unique<ForegroundFocusProbe>();
 }
 
 } // namespace rz

@@ -1,4 +1,5 @@
 #include "platform/backends.h"
+#include "platform/x11/x11focus.h"
 #include "platform/x11/x11keystrokes.h"
 #include "platform/x11/x11printkey.h"
 
@@ -12,6 +13,11 @@ std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput()
 std::unique_ptr<PrintKeyGrab> makePrintKeyGrab()
 {
     return std::make_unique<x11::PrintKeyGrabX11>();
+}
+
+std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()> ownWindows)
+{
+    return std::make_unique<x11::FocusProbeX11>(std::move(ownWindows));
 }
 
 } // namespace rz
