@@ -197,9 +197,12 @@ void TestDesktopFocus::weightsGoOnlyToOtherWindows()
         test::waitUntil([] { return focusedWindowName() == QLatin1String("Rerezer"); }, kWaitMs),
         qPrintable(focusedWindowName()));
     QString programId;
-    QVERIFY(runTool(
-        kXdotool, {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Rerezer$")},
-        &programId));
+    // Its main window: mapped, of its process (the toolkit names hidden helper windows too).
+    QVERIFY(runTool(kXdotool,
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), QString::number(program.processId()),
+                     QStringLiteral("--name"), QStringLiteral("^Rerezer$")},
+                    &programId));
     programId = programId.section(QLatin1Char('\n'), 0, 0).trimmed();
 
     // Rerezer focused: shown and logged, not typed.
