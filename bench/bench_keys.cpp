@@ -1,5 +1,7 @@
 // Keystroke latency: from a weight line arriving at the pseudo-terminal to its last keystroke
-// (the Enter) accepted by the X server.
+// (the Enter) accepted by the X server; first as plain typing, then with the focus guard (a look
+// at the X input focus at each line's start and before its Enter) and the typing log on, typing
+// into a named window of the bench's own that has the focus.
 //
 // The program's parts run as in production: the serial component on the pseudo-terminal with the
 // simulated balance, the receive handler, the forwarding filter and the X11 keystroke output,
@@ -14,14 +16,21 @@
 #include "benchsupport.h"
 #include "core/keystrokeoutput.h"
 #include "e2e/xserver.h"
+#include "logfiles/typinglog.h"
 #include "platform/backends.h"
 #include "support/testsupport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <unistd.h>
 #include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace rz;
 
@@ -66,6 +75,58 @@ double percentile(std::vector<double> values, double share)
     const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
     return values[index];
 }
+
+// A window of another application, as the weights' target: named, with its process and machine,
+// and given the keyboard focus.
+class TargetWindow
+{
+public:
+    TargetWindow() : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        const Window root = DefaultRootWindow(m_display);
+        m_window = XCreateSimpleWindow(m_display, root, 0, 0, 300, 200, 0, 0, 0);
+        const char title[] = "Book1 - Sheet, \"weights\"";
+        XStoreName(m_display, m_window, title);
+        XChangeProperty(m_display, m_window, XInternAtom(m_display, "_NET_WM_NAME", False),
+                        XInternAtom(m_display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(title), int(sizeof title - 1));
+        const long pid = ::getpid();
+        XChangeProperty(m_display, m_window, XInternAtom(m_display, "_NET_WM_PID", False),
+                        XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&pid), 1);
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        XTextProperty machine{};
+        char *hostList[] = {host};
+        if (XStringListToTextProperty(hostList, 1, &machine)) {
+            XSetWMClientMachine(m_display, m_window, &machine);
+            XFree(machine.value);
+        }
+        XMapWindow(m_display, m_window);
+        XSync(m_display, False);
+    }
+    ~TargetWindow()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    TargetWindow(const TargetWindow &) = delete;
+    TargetWindow &operator=(const TargetWindow &) = delete;
+
+    void focus()
+    {
+        if (!m_display)
+            return;
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+    }
+
+private:
+    Display *m_display;
+    Window m_window = 0;
+};
 
 void printStats(const QString &what, const std::vector<double> &ms, const QString &goal)
 {
@@ -121,39 +182,64 @@ int main(int argc, char *argv[])
         return sentAt;
     };
 
-    for (int i = 0; i < kWarmUpLines; ++i)
-        deliver(kWeightLine, 1);
-
-    std::vector<double> single;
-    for (int i = 0; i < lines; ++i) {
-        const qint64 sentAt = deliver(kWeightLine, 1);
-        single.push_back(static_cast<double>(keys.enterAtNs.back() - sentAt) / 1e6);
-    }
-
-    std::vector<double> perLine;
-    std::vector<double> wholeBurst;
-    const QByteArray burst = kWeightLine.repeated(kBurstLines);
-    for (int b = 0; b < bursts; ++b) {
-        const qint64 sentAt = deliver(burst, kBurstLines);
-        for (auto it = keys.enterAtNs.end() - kBurstLines; it != keys.enterAtNs.end(); ++it)
-            perLine.push_back(static_cast<double>(*it - sentAt) / 1e6);
-        wholeBurst.push_back(static_cast<double>(keys.enterAtNs.back() - sentAt) / 1e6);
-    }
-
     bench::printNote(QStringLiteral("weight line \"%1\" at 9600 baud on a pseudo-terminal, typed "
                                     "into Xvfb %2; %3 single lines, %4 bursts of %5")
                          .arg(QString::fromLatin1(kWeightLine.trimmed()), server.display())
                          .arg(lines)
                          .arg(bursts)
                          .arg(kBurstLines));
-    printStats(QStringLiteral("single line, arrival to Enter accepted"), single,
-               QStringLiteral("< 2 ms"));
-    printStats(QStringLiteral("burst of 100, arrival to each line's Enter accepted"), perLine,
-               QString());
-    bench::printFigure(QStringLiteral("burst of 100, arrival to the last Enter, median"),
-                       percentile(wholeBurst, 0.5), QStringLiteral("ms"));
-    bench::printFigure(QStringLiteral("burst of 100, arrival to the last Enter, 99th percentile"),
-                       percentile(wholeBurst, 0.99), QStringLiteral("ms"));
+    const auto measure = [&](const QString &what) {
+        for (int i = 0; i < kWarmUpLines; ++i)
+            deliver(kWeightLine, 1);
+
+        std::vector<double> single;
+        for (int i = 0; i < lines; ++i) {
+            const qint64 sentAt = deliver(kWeightLine, 1);
+            single.push_back(static_cast<double>(keys.enterAtNs.back() - sentAt) / 1e6);
+        }
+
+        std::vector<double> perLine;
+        std::vector<double> wholeBurst;
+        const QByteArray burst = kWeightLine.repeated(kBurstLines);
+        for (int b = 0; b < bursts; ++b) {
+            const qint64 sentAt = deliver(burst, kBurstLines);
+            for (auto it = keys.enterAtNs.end() - kBurstLines; it != keys.enterAtNs.end(); ++it)
+                perLine.push_back(static_cast<double>(*it - sentAt) / 1e6);
+            wholeBurst.push_back(static_cast<double>(keys.enterAtNs.back() - sentAt) / 1e6);
+        }
+
+        printStats(what + QStringLiteral(": single line, arrival to Enter accepted"), single,
+                   QStringLiteral("< 2 ms"));
+        printStats(what + QStringLiteral(": burst of 100, arrival to each line's Enter accepted"),
+                   perLine, QString());
+        bench::printFigure(what +
+                               QStringLiteral(": burst of 100, arrival to the last Enter, median"),
+                           percentile(wholeBurst, 0.5), QStringLiteral("ms"));
+        bench::printFigure(
+            what + QStringLiteral(": burst of 100, arrival to the last Enter, 99th percentile"),
+            percentile(wholeBurst, 0.99), QStringLiteral("ms"));
+    };
+
+    TargetWindow target;
+    target.focus();
+    measure(QStringLiteral("plain typing"));
+
+    // The focus guard with the window system's answer, our own window ids listed as the program
+    // lists them (a handful), and every line logged to a file.
+    const auto focusProbe = makeFocusProbe([] { return QList<quintptr>{1, 2, 3, 4}; });
+    line.rig.g.setFocusProbe(*focusProbe);
+    QTemporaryDir logDir;
+    line.rig.g.typing_log_file = logDir.filePath(QStringLiteral("typing-log.csv"));
+    line.rig.g.options.mnuTypingLog.setChecked(true);
+    TypingLog log(line.rig.g, line.rig.terminal, line.rig.store);
+    measure(QStringLiteral("focus guard and typing log"));
+    QFile written(line.rig.g.typing_log_file);
+    if (written.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> rows = written.readAll().split('\n');
+        bench::printNote(QStringLiteral("typing log: %1 lines; the last: %2")
+                             .arg(rows.size() - 2)
+                             .arg(QString::fromUtf8(rows.value(rows.size() - 2).trimmed())));
+    }
     if (!boxes.shown.isEmpty())
         bench::printNote(QStringLiteral("a box was shown: ") + boxes.shown.first().text);
     return 0;
