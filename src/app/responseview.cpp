@@ -1,5 +1,6 @@
 #include "app/responseview.h"
 
+#include "app/quietscrollbar.h"
 #include "core/responsetext.h"
 
 #include <QApplication>
@@ -55,6 +56,9 @@ bool isWordByte(unsigned char b)
 ResponseView::ResponseView(ResponseText &text, QWidget *parent)
     : QAbstractScrollArea(parent), m_text(text)
 {
+    // Following the end moves the slider with each line: only the slider is repainted then.
+    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical));
+    setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
