@@ -65,7 +65,6 @@ ResponseView::ResponseView(ResponseText &text, QWidget *parent)
     viewport()->setCursor(Qt::IBeamCursor);
 
     m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(kRefreshMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &ResponseView::refresh);
     m_autoScrollTimer.setInterval(kAutoScrollMs);
     connect(&m_autoScrollTimer, &QTimer::timeout, this, &ResponseView::autoScrollStep);
@@ -194,12 +193,22 @@ void ResponseView::onAppended(qsizetype)
     // the scroll bars and the picture catch up at the next refresh.
     measureLines(m_measuredLines - 1);
     m_followPending = true;
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
+    // The first append after a quiet spell is shown at once, in the same repaint as whatever
+    // else its event changed (the caption); appends closer than the interval to the last refresh
+    // are shown together when it has passed.
+    if (m_refreshTimer.isActive())
+        return;
+    const qint64 sinceLast = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : kRefreshMs;
+    if (sinceLast >= kRefreshMs)
+        refresh();
+    else
+        m_refreshTimer.start(static_cast<int>(kRefreshMs - sinceLast));
 }
 
 void ResponseView::refresh()
 {
+    m_refreshTimer.stop();
+    m_lastRefresh.start();
     updateScrollBars();
     // A drag selection in progress keeps its place; the view follows the end when it is let go.
     if (m_followPending && !m_dragging) {
