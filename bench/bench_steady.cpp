@@ -58,8 +58,9 @@ const QString kXdotool = QStringLiteral("xdotool");
 struct ThreadCounters
 {
     QString name;
-    qint64 switches = 0; // voluntary + involuntary
-    qint64 cpuNs = 0;    // time on a CPU
+    qint64 switches = 0;    // voluntary + involuntary
+    qint64 involuntary = 0; // taken off the CPU while it still had work (a busy machine)
+    qint64 cpuNs = 0;       // time on a CPU
 };
 
 QByteArray readProcFile(const QString &path)
@@ -123,8 +124,9 @@ public:
             ThreadCounters counters;
             counters.name =
                 QString::fromLocal8Bit(readProcFile(task + QStringLiteral("/comm")).trimmed());
-            counters.switches = statusValue(status, "voluntary_ctxt_switches") +
-                                statusValue(status, "nonvoluntary_ctxt_switches");
+            counters.involuntary = statusValue(status, "nonvoluntary_ctxt_switches");
+            counters.switches =
+                statusValue(status, "voluntary_ctxt_switches") + counters.involuntary;
             // schedstat: nanoseconds on a CPU first; stat's clock ticks where it is missing.
             const QList<QByteArray> sched =
                 readProcFile(task + QStringLiteral("/schedstat")).split(' ');
@@ -163,6 +165,7 @@ public:
         QString name;
         int threads = 0;
         qint64 switches = 0;
+        qint64 involuntary = 0;
         qint64 cpuNs = 0;
     };
     // Per thread name (a pool's threads share theirs), most wake-ups first.
@@ -176,6 +179,8 @@ public:
             row.threads += 1;
             row.switches += last.switches - (first == m_first.end() ? 0 : first->second.switches);
             row.cpuNs += last.cpuNs - (first == m_first.end() ? 0 : first->second.cpuNs);
+            row.involuntary +=
+                last.involuntary - (first == m_first.end() ? 0 : first->second.involuntary);
         }
         std::vector<Row> result;
         for (const auto &[name, row] : byName)
@@ -189,6 +194,13 @@ public:
         qint64 total = 0;
         for (const Row &row : rows())
             total += row.switches;
+        return total;
+    }
+    qint64 totalInvoluntary() const
+    {
+        qint64 total = 0;
+        for (const Row &row : rows())
+            total += row.involuntary;
         return total;
     }
 
@@ -388,6 +400,8 @@ bool measure(const Options &options, bool forward, e2e::KeyRecorder &window)
     bench::printFigure(QStringLiteral("wake-ups per second"),
                        static_cast<double>(ledger.totalSwitches()) / wallSeconds, QString(),
                        QStringLiteral("< 100"));
+    bench::printFigure(QStringLiteral("  of which involuntary (preempted)"),
+                       static_cast<double>(ledger.totalInvoluntary()) / wallSeconds, QString());
     printThreads(ledger, wallSeconds);
     if (!program.running())
         bench::printNote(QStringLiteral("bench_steady: the program ended during the run"));
