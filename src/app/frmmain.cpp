@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "app/commandpane.h"
+#include "app/responseframe.h"
 #include "app/responseview.h"
 #include "core/storedvalues.h"
 #include "logfiles/exittimertick.h"
@@ -81,7 +82,7 @@ void frmMain::buildControls()
     Output->setObjectName(QStringLiteral("Output"));
     new CommandPane(g, m_terminal, Output); // owned by the pane
 
-    FrameInput = new QGroupBox(QStringLiteral("Response"), m_client);
+    FrameInput = new ResponseFrame(QStringLiteral("Response"), m_client);
     Input_TextRtF = new ResponseView(g.response, FrameInput);
     Input_TextRtF->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Input_TextRtF->setObjectName(QStringLiteral("Input_TextRtF"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/responseframe.h"
 #include "core/keyboardhook.h"
 #include "core/layout.h"
 
@@ -64,7 +65,7 @@ public:
     // Controls, named as the program knows them.
     QGroupBox *FrameOutput = nullptr;
     QPlainTextEdit *Output = nullptr;
-    QGroupBox *FrameInput = nullptr;
+    ResponseFrame *FrameInput = nullptr;
     ResponseView *Input_TextRtF = nullptr;
     QGroupBox *FrameWatch = nullptr;
     QPlainTextEdit *Watch = nullptr;

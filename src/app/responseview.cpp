@@ -1,5 +1,6 @@
 #include "app/responseview.h"
 
+#include "app/quietscrollbar.h"
 #include "core/responsetext.h"
 
 #include <QApplication>
@@ -55,13 +56,15 @@ bool isWordByte(unsigned char b)
 ResponseView::ResponseView(ResponseText &text, QWidget *parent)
     : QAbstractScrollArea(parent), m_text(text)
 {
+    // Following the end moves the slider with each line: only the slider is repainted then.
+    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical));
+    setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
 
     m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(kRefreshMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &ResponseView::refresh);
     m_autoScrollTimer.setInterval(kAutoScrollMs);
     connect(&m_autoScrollTimer, &QTimer::timeout, this, &ResponseView::autoScrollStep);
@@ -190,12 +193,22 @@ void ResponseView::onAppended(qsizetype)
     // the scroll bars and the picture catch up at the next refresh.
     measureLines(m_measuredLines - 1);
     m_followPending = true;
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
+    // The first append after a quiet spell is shown at once, in the same repaint as whatever
+    // else its event changed (the caption); appends closer than the interval to the last refresh
+    // are shown together when it has passed.
+    if (m_refreshTimer.isActive())
+        return;
+    const qint64 sinceLast = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : kRefreshMs;
+    if (sinceLast >= kRefreshMs)
+        refresh();
+    else
+        m_refreshTimer.start(static_cast<int>(kRefreshMs - sinceLast));
 }
 
 void ResponseView::refresh()
 {
+    m_refreshTimer.stop();
+    m_lastRefresh.start();
     updateScrollBars();
     // A drag selection in progress keeps its place; the view follows the end when it is let go.
     if (m_followPending && !m_dragging) {

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <QTimer>
@@ -106,9 +107,10 @@ private:
     QFont m_hexFont;
     QString m_run;
 
-    // Appends wait for the next refresh, which shows them all at once.
+    // Appends close together wait for the next refresh, which shows them all at once.
     QTimer m_refreshTimer;
     bool m_followPending = false;
+    QElapsedTimer m_lastRefresh;
 
     // Selection: m_anchor stays, m_position moves.
     qsizetype m_anchor = 0;

@@ -5,6 +5,12 @@
 
 namespace rz {
 
+namespace {
+// Daylight saving time and other changes of the local offset take effect at a whole minute, and
+// a change of the system's time zone shows within a minute.
+constexpr qint64 kOffsetMinuteMs = 60 * 1000;
+} // namespace
+
 SystemClock::SystemClock()
 {
     m_timer.start();
@@ -12,7 +18,14 @@ SystemClock::SystemClock()
 
 QDateTime SystemClock::currentDateTime() const
 {
-    return QDateTime::currentDateTime();
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minuteMs = nowMs - nowMs % kOffsetMinuteMs;
+    if (minuteMs != m_offsetMinuteMs) {
+        m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).offsetFromUtc();
+        m_offsetMinuteMs = minuteMs;
+    }
+    // The local date and time, without asking the time zone again.
+    return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::OffsetFromUTC, m_offsetSeconds);
 }
 
 qint64 SystemClock::elapsedMs() const

@@ -6,7 +6,8 @@
 
 namespace rz {
 
-// The system's clock; waits sleep in the event loop until the next event or the deadline.
+// The system's clock; waits sleep in the event loop until the next event or the deadline. Reading
+// the time of day is one read of the system's clock.
 class SystemClock : public Clock
 {
 public:
@@ -23,6 +24,11 @@ public:
 
 private:
     QElapsedTimer m_timer;
+    // The local time's offset from UTC, as read for the UTC minute that starts at
+    // m_offsetMinuteMs. Reading it goes through the C library's time zone code, which looks at
+    // the time zone file each time; the offset is read again once a minute instead.
+    mutable qint64 m_offsetMinuteMs = -1;
+    mutable int m_offsetSeconds = 0;
 };
 
 } // namespace rz
