@@ -6,6 +6,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <QList>
+
 #include <cstddef>
 #include <cstdint>
 
