@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what Rerezer needs to build, run and test on Debian 12. Safe to run again: it installs
-# only what is missing.
+# Installs what Rerezer needs to build, run, test and package on Debian 12. Safe to run again: it
+# installs only what is missing.
 set -euo pipefail
 
 packages=(
@@ -15,7 +15,16 @@ packages=(
   openbox
   # the Windows backends: built with mingw-w64, tested under wine
   g++-mingw-w64-x86-64 wine wine64
+  # the Debian package and its checks (cpack finds the libraries' packages with dpkg-shlibdeps and
+  # needs file for that)
+  dpkg-dev file desktop-file-utils appstream groff-base
+  # fuzzing: clang with libFuzzer and the sanitizers' run-time
+  clang libclang-rt-14-dev
 )
+# scripts/screenshots.sh and scripts/make-icons.sh need more: install-deps.sh screenshots
+if [[ " $* " == *" screenshots "* ]]; then
+  packages+=(imagemagick librsvg2-bin)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,5 +35,5 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
 fi

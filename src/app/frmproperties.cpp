@@ -5,6 +5,7 @@
 #include "serial/commport.h"
 #include "serial/globals.h"
 #include "serial/portnaming.h"
+#include "serial/stabledevicenames.h"
 #include "settings/settingsstore.h"
 
 #include <QButtonGroup>
@@ -162,6 +163,8 @@ void frmProperties::LoadPropertySettings()
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         devices.append(info.systemLocation());
     devices.sort();
+    // Each with the names that stay the same when the device is plugged in elsewhere.
+    devices = withStableNames(devices);
     devices.append(kSimulatedDevice);
     cboDevice->addItems(devices);
 

@@ -17,8 +17,10 @@
 #include "settings/settingsstore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QWindow>
+#include <QIcon>
 #include <cstdio>
 #include <optional>
 
@@ -69,6 +71,12 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(rz::kApplication);
     QApplication::setApplicationName(rz::kApplication);
     QApplication::setApplicationVersion(QStringLiteral(REREZER_VERSION));
+    // Every window's icon (the title bar, the task bar, the About box), in all its sizes.
+    QIcon icon;
+    const QDir icons(QStringLiteral(":/icons"));
+    for (const QString &file : icons.entryList())
+        icon.addFile(icons.filePath(file));
+    QApplication::setWindowIcon(icon);
     // The arguments Qt left (it takes its own, such as -platform), the long options turned into
     // the switches they stand for.
     QStringList arguments = QCoreApplication::arguments();
