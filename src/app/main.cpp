@@ -19,8 +19,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QWindow>
 #include <QIcon>
+#include <QWindow>
 #include <cstdio>
 #include <optional>
 
