@@ -43,10 +43,11 @@ void frmMain::startResponseFileAndLogging()
     connect(&m_terminal.Exit_Timer, &ExitTimer::Timer, tick, &ExitTimerTick::Exit_Timer_Timer);
 
     const QString &commandLine = m_services.commandLine;
-    m_services.files.FileToSave_New(GetSwitch(commandLine, kSwitchResponseFile, true));
+    m_services.files.FileToSave_New(
+        GetSwitch(commandLine, kSwitchResponseFile, kUpperCaseSwitchValues));
 
     g.autolog_active = false;
-    const QString prefix = GetSwitch(commandLine, kSwitchAutolog, true);
+    const QString prefix = GetSwitch(commandLine, kSwitchAutolog, kUpperCaseSwitchValues);
     if (!prefix.isEmpty()) {
         m_terminal.Clear_Received();
         g.autolog_prefix = prefix;
@@ -61,7 +62,7 @@ void frmMain::startResponseFileAndLogging()
 void frmMain::applyForwardSwitch()
 {
     // For this run only: nothing is stored.
-    if (!GetSwitch(m_services.commandLine, kSwitchForward, true).isEmpty())
+    if (!GetSwitch(m_services.commandLine, kSwitchForward, kUpperCaseSwitchValues).isEmpty())
         g.options.mnuForward.setChecked(true);
 }
 
@@ -70,7 +71,7 @@ void frmMain::startUnattendedSwitches()
     const QString &commandLine = m_services.commandLine;
     ExitTimer &timer = m_terminal.Exit_Timer;
 
-    const QString idle = GetSwitch(commandLine, kSwitchExitAfterIdle, true);
+    const QString idle = GetSwitch(commandLine, kSwitchExitAfterIdle, kUpperCaseSwitchValues);
     if (!idle.isEmpty()) {
         timer.setTag(ExitTimerTick::kTagRestartedByLineEnds);
         // A value that is no number, or one the timer refuses, leaves the interval as it was.
@@ -81,7 +82,7 @@ void frmMain::startUnattendedSwitches()
 
     const QString command = GetSwitch(commandLine, kSwitchCommand, false);
     if (!command.isEmpty()) {
-        const QString delay = GetSwitch(commandLine, kSwitchDelay, true);
+        const QString delay = GetSwitch(commandLine, kSwitchDelay, kUpperCaseSwitchValues);
         // Start-up skips a step that fails: a port that goes away while the command is sent.
         try {
             if (const auto ms = switchMilliseconds(delay); ms && *ms >= 0)
@@ -93,10 +94,11 @@ void frmMain::startUnattendedSwitches()
 
     // The program file and its download have no start-up step of their own yet; the look-up keeps
     // the switch's place in the sequence.
-    [[maybe_unused]] const QString program = GetSwitch(commandLine, kSwitchProgram, true);
+    [[maybe_unused]] const QString program =
+        GetSwitch(commandLine, kSwitchProgram, kUpperCaseSwitchValues);
 
     if (timer.Tag().toInt() != kRestartedByLineEnds) {
-        const QString exitAfter = GetSwitch(commandLine, kSwitchExitAfter, true);
+        const QString exitAfter = GetSwitch(commandLine, kSwitchExitAfter, kUpperCaseSwitchValues);
         if (!exitAfter.isEmpty()) {
             if (const auto ms = switchMilliseconds(exitAfter))
                 timer.setInterval(*ms);

@@ -2,6 +2,7 @@
 // forwarding and the exit timer, in the order the sequence applies them.
 
 #include "core/storedvalues.h"
+#include "core/switches.h"
 #include "support/windowrig.h"
 
 #include <QGroupBox>
@@ -29,12 +30,18 @@ void TestStartSwitches::startUpState_data()
     QTest::addColumn<bool>("enabled");
 
     QTest::newRow("nothing") << "" << "" << "" << "0" << 0 << false;
-    QTest::newRow("response file, upper case")
-        << "r<out.txt" << "OUT.TXT" << "" << "0" << 0 << false;
-    QTest::newRow("response file without a name") << "R<" << "EMPTY" << "" << "0" << 0 << false;
-    QTest::newRow("automatic logging") << "A<log_" << "" << "LOG_" << "1" << 2000 << false;
+    // Upper case only where file names ignore case.
+    const auto asTaken = [](const char *value) {
+        return kUpperCaseSwitchValues ? QString::fromLatin1(value).toUpper()
+                                      : QString::fromLatin1(value);
+    };
+    QTest::newRow("response file, case as the system takes it")
+        << "r</home/Lab/out.txt" << asTaken("/home/Lab/out.txt") << "" << "0" << 0 << false;
+    QTest::newRow("response file without a name")
+        << "R<" << asTaken("empty") << "" << "0" << 0 << false;
+    QTest::newRow("automatic logging") << "A<log_" << "" << asTaken("log_") << "1" << 2000 << false;
     QTest::newRow("automatic logging without a prefix")
-        << "A<" << "" << "EMPTY" << "1" << 2000 << false;
+        << "A<" << "" << asTaken("empty") << "1" << 2000 << false;
     QTest::newRow("both files") << "R<A.TXT A<LOG_" << "A.TXT" << "LOG_" << "1" << 2000 << false;
     QTest::newRow("idle exit") << "E<R5000" << "" << "" << "1" << 5000 << false;
     QTest::newRow("idle exit sets the first log's interval")

@@ -1,6 +1,6 @@
 // Unattended runs of the real program, driven by its command line, with the simulated balance on a
 // pseudo-terminal and the offscreen window system. Files are named relative to the program's
-// working directory: switch values are taken in upper case, and so are their folder names.
+// working directory.
 
 #include "sim/balancemodel.h"
 #include "support/testsupport.h"
@@ -190,21 +190,31 @@ void TestUnattended::exitAfterStartKeepsResponse_data()
 {
     // clang-format off
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("switches") << QStringList{"R<OUT.TXT", "C<PRT", "E<2000"};
-    QTest::newRow("long options")
-        << QStringList{"--response-file=out.txt", "--command=PRT", "--exit-after=2000"};
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("folder"); // made before the run; empty: none
+    QTest::newRow("switches") << QStringList{"R<OUT.TXT", "C<PRT", "E<2000"} << "OUT.TXT" << "";
+    // File names tell upper from lower case here: the name is taken as it is given.
+    QTest::newRow("long options, lower case")
+        << QStringList{"--response-file=out.txt", "--command=PRT", "--exit-after=2000"}
+        << "out.txt" << "";
+    QTest::newRow("switch, lower-case folder")
+        << QStringList{"r<lab/Log.txt", "C<PRT", "E<2000"} << "lab/Log.txt" << "lab";
     // clang-format on
 }
 
 void TestUnattended::exitAfterStartKeepsResponse()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
     Program program(arguments);
+    if (!folder.isEmpty())
+        QVERIFY(QDir(program.work.path()).mkdir(folder));
     QVERIFY(program.balanceGets(kPrintCommand));
     QVERIFY2(program.finishes(), program.errors.constData());
     QVERIFY2(program.endedCleanly(), program.errors.constData());
     // The answer to PRT, then one more line end.
-    QCOMPARE(readFile(program.path(QStringLiteral("OUT.TXT"))), firstWeightLine() + "\r\n");
+    QCOMPARE(readFile(program.path(file)), firstWeightLine() + "\r\n");
 }
 
 void TestUnattended::exitAfterIdleHeldByPieceWithoutLineEnd()
