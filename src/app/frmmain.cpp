@@ -228,6 +228,8 @@ void frmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Every wait for the line ends: a send held by flow control must not keep the program.
+    g.ending = true;
     event->accept();
 }
 

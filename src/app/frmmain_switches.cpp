@@ -5,10 +5,12 @@
 #include "core/switches.h"
 #include "logfiles/exittimertick.h"
 #include "logfiles/responsefiles.h"
+#include "serial/commport.h"
 #include "serial/globals.h"
 #include "serial/terminal.h"
 
 #include <QEvent>
+#include <QtDebug>
 #include <exception>
 #include <functional>
 
@@ -18,6 +20,9 @@ namespace {
 // The exit timer's tag for "restarted by line ends", tested as a number.
 constexpr int kRestartedByLineEnds = 1;
 constexpr float kMsPerSecond = 1000.0f;
+// How long start-up waits for the line to take the C< command (flow control may hold it for
+// ever); then it says so and goes on.
+constexpr qint64 kStartCommandWaitMs = 10000;
 // Names the pending tick among the window's children.
 const QString kTickWhenShownName = QStringLiteral("tickWhenShown");
 
@@ -87,7 +92,13 @@ void frmMain::startUnattendedSwitches()
         try {
             if (const auto ms = switchMilliseconds(delay); ms && *ms >= 0)
                 g.PumpDelay(static_cast<float>(*ms) / kMsPerSecond);
-            m_terminal.SendText(command.toLatin1() + "\r\n");
+            if (!m_terminal.SendText(command.toLatin1() + "\r\n", kStartCommandWaitMs) &&
+                g.MSComm1.portOpen() && !g.ending)
+                qWarning().noquote()
+                    << QStringLiteral("Rerezer: the command %1 could not be sent within %2 s: "
+                                      "the line takes nothing (flow control holds it)")
+                           .arg(command)
+                           .arg(kStartCommandWaitMs / 1000);
         } catch (const std::exception &) {
         }
     }

@@ -96,5 +96,6 @@ int main(int argc, char *argv[])
 
     window.Form_Load();
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return status != 0 ? status : globals.exit_status;
 }

@@ -74,7 +74,7 @@ void Globals::PumpDelay(float seconds)
     const qint64 deadline = clock.elapsedMs() + toMs(seconds);
     clock.pumpEvents();
     TraceWatch(QByteArray());
-    while (deadline > clock.elapsedMs()) {
+    while (!ending && deadline > clock.elapsedMs()) {
         clock.pumpEventsUntil(deadline);
         TraceWatch(QByteArray());
     }
@@ -108,7 +108,7 @@ QByteArray Globals::CollectInput(float seconds, bool append)
         result.append(got);
         const bool sending = MSComm1.outBufferCount() > 0;
         const qint64 left = deadline - clock.elapsedMs();
-        if (!sending && left <= 0)
+        if (ending || (!sending && left <= 0))
             break;
         // Sleep in the port until bytes come, the time is up, or (while sending, also past the
         // deadline) a moment. Never a negative time: to the port that means no time limit.
@@ -138,7 +138,7 @@ QByteArray Globals::WaitForText(float seconds, const QByteArray &expected, bool 
         result.append(readPass(append));
         if (result.toLower().contains(expected.toLower()))
             deadline = clock.elapsedMs();
-        if (!(MSComm1.outBufferCount() > 0 || deadline > clock.elapsedMs()))
+        if (ending || !(MSComm1.outBufferCount() > 0 || deadline > clock.elapsedMs()))
             break;
     }
     return result;

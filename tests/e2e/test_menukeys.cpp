@@ -1,4 +1,5 @@
-// The real program driven by the keyboard as a user drives it: menus by their access keys.
+// The real program driven by the keyboard as a user drives it: menus by their access keys, the
+// command pane, and Exit while a command waits for the line.
 
 #include "e2e/xserver.h"
 #include "support/testsupport.h"
@@ -123,6 +124,7 @@ private slots:
     void altFOpensFileEveryTime();
     void storedOptionChangesOnlyByItsOwnItem_data();
     void storedOptionChangesOnlyByItsOwnItem();
+    void exitEndsASendThatWaitsForTheLine();
 
 private:
     QString m_skipReason;
@@ -184,6 +186,17 @@ void TestMenuKeys::storedOptionChangesOnlyByItsOwnItem()
     QVERIFY2(m_program->conf().contains(stored), m_program->conf().constData());
     // F12 for Print is never chosen by these keys.
     QVERIFY2(m_program->conf().contains("F12forPrint=False"), m_program->conf().constData());
+}
+
+void TestMenuKeys::exitEndsASendThatWaitsForTheLine()
+{
+    // The line takes nothing (flow control holding it): the command waits in the program.
+    m_balance->holdProgramOutput(true);
+    QVERIFY(runTool(kXdotool, {QStringLiteral("type"), QStringLiteral("PRT")}));
+    QVERIFY(Program::press({"Return"}));
+    QVERIFY(Program::press({"alt+f", "x"}));
+    // The program ends and lets go of the port.
+    QVERIFY(m_program->ends());
 }
 
 RZ_E2E_MAIN(TestMenuKeys)

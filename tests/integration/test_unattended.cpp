@@ -56,6 +56,7 @@ struct Program
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
         if (forward) {
@@ -82,9 +83,10 @@ struct Program
     {
         return test::waitUntil([this] { return !running(); }, timeoutMs);
     }
-    bool endedCleanly() const
+    bool endedCleanly() const { return endedWith(0); }
+    bool endedWith(int status) const
     {
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == status;
     }
     // Waits until the balance has been sent exactly these bytes.
     bool balanceGets(const QByteArray &bytes)
@@ -115,6 +117,7 @@ struct Program
 
     std::unique_ptr<sim::PtyBalance> balance = test::makeBalance();
     QTemporaryDir config;
+    QTemporaryDir data;
     QTemporaryDir work;
     QProcess process;
     QByteArray errors;
@@ -137,6 +140,9 @@ private slots:
     void autologFirstIntervalFromExitAfterIdle();
     void unwritableLogFolderLosesNothing();
     void unwritableResponseFileKeepsProgramRunning();
+    void failedWriteKeepsTheIdleInterval();
+    void dueExitGoesToRescueFile();
+    void commandTheLineDoesNotTakeHoldsStartUpForLimitedTime();
     void helpVersionAndMistakes();
     void typingOffDoesNotHoldTheRun_data();
     void typingOffDoesNotHoldTheRun();
@@ -325,6 +331,54 @@ void TestUnattended::unwritableResponseFileKeepsProgramRunning()
     QVERIFY(program.finishes());
     QVERIFY2(program.endedCleanly(), program.errors.constData());
     QCOMPARE(readFile(program.path(QStringLiteral("MISSING/OUT.TXT"))), firstWeightLine() + "\r\n");
+}
+
+void TestUnattended::failedWriteKeepsTheIdleInterval()
+{
+    // A write fails once; the run still ends its whole interval after the last line end, not
+    // after the two seconds of a retry.
+    Program program({"R<MISSING/OUT.TXT", "E<R5000", "C<HELLO"});
+    QVERIFY(program.balanceGets(kHello));
+    program.balance->send("1\r\n");
+    QVERIFY(test::waitUntil([&] { return program.errors.contains("cannot write"); }, kPatienceMs));
+    program.balance->send("2\r\n");
+    program.runFor(500);
+    QVERIFY(QDir(program.work.path()).mkdir(QStringLiteral("MISSING")));
+    program.runFor(3000);
+    QVERIFY2(program.running(), program.errors.constData());
+    program.balance->send("3\r\n");
+    QVERIFY(program.finishes());
+    QVERIFY2(program.endedCleanly(), program.errors.constData());
+    QCOMPARE(readFile(program.path(QStringLiteral("MISSING/OUT.TXT"))),
+             QByteArray("1\r\n2\r\n3\r\n\r\n"));
+}
+
+void TestUnattended::dueExitGoesToRescueFile()
+{
+    // The response file can never be written: after half a minute of tries the text goes to a
+    // rescue file, the error channel names it, and the run ends with a failure.
+    Program program({"R<MISSING/OUT.TXT", "C<PRT", "E<1000"});
+    QVERIFY(program.balanceGets(kPrintCommand));
+    QVERIFY2(program.finishes(3 * kPatienceMs), program.errors.constData());
+    QVERIFY2(program.endedWith(3), program.errors.constData());
+    const QDir rescues(program.data.filePath(QStringLiteral("Rerezer")));
+    const QStringList names = rescues.entryList({QStringLiteral("rescued_*")}, QDir::Files);
+    QCOMPARE(names.size(), 1);
+    QVERIFY2(program.errors.contains(rescues.filePath(names.first()).toLocal8Bit()),
+             program.errors.constData());
+    QCOMPARE(readFile(rescues.filePath(names.first())), firstWeightLine() + "\r\n");
+}
+
+void TestUnattended::commandTheLineDoesNotTakeHoldsStartUpForLimitedTime()
+{
+    // The line takes nothing: start-up gives the command up after a while, says so, and the run
+    // goes on to its end.
+    Program program({"R<OUT.TXT", "C<PRT", "E<1000"});
+    program.balance->holdProgramOutput(true);
+    QVERIFY2(program.finishes(3 * kPatienceMs), program.errors.constData());
+    QVERIFY2(program.endedCleanly(), program.errors.constData());
+    QVERIFY2(program.errors.contains("could not be sent"), program.errors.constData());
+    QVERIFY(QFile::exists(program.path(QStringLiteral("OUT.TXT"))));
 }
 
 void TestUnattended::helpVersionAndMistakes()
