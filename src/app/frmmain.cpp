@@ -31,6 +31,8 @@ constexpr double kTwipsPerInch = 1440.0;
 constexpr double kStartScreenShare = 0.7;
 
 const QString kDefaultSettings = QStringLiteral("9600,E,7,1");
+// A program ended by a signal reports 128 and the signal's number, as the shells do.
+constexpr int kExitSignalBase = 128;
 
 QFont namedFont(const QString &family, double points, bool fixedPitch = false)
 {
@@ -211,6 +213,22 @@ void frmMain::onWatchAppended(qsizetype from)
     Watch->moveCursor(QTextCursor::End);
     Watch->insertPlainText(QString::fromLatin1(g.watch.bytes().mid(from)));
     Watch->moveCursor(QTextCursor::End);
+}
+
+void frmMain::endOnSignal(int signal)
+{
+    if (m_endedBySignal)
+        return;
+    m_endedBySignal = true;
+    g.ending = true;
+    m_services.keyhook.UnhookKeyboard();
+    if (auto *tick = findChild<ExitTimerTick *>())
+        tick->writeBeforeEnding();
+    if (g.exit_status == 0)
+        g.exit_status = kExitSignalBase + signal;
+    // Ends the event loop, also from inside a wait or an open dialog; during start-up main sees
+    // that the program is ending.
+    QCoreApplication::exit(g.exit_status);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

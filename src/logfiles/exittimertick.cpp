@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QtDebug>
+#include <cstdio>
 
 namespace rz {
 
@@ -122,6 +123,26 @@ bool ExitTimerTick::rescue()
     qWarning().noquote() << QStringLiteral("Rerezer: no rescue file in %1 either: %2")
                                 .arg(QDir::toNativeSeparators(folder), error);
     return false;
+}
+
+void ExitTimerTick::writeBeforeEnding()
+{
+    m_retry.stop();
+    m_terminal.Exit_Timer.setEnabled(false);
+    bool written = true;
+    if (g.autolog_active)
+        written = logBeforeClosing();
+    else if (g.isUnsaved() && !g.response_file.isEmpty())
+        written = write();
+    if (written)
+        return;
+    g.exit_status = kExitTextRescued;
+    if (rescue())
+        return;
+    // Nowhere to write it: the error channel gets the text itself rather than nothing.
+    const QByteArray &text = g.response.bytes();
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+    std::fflush(stderr);
 }
 
 bool ExitTimerTick::writeLog()

@@ -36,6 +36,10 @@ public:
     // interval, or its last write failed) goes to its log now. False when that write fails; the
     // pane keeps the text and response_file names the log, so that closing can offer Save As.
     bool logBeforeClosing();
+    // Ending with nobody to ask (a signal): writes what must be written (the burst to its log,
+    // unsaved text to the response file) and, where that fails, to a rescue file.
+    void writeBeforeEnding();
+
     // The interval of automatic logging, and of the tries after a failed write.
     static constexpr int kAutologIntervalMs = 2000;
     static constexpr int kRetryMs = kAutologIntervalMs;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 
 using namespace rz;
 
@@ -43,7 +44,8 @@ QByteArray readFile(const QString &path)
 struct Program
 {
     // forward: weights are to be typed, on a machine where nothing can be typed (no display).
-    explicit Program(const QStringList &arguments, bool forward = false)
+    // display: false for a machine with no window system at all (cron, a service).
+    explicit Program(const QStringList &arguments, bool forward = false, bool display = true)
     {
         QDir(config.path()).mkpath(QStringLiteral("Rerezer"));
         QFile conf(config.filePath(QStringLiteral("Rerezer/Rerezer.conf")));
@@ -59,10 +61,12 @@ struct Program
         env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-        if (forward) {
+        if (forward || !display) {
             env.remove(QStringLiteral("DISPLAY"));
             env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         }
+        if (!display)
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(work.path());
         QObject::connect(&process, &QProcess::readyReadStandardError,
@@ -144,6 +148,9 @@ private slots:
     void dueExitGoesToRescueFile();
     void commandTheLineDoesNotTakeHoldsStartUpForLimitedTime();
     void helpVersionAndMistakes();
+    void withoutDisplay();
+    void stopSignalRunsTheClosingSteps_data();
+    void stopSignalRunsTheClosingSteps();
     void typingOffDoesNotHoldTheRun_data();
     void typingOffDoesNotHoldTheRun();
 };
@@ -412,6 +419,76 @@ void TestUnattended::helpVersionAndMistakes()
     QVERIFY(process.waitForFinished(kPatienceMs));
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(process.readAllStandardError().contains("unknown option --exit-after-idel"));
+}
+
+void TestUnattended::withoutDisplay()
+{
+    // No window system at all: the command line is still answered as the README says.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(REREZER_PROGRAM), {"--exit-after-idel=5000"});
+    QVERIFY(process.waitForFinished(kPatienceMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardError().contains("unknown option --exit-after-idel"));
+
+    // Without switches there is nothing to do without a window.
+    process.start(QStringLiteral(REREZER_PROGRAM), {});
+    QVERIFY(process.waitForFinished(kPatienceMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("needs a display"));
+
+    // With switches the run does everything, without a window, and says so once.
+    Program program({"--response-file=out.txt", "--command=PRT", "--exit-after=1000"}, false,
+                    false);
+    QVERIFY(program.balanceGets(kPrintCommand));
+    QVERIFY2(program.finishes(), program.errors.constData());
+    QVERIFY2(program.endedCleanly(), program.errors.constData());
+    QCOMPARE(program.errors.count("running without a window"), 1);
+    QCOMPARE(readFile(program.path(QStringLiteral("out.txt"))), firstWeightLine() + "\r\n");
+}
+
+void TestUnattended::stopSignalRunsTheClosingSteps_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("autolog");
+    QTest::newRow("SIGTERM, response file") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT, response file") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP, response file") << int(SIGHUP) << false;
+    QTest::newRow("SIGTERM, automatic logging") << int(SIGTERM) << true;
+}
+
+void TestUnattended::stopSignalRunsTheClosingSteps()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, autolog);
+    // Neither run would end or write by itself for ten minutes.
+    Program program(autolog ? QStringList{"A<LOG_", "E<R600000", "C<HELLO"}
+                            : QStringList{"R<OUT.TXT", "E<R600000", "C<HELLO"});
+    QVERIFY(program.balanceGets(kHello));
+    // Lines keep coming until the signal; a slow program may miss the first ones, not all.
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] { program.balance->send("1\r\n"); });
+    sender.start(200);
+    program.runFor(1500);
+    QCOMPARE(::kill(static_cast<pid_t>(program.process.processId()), signal), 0);
+    QVERIFY2(program.finishes(), program.errors.constData());
+    sender.stop();
+    QVERIFY2(program.endedWith(128 + signal), program.errors.constData());
+    QByteArray kept;
+    if (autolog) {
+        const QStringList logs = program.files(QStringLiteral("LOG_"));
+        QCOMPARE(logs.size(), 1);
+        kept = readFile(program.path(logs.first()));
+    } else {
+        kept = readFile(program.path(QStringLiteral("OUT.TXT")));
+    }
+    QVERIFY2(kept.size() >= 5 && kept == QByteArray("1\r\n").repeated(kept.size() / 3) + "\r\n",
+             kept.constData());
 }
 
 void TestUnattended::typingOffDoesNotHoldTheRun_data()
