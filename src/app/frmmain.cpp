@@ -166,6 +166,16 @@ void frmMain::Form_Load()
     lblState->setText(QStringLiteral("No file loaded"));
 
     readStoredSettings();
+    // The stored options hold before the port can deliver anything: a weight received during a
+    // start-up wait is shown, kept and typed with the decimal separator the user chose.
+    const auto storedOption = [this](Option &option, const char *key) {
+        if (const auto value = stored::toBool(
+                m_store.read(kSectionProperties, QLatin1String(key), stored::fromBool(true))))
+            option.setChecked(*value);
+    };
+    storedOption(g.options.mnuForward, "Forward");
+    storedOption(g.options.mnuDezimalpunkt, "Dezimalpunkt");
+    storedOption(g.options.mnuF12forPrint, "F12forPrint");
     g.receive_threshold = 1;
     const auto skipOnFailure = [](auto &&step) {
         try {
@@ -189,16 +199,8 @@ void frmMain::Form_Load()
     m_terminal.Clear_Received();
     startResponseFileAndLogging();
 
-    const auto storedOption = [this](Option &option, const char *key) {
-        if (const auto value = stored::toBool(
-                m_store.read(kSectionProperties, QLatin1String(key), stored::fromBool(true))))
-            option.setChecked(*value);
-    };
-    storedOption(g.options.mnuForward, "Forward");
     applyForwardSwitch();
     startUnattendedSwitches();
-    storedOption(g.options.mnuDezimalpunkt, "Dezimalpunkt");
-    storedOption(g.options.mnuF12forPrint, "F12forPrint");
     connectPrintKey();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QGroupBox>
 #include <QTest>
+#include <QTimer>
 
 using namespace rz;
 
@@ -17,6 +18,7 @@ private slots:
     void startUpState_data();
     void startUpState();
     void forwardForThisRunOnly();
+    void storedDecimalPointHoldsDuringStartUpWait();
 };
 
 void TestStartSwitches::startUpState_data()
@@ -99,6 +101,22 @@ void TestStartSwitches::forwardForThisRunOnly()
     rig.store.write(kSectionProperties, QStringLiteral("Forward"), stored::fromBool(false));
     rig.load();
     QVERIFY(!rig.g.options.mnuForward.isChecked());
+}
+
+void TestStartSwitches::storedDecimalPointHoldsDuringStartUpWait()
+{
+    // Weights arrive while start-up waits to send its command: the user's comma applies to them.
+    const auto balance = test::makeBalance();
+    test::WindowRig rig(balance->slavePath(), QStringLiteral("D<1500 C<HELLO"));
+    rig.store.write(kSectionProperties, QStringLiteral("Settings"), QStringLiteral("9600,N,8,1"));
+    rig.store.write(kSectionProperties, QStringLiteral("Dezimalpunkt"), stored::fromBool(false));
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] { balance->send("12.345 g\r\n"); });
+    sender.start(100);
+    rig.load();
+    sender.stop();
+    QVERIFY(rig.g.response.bytes().contains("12,345 g\r\n"));
+    QVERIFY(!rig.g.response.bytes().contains('.'));
 }
 
 QTEST_MAIN(TestStartSwitches)
