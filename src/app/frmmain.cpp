@@ -21,6 +21,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QtDebug>
 #include <cmath>
 
 namespace rz {
@@ -187,11 +188,16 @@ void frmMain::Form_Load()
     skipOnFailure([this] { g.MSComm1.setHandshaking(g.saved_handshaking); });
     skipOnFailure([this] { g.MSComm1.setRThreshold(g.receive_threshold); });
     skipOnFailure([this] { g.MSComm1.setOutBufferSize(1); });
-    skipOnFailure([this] {
+    try {
         if (g.MSComm1.portOpen())
             g.MSComm1.setPortOpen(false);
         g.MSComm1.setPortOpen(true);
-    });
+    } catch (const CommError &e) {
+        // Start-up goes on without the port; the error channel says which device and why.
+        qWarning().noquote() << QStringLiteral("Rerezer: port %1 is not open: %2")
+                                    .arg(g.MSComm1.commPort())
+                                    .arg(QString::fromLocal8Bit(e.what()));
+    }
     g.response_time = 0;
     g.line_end_sent = false;
     // The Update Balance menu is enabled; it stays hidden.

@@ -55,15 +55,21 @@ float Globals::now() const
 
 bool Globals::EnsurePortOpen()
 {
+    QString why;
     if (!MSComm1.portOpen()) {
         try {
             MSComm1.setPortOpen(true);
-        } catch (const CommError &) {
+        } catch (const CommError &e) {
+            why = QString::fromLocal8Bit(e.what());
         }
     }
     if (!MSComm1.portOpen()) {
-        boxes.show(QStringLiteral("Selected Port not ready"), QStringLiteral("Interface error"),
-                   MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+        // The second line says which device and why, so that the user can do something about it.
+        QString text = QStringLiteral("Selected Port not ready");
+        if (!why.isEmpty())
+            text += QLatin1Char('\n') + why;
+        boxes.show(text, QStringLiteral("Interface error"), MessageBoxes::Icon::Warning,
+                   MessageBoxes::Buttons::Ok);
         return false;
     }
     return true;
