@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -109,6 +110,7 @@ private slots:
     void dialogFilters_data();
     void dialogFilters();
     void dialogKeepsTheLastName();
+    void textFilterShowsBothCases();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -438,11 +440,13 @@ void TestFiles::dialogFilters_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("response file")
-        << kTextFilter << QStringList{"*.TXT (Text Files) (*.TXT)", "*.* (All Files) (*.*)"};
+        << kTextFilter << QStringList{"*.TXT (Text Files) (*.TXT *.txt)", "*.* (All Files) (*.*)"};
     QTest::newRow("several patterns")
         << "*.BIN;*.P*;*.E*;*.A* (Program File)|*.BIN;*.P*;*.E*;*.A*|*.* (All Files)|*.*"
-        << QStringList{"*.BIN;*.P*;*.E*;*.A* (Program File) (*.BIN *.P* *.E* *.A*)",
+        << QStringList{"*.BIN;*.P*;*.E*;*.A* (Program File) (*.BIN *.bin *.P* *.p* *.E* *.e* "
+                       "*.A* *.a*)",
                        "*.* (All Files) (*.*)"};
+    QTest::newRow("lower case given") << "Logs|log*.txt" << QStringList{"Logs (log*.txt LOG*.TXT)"};
     QTest::newRow("none") << "" << QStringList{};
 }
 
@@ -451,6 +455,29 @@ void TestFiles::dialogFilters()
     QFETCH(QString, filter);
     QFETCH(QStringList, expected);
     QCOMPARE(QtFileDialogs::nameFilters(filter), expected);
+}
+
+void TestFiles::textFilterShowsBothCases()
+{
+    writeFile(m_dir->filePath(QStringLiteral("log.txt")), "x");
+    writeFile(m_dir->filePath(QStringLiteral("OLD.TXT")), "x");
+    writeFile(m_dir->filePath(QStringLiteral("other.dat")), "x");
+    QtFileDialogs dialogs;
+    QStringList shown;
+    whenDialogOpens([&](QFileDialog *dialog) {
+        // The dialog's own list of the folder, as filtered for the user.
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        if (model) {
+            const QModelIndex folder = model->index(m_dir->path());
+            test::waitUntil([&] { return model->rowCount(folder) >= 2; });
+            for (int row = 0; row < model->rowCount(folder); ++row)
+                shown << model->index(row, 0, folder).data().toString();
+        }
+        dialog->reject();
+    });
+    dialogs.openFileName({QStringLiteral("Open File"), kTextFilter, m_dir->path()});
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"OLD.TXT", "log.txt"}));
 }
 
 void TestFiles::dialogKeepsTheLastName()
