@@ -60,6 +60,8 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     connect(&m_terminal, &Terminal::captionsChanged, this, &frmMain::onCaptionsChanged);
     connect(&g.watch, &ResponseText::appended, this, &frmMain::onWatchAppended);
     connect(&g.watch, &ResponseText::reset, this, [this] { Watch->clear(); });
+    // The user's edit of the response pane is unsaved until the next write.
+    connect(&g.response, &ResponseText::edited, this, [this] { g.save_mark = -1; });
     connect(&g, &Globals::lblTimeChanged, lblTime, &QLabel::setText);
     connect(&g.MSComm1, &CommPort::onComm, &m_terminal, &Terminal::MSComm1_OnComm,
             Qt::UniqueConnection);

@@ -1,6 +1,7 @@
 // The response file commands of the File menu, the file dialog and the Save As offered on closing.
 
 #include "app/qtfiledialogs.h"
+#include "app/responseview.h"
 #include "support/windowrig.h"
 
 #include <QApplication>
@@ -111,6 +112,7 @@ private slots:
     void dialogFilters();
     void dialogKeepsTheLastName();
     void textFilterShowsBothCases();
+    void editedTextIsSavedAsEdited();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -478,6 +480,23 @@ void TestFiles::textFilterShowsBothCases()
     dialogs.openFileName({QStringLiteral("Open File"), kTextFilter, m_dir->path()});
     shown.sort();
     QCOMPARE(shown, (QStringList{"OLD.TXT", "log.txt"}));
+}
+
+void TestFiles::editedTextIsSavedAsEdited()
+{
+    // The user deletes a wrong reading in the pane: the text is unsaved, and Save writes it so.
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    w.mnuNew_Click();
+    receive(rig.g, "1 g\r\n2 g\r\n");
+    w.mnuSave_Click();
+    QVERIFY(!rig.g.isUnsaved());
+    w.Input_TextRtF->setSelection(0, 5);
+    QTest::keyClick(w.Input_TextRtF, Qt::Key_Delete);
+    QVERIFY(rig.g.isUnsaved());
+    w.mnuSave_Click();
+    QCOMPARE(readFile(m_dir->filePath("RECEIVED.TXT")), QByteArray("2 g\r\n\r\n"));
+    QVERIFY(!rig.g.isUnsaved());
 }
 
 void TestFiles::dialogKeepsTheLastName()

@@ -73,7 +73,7 @@ private:
 
 void TestStartup::emptyStoreGivesDefaults()
 {
-    // Port 1 names a device that does not exist: start-up says nothing and the window comes up.
+    // Port 1 names a device that does not exist: start-up shows no box and the window comes up.
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
     QCOMPARE(rig.port.commPort(), 1);
