@@ -27,10 +27,10 @@ ExitTimerTick::ExitTimerTick(Globals &globals, Terminal &terminal, ResponseFiles
 {
     m_retry.setInterval(kRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &ExitTimerTick::retry);
-    // The receive path stops the exit timer for every piece it takes: the exit is no longer due,
-    // the countdown starts again with the next line end.
-    connect(&m_terminal.Exit_Timer, &ExitTimer::changed, this, [this] {
-        if (!m_terminal.Exit_Timer.Enabled())
+    // While received line ends restart the exit timer, received text takes back an exit that
+    // was due: the countdown starts again with the next line end.
+    connect(&g.response, &ResponseText::appended, this, [this] {
+        if (m_terminal.Exit_Timer.Tag() == kTagRestartedByLineEnds)
             m_exitDueSince = -1;
     });
 }
@@ -64,7 +64,9 @@ void ExitTimerTick::Exit_Timer_Timer()
         return;
     }
     if (!responseWritten) {
-        // Ending now would lose the text: the program stays and tries again.
+        // Ending now would lose the text: the program stays and tries again on the retry timer.
+        // The exit timer keeps its interval for the next countdown a line end starts.
+        m_terminal.Exit_Timer.setEnabled(false);
         if (m_exitDueSince < 0)
             m_exitDueSince = g.clock.elapsedMs();
         retryLater();
@@ -83,7 +85,7 @@ void ExitTimerTick::retry()
     if (g.response_file.isEmpty() || !g.isUnsaved() || write()) {
         m_retry.stop();
         // Written: an exit that was due (nothing came since) happens now; otherwise the exit
-        // timer's countdown decides.
+        // timer's countdown, started by the next line end, decides.
         if (m_exitDueSince >= 0)
             exitNow();
         return;

@@ -69,7 +69,7 @@ private:
     std::function<void()> m_closeMainWindow;
     QTimer m_retry;
     // Since when (the clock's milliseconds) an exit has been due and held by a failed write; -1
-    // while none is due. Received bytes take it back: they start the exit timer's countdown anew.
+    // while none is due. While line ends restart the exit timer, received bytes take it back.
     qint64 m_exitDueSince = -1;
 };
 
