@@ -21,7 +21,8 @@ mkdir -p "$work"
 # compiled against them for their syntax and types, not linked.
 qtinc=/usr/include/x86_64-linux-gnu/qt6
 if [ -d "$qtinc/QtCore" ]; then
-  for source in src/serial/os/win.cpp src/platform/win/winbackends.cpp; do
+  for source in src/serial/os/win.cpp src/platform/win/winbackends.cpp \
+    src/platform/win/stopsignals.cpp; do
     "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$root/src" -I"$qtinc" \
       -I"$qtinc/QtCore" "$root/$source"
   done

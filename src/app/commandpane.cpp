@@ -154,6 +154,9 @@ void CommandPane::SendCommandPane()
         return;
     // The pane is read afresh in every pass: the user may type, or a nested send may empty it.
     while (m_pane) {
+        // Closing ends the wait: the program must not stay behind, holding the port.
+        if (g.ending)
+            return;
         QTextDocument *doc = m_pane->document();
         const int length = doc->characterCount() - 1; // without the document's closing separator
         if (length <= 0)

@@ -23,6 +23,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QtDebug>
 #include <cmath>
 
 namespace rz {
@@ -33,6 +34,8 @@ constexpr double kTwipsPerInch = 1440.0;
 constexpr double kStartScreenShare = 0.7;
 
 const QString kDefaultSettings = QStringLiteral("9600,E,7,1");
+// A program ended by a signal reports 128 and the signal's number, as the shells do.
+constexpr int kExitSignalBase = 128;
 
 QFont namedFont(const QString &family, double points, bool fixedPitch = false)
 {
@@ -59,6 +62,8 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     connect(&m_terminal, &Terminal::captionsChanged, this, &frmMain::onCaptionsChanged);
     connect(&g.watch, &ResponseText::appended, this, &frmMain::onWatchAppended);
     connect(&g.watch, &ResponseText::reset, this, [this] { Watch->clear(); });
+    // The user's edit of the response pane is unsaved until the next write.
+    connect(&g.response, &ResponseText::edited, this, [this] { g.save_mark = -1; });
     connect(&g, &Globals::lblTimeChanged, lblTime, &QLabel::setText);
     connect(&g.MSComm1, &CommPort::onComm, &m_terminal, &Terminal::MSComm1_OnComm,
             Qt::UniqueConnection);
@@ -167,6 +172,22 @@ void frmMain::Form_Load()
     lblState->setText(QStringLiteral("No file loaded"));
 
     readStoredSettings();
+    // The stored options hold before the port can deliver anything: a weight received during a
+    // start-up wait is shown, kept and typed with the decimal separator the user chose.
+    const auto storedOption = [this](Option &option, const char *key) {
+        if (const auto value = stored::toBool(
+                m_store.read(kSectionProperties, QLatin1String(key), stored::fromBool(true))))
+            option.setChecked(*value);
+    };
+    storedOption(g.options.mnuForward, "Forward");
+    storedOption(g.options.mnuDezimalpunkt, "Dezimalpunkt");
+    storedOption(g.options.mnuF12forPrint, "F12forPrint");
+    // Off unless stored on; a file named for this run turns it on for the run, storing nothing.
+    if (const auto value = stored::toBool(
+            m_store.read(kSectionProperties, QStringLiteral("TypingLog"), stored::fromBool(false))))
+        g.options.mnuTypingLog.setChecked(*value);
+    if (!g.typing_log_file.isEmpty())
+        g.options.mnuTypingLog.setChecked(true);
     g.receive_threshold = 1;
     const auto skipOnFailure = [](auto &&step) {
         try {
@@ -178,11 +199,16 @@ void frmMain::Form_Load()
     skipOnFailure([this] { g.MSComm1.setHandshaking(g.saved_handshaking); });
     skipOnFailure([this] { g.MSComm1.setRThreshold(g.receive_threshold); });
     skipOnFailure([this] { g.MSComm1.setOutBufferSize(1); });
-    skipOnFailure([this] {
+    try {
         if (g.MSComm1.portOpen())
             g.MSComm1.setPortOpen(false);
         g.MSComm1.setPortOpen(true);
-    });
+    } catch (const CommError &e) {
+        // Start-up goes on without the port; the error channel says which device and why.
+        qWarning().noquote() << QStringLiteral("Rerezer: port %1 is not open: %2")
+                                    .arg(g.MSComm1.commPort())
+                                    .arg(QString::fromLocal8Bit(e.what()));
+    }
     g.response_time = 0;
     g.line_end_sent = false;
     // The Update Balance menu is enabled; it stays hidden.
@@ -190,22 +216,8 @@ void frmMain::Form_Load()
     m_terminal.Clear_Received();
     startResponseFileAndLogging();
 
-    const auto storedOption = [this](Option &option, const char *key) {
-        if (const auto value = stored::toBool(
-                m_store.read(kSectionProperties, QLatin1String(key), stored::fromBool(true))))
-            option.setChecked(*value);
-    };
-    storedOption(g.options.mnuForward, "Forward");
     applyForwardSwitch();
     startUnattendedSwitches();
-    storedOption(g.options.mnuDezimalpunkt, "Dezimalpunkt");
-    storedOption(g.options.mnuF12forPrint, "F12forPrint");
-    // Off unless stored on; a file named for this run turns it on for the run, storing nothing.
-    if (const auto value = stored::toBool(
-            m_store.read(kSectionProperties, QStringLiteral("TypingLog"), stored::fromBool(false))))
-        g.options.mnuTypingLog.setChecked(*value);
-    if (!g.typing_log_file.isEmpty())
-        g.options.mnuTypingLog.setChecked(true);
     connectPrintKey();
 }
 
@@ -220,6 +232,22 @@ void frmMain::onWatchAppended(qsizetype from)
     Watch->moveCursor(QTextCursor::End);
     Watch->insertPlainText(QString::fromLatin1(g.watch.bytes().mid(from)));
     Watch->moveCursor(QTextCursor::End);
+}
+
+void frmMain::endOnSignal(int signal)
+{
+    if (m_endedBySignal)
+        return;
+    m_endedBySignal = true;
+    g.ending = true;
+    m_services.keyhook.UnhookKeyboard();
+    if (auto *tick = findChild<ExitTimerTick *>())
+        tick->writeBeforeEnding();
+    if (g.exit_status == 0)
+        g.exit_status = kExitSignalBase + signal;
+    // Ends the event loop, also from inside a wait or an open dialog; during start-up main sees
+    // that the program is ending.
+    QCoreApplication::exit(g.exit_status);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -237,6 +265,8 @@ void frmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Every wait for the line ends: a send held by flow control must not keep the program.
+    g.ending = true;
     event->accept();
 }
 

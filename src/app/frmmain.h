@@ -52,6 +52,11 @@ public:
     void Form_Load();
 
     void HookAction() override;
+    // A signal asks the program to end: the closing steps run, without dialogs (the burst of
+    // automatic logging to its log, unsaved text to the response file, a rescue file where that
+    // fails), every wait for the line ends, and the program ends with 128 + the signal's number
+    // (or the status of a rescue).
+    void endOnSignal(int signal);
     // Installs (on) or removes the print key's hook; when another program holds F12, says so
     // (at once, or from the event loop when tellLater) and leaves F12 for Print unchecked.
     void setPrintKey(bool on, bool tellLater = false);
@@ -152,6 +157,7 @@ private:
     QHash<QAction *, std::function<void()>> m_menuCommands;
     QPointer<frmProperties> m_properties;
     QPointer<frmAbout> m_about;
+    bool m_endedBySignal = false;
 };
 
 } // namespace rz

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcutEvent>
 
 namespace rz {
 
@@ -33,11 +34,43 @@ void setShown(QAction *item, const char *name, bool shown)
     item->setVisible(shown);
     item->setEnabled(shown);
 }
+
+// "&File" and "&Format" share their access key. Qt takes turns between items that share one, so
+// that Alt+F would open Format every other time, and the next letter meant for File would choose
+// a Format item. Here an access key shared by several items opens the first of them that is
+// shown and enabled, every time.
+class MenuBar : public QMenuBar
+{
+public:
+    using QMenuBar::QMenuBar;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Shortcut) {
+            const auto *shortcut = static_cast<QShortcutEvent *>(event);
+            if (shortcut->isAmbiguous()) {
+                for (QAction *item : actions()) {
+                    if (!item->isVisible() || !item->isEnabled() ||
+                        QKeySequence::mnemonic(item->text()) != shortcut->key())
+                        continue;
+                    if (item->menu())
+                        setActiveAction(item);
+                    else
+                        item->trigger();
+                    return true;
+                }
+            }
+        }
+        return QMenuBar::event(event);
+    }
+};
 } // namespace
 
 void frmMain::buildMenus()
 {
-    QMenuBar *bar = menuBar();
+    auto *bar = new MenuBar(this);
+    setMenuBar(bar);
 
     const auto submenu = [bar](const char *name, const QString &caption, bool shown) {
         QMenu *menu = bar->addMenu(caption);

@@ -5,10 +5,12 @@
 #include "core/switches.h"
 #include "logfiles/exittimertick.h"
 #include "logfiles/responsefiles.h"
+#include "serial/commport.h"
 #include "serial/globals.h"
 #include "serial/terminal.h"
 
 #include <QEvent>
+#include <QtDebug>
 #include <exception>
 #include <functional>
 
@@ -18,6 +20,9 @@ namespace {
 // The exit timer's tag for "restarted by line ends", tested as a number.
 constexpr int kRestartedByLineEnds = 1;
 constexpr float kMsPerSecond = 1000.0f;
+// How long start-up waits for the line to take the C< command (flow control may hold it for
+// ever); then it says so and goes on.
+constexpr qint64 kStartCommandWaitMs = 10000;
 // Names the pending tick among the window's children.
 const QString kTickWhenShownName = QStringLiteral("tickWhenShown");
 
@@ -43,10 +48,11 @@ void frmMain::startResponseFileAndLogging()
     connect(&m_terminal.Exit_Timer, &ExitTimer::Timer, tick, &ExitTimerTick::Exit_Timer_Timer);
 
     const QString &commandLine = m_services.commandLine;
-    m_services.files.FileToSave_New(GetSwitch(commandLine, kSwitchResponseFile, true));
+    m_services.files.FileToSave_New(
+        GetSwitch(commandLine, kSwitchResponseFile, kUpperCaseSwitchValues));
 
     g.autolog_active = false;
-    const QString prefix = GetSwitch(commandLine, kSwitchAutolog, true);
+    const QString prefix = GetSwitch(commandLine, kSwitchAutolog, kUpperCaseSwitchValues);
     if (!prefix.isEmpty()) {
         m_terminal.Clear_Received();
         g.autolog_prefix = prefix;
@@ -61,7 +67,7 @@ void frmMain::startResponseFileAndLogging()
 void frmMain::applyForwardSwitch()
 {
     // For this run only: nothing is stored.
-    if (!GetSwitch(m_services.commandLine, kSwitchForward, true).isEmpty())
+    if (!GetSwitch(m_services.commandLine, kSwitchForward, kUpperCaseSwitchValues).isEmpty())
         g.options.mnuForward.setChecked(true);
 }
 
@@ -70,7 +76,7 @@ void frmMain::startUnattendedSwitches()
     const QString &commandLine = m_services.commandLine;
     ExitTimer &timer = m_terminal.Exit_Timer;
 
-    const QString idle = GetSwitch(commandLine, kSwitchExitAfterIdle, true);
+    const QString idle = GetSwitch(commandLine, kSwitchExitAfterIdle, kUpperCaseSwitchValues);
     if (!idle.isEmpty()) {
         timer.setTag(ExitTimerTick::kTagRestartedByLineEnds);
         // A value that is no number, or one the timer refuses, leaves the interval as it was.
@@ -81,22 +87,29 @@ void frmMain::startUnattendedSwitches()
 
     const QString command = GetSwitch(commandLine, kSwitchCommand, false);
     if (!command.isEmpty()) {
-        const QString delay = GetSwitch(commandLine, kSwitchDelay, true);
+        const QString delay = GetSwitch(commandLine, kSwitchDelay, kUpperCaseSwitchValues);
         // Start-up skips a step that fails: a port that goes away while the command is sent.
         try {
             if (const auto ms = switchMilliseconds(delay); ms && *ms >= 0)
                 g.PumpDelay(static_cast<float>(*ms) / kMsPerSecond);
-            m_terminal.SendText(command.toLatin1() + "\r\n");
+            if (!m_terminal.SendText(command.toLatin1() + "\r\n", kStartCommandWaitMs) &&
+                g.MSComm1.portOpen() && !g.ending)
+                qWarning().noquote()
+                    << QStringLiteral("Rerezer: the command %1 could not be sent within %2 s: "
+                                      "the line takes nothing (flow control holds it)")
+                           .arg(command)
+                           .arg(kStartCommandWaitMs / 1000);
         } catch (const std::exception &) {
         }
     }
 
     // The program file and its download have no start-up step of their own yet; the look-up keeps
     // the switch's place in the sequence.
-    [[maybe_unused]] const QString program = GetSwitch(commandLine, kSwitchProgram, true);
+    [[maybe_unused]] const QString program =
+        GetSwitch(commandLine, kSwitchProgram, kUpperCaseSwitchValues);
 
     if (timer.Tag().toInt() != kRestartedByLineEnds) {
-        const QString exitAfter = GetSwitch(commandLine, kSwitchExitAfter, true);
+        const QString exitAfter = GetSwitch(commandLine, kSwitchExitAfter, kUpperCaseSwitchValues);
         if (!exitAfter.isEmpty()) {
             if (const auto ms = switchMilliseconds(exitAfter))
                 timer.setInterval(*ms);

@@ -9,6 +9,7 @@
 #include "platform/backends.h"
 #include "platform/keyhook.h"
 #include "platform/printkey.h"
+#include "platform/stopsignals.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
 #include "serial/portnaming.h"
@@ -30,6 +31,10 @@ constexpr int kExitUsage = 2;
 // Exit status when the answer to --help or --version could not be written (a full disk, a closed
 // pipe).
 constexpr int kExitWriteFailed = 1;
+// Exit status when there is no display and nothing to do without one.
+constexpr int kExitNoDisplay = 1;
+// The platform plugin of runs without a display.
+constexpr char kWindowlessPlatform[] = "offscreen";
 
 // 0 when everything printed reached its destination.
 int printedStatus()
@@ -42,14 +47,27 @@ QString programName(const char *argv0)
     return QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
 }
 
-// --help and --version are answered before the window system is needed, so that they also work
-// where no display is at hand.
-std::optional<int> answerHelpOrVersion(int argc, char *argv[])
+QStringList argumentsOf(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    switch (rz::translateArguments(arguments).action) {
+    return arguments;
+}
+
+void reportUsageError(const char *argv0, const QString &error)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n",
+                 qPrintable(programName(argv0)), qPrintable(error), qPrintable(programName(argv0)));
+}
+
+// The command line is read before anything needs the window system, so that --help, --version
+// and mistakes are answered where no display is at hand (cron, a service). Nothing when the
+// program is to run.
+std::optional<int> answerCommandLine(int argc, char *argv[])
+{
+    const rz::SwitchRequest request = rz::translateArguments(argumentsOf(argc, argv));
+    switch (request.action) {
     case rz::SwitchRequest::Action::Help:
         std::fputs(qPrintable(rz::switchesHelp(programName(argv[0]))), stdout);
         return printedStatus();
@@ -57,15 +75,34 @@ std::optional<int> answerHelpOrVersion(int argc, char *argv[])
         std::printf("%s %s\n%s\n", qPrintable(rz::kApplication), REREZER_VERSION,
                     REREZER_COPYRIGHT);
         return printedStatus();
-    default:
-        return std::nullopt;
+    case rz::SwitchRequest::Action::Fail:
+        reportUsageError(argv[0], request.error);
+        return kExitUsage;
+    case rz::SwitchRequest::Action::Run:
+        break;
     }
+    // With no display an unattended run goes on without a window; the program without switches
+    // is of no use there.
+    const QString noDisplay = rz::missingDisplayReason();
+    if (noDisplay.isEmpty())
+        return std::nullopt;
+    if (request.commandLine.trimmed().isEmpty()) {
+        std::fprintf(stderr, "%s: needs a display (%s); switches run it without a window.\n",
+                     qPrintable(programName(argv[0])), qPrintable(noDisplay));
+        return kExitNoDisplay;
+    }
+    std::fprintf(stderr, "Rerezer: no display (%s): running without a window.\n",
+                 qPrintable(noDisplay));
+    qputenv("QT_QPA_PLATFORM", kWindowlessPlatform);
+    return std::nullopt;
 }
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (const auto status = answerHelpOrVersion(argc, argv))
+    // Before any thread starts: they inherit the blocked signals.
+    rz::StopSignals stopSignals;
+    if (const auto status = answerCommandLine(argc, argv))
         return *status;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(rz::kApplication);
@@ -83,9 +120,7 @@ int main(int argc, char *argv[])
     arguments.removeFirst();
     const rz::SwitchRequest request = rz::translateArguments(arguments);
     if (request.action == rz::SwitchRequest::Action::Fail) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n",
-                     qPrintable(programName(argv[0])), qPrintable(request.error),
-                     qPrintable(programName(argv[0])));
+        reportUsageError(argv[0], request.error);
         return kExitUsage;
     }
 
@@ -115,7 +150,12 @@ int main(int argc, char *argv[])
     boxes.setParent(&window);
     dialogs.setParent(&window);
 
+    stopSignals.watch([&window](int signal) { window.endOnSignal(signal); });
     window.Form_Load();
+    // A signal during start-up: its closing steps have run.
+    if (globals.ending)
+        return globals.exit_status;
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return status != 0 ? status : globals.exit_status;
 }

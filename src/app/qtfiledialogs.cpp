@@ -9,7 +9,13 @@ QStringList QtFileDialogs::nameFilters(const QString &filter)
     QStringList result;
     const QStringList parts = filter.split(u'|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        // Where file names tell upper from lower case, "*.TXT" alone would hide "log.txt": each
+        // pattern comes in both cases.
+        QStringList patterns;
+        for (const QString &pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts))
+            for (const QString &variant : {pattern, pattern.toLower(), pattern.toUpper()})
+                if (!patterns.contains(variant))
+                    patterns.append(variant);
         result.append(parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')');
     }
     return result;

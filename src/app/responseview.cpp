@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <algorithm>
 #include <climits>
 
 namespace rz {
@@ -72,6 +73,7 @@ ResponseView::ResponseView(ResponseText &text, QWidget *parent)
 
     connect(&m_text, &ResponseText::appended, this, &ResponseView::onAppended);
     connect(&m_text, &ResponseText::reset, this, &ResponseView::onReset);
+    connect(&m_text, &ResponseText::edited, this, &ResponseView::onEdited);
     updateMetrics();
     onReset();
 }
@@ -234,6 +236,44 @@ void ResponseView::onReset()
     viewport()->update();
 }
 
+void ResponseView::onEdited(qsizetype from)
+{
+    // The longest line may have grown; lines before the edit are as they were.
+    measureLines(lineOf(std::min(from, m_text.size())));
+    m_anchor = std::min(m_anchor, m_text.size());
+    m_position = std::min(m_position, m_text.size());
+    updateScrollBars();
+    viewport()->update();
+}
+
+void ResponseView::insertBytes(const QByteArray &bytes)
+{
+    const qsizetype start = std::min(selectionStart(), m_text.size());
+    const qsizetype end = std::min(selectionEnd(), m_text.size());
+    m_anchor = m_position = start + bytes.size();
+    m_text.replace(start, end - start, bytes);
+}
+
+void ResponseView::deleteAtCaret(bool backward)
+{
+    if (hasSelection()) {
+        insertBytes(QByteArray());
+        return;
+    }
+    const QByteArray &bytes = m_text.bytes();
+    const qsizetype at = std::min(m_position, m_text.size());
+    qsizetype from = at;
+    qsizetype to = at;
+    if (backward && at > 0)
+        from = at >= 2 && bytes[at - 2] == '\r' && bytes[at - 1] == '\n' ? at - 2 : at - 1;
+    else if (!backward && at < bytes.size())
+        to = at + 1 < bytes.size() && bytes[at] == '\r' && bytes[at + 1] == '\n' ? at + 2 : at + 1;
+    if (from == to)
+        return;
+    m_anchor = m_position = from;
+    m_text.replace(from, to - from, QByteArray());
+}
+
 void ResponseView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
@@ -348,6 +388,11 @@ void ResponseView::paintEvent(QPaintEvent *)
                       cut[part + 1] - cut[part]);
         }
     }
+    // The caret, where typing goes.
+    if (hasFocus() && !hasSelection()) {
+        const QRect caret = cellRect(m_position);
+        painter.fillRect(caret.left(), caret.top(), 1, caret.height(), pal.text());
+    }
 }
 
 // --- Positions ----------------------------------------------------------------------------------
@@ -437,6 +482,21 @@ void ResponseView::copy()
     copyTo(QClipboard::Clipboard);
 }
 
+void ResponseView::cut()
+{
+    if (!hasSelection())
+        return;
+    copyTo(QClipboard::Clipboard);
+    insertBytes(QByteArray());
+}
+
+void ResponseView::paste()
+{
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    if (!text.isEmpty())
+        insertBytes(text.toLatin1());
+}
+
 void ResponseView::copyTo(QClipboard::Mode mode) const
 {
     if (!hasSelection())
@@ -481,7 +541,8 @@ bool ResponseView::event(QEvent *event)
     // has the same keys.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) {
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll) ||
+            key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)) {
             event->accept();
             return true;
         }
@@ -501,6 +562,35 @@ void ResponseView::keyPressEvent(QKeyEvent *event)
     }
     if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cut();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        paste();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+        deleteAtCaret(true);
+        return;
+    case Qt::Key_Delete:
+        deleteAtCaret(false);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        insertBytes(QByteArrayLiteral("\r\n"));
+        return;
+    default:
+        break;
+    }
+    // Characters typed: what a key writes, without Ctrl or Alt (those are commands).
+    const QString typed = event->text();
+    if (!typed.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isPrint(); })) {
+        insertBytes(typed.toLatin1());
         return;
     }
     QScrollBar *v = verticalScrollBar();
@@ -656,6 +746,14 @@ QMenu *ResponseView::createContextMenu(QWidget *parent)
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(hasSelection());
     copyAction->setObjectName(QStringLiteral("copy"));
+    QAction *cutAction = menu->addAction(tr("Cu&t"), this, &ResponseView::cut);
+    cutAction->setShortcut(QKeySequence::Cut);
+    cutAction->setEnabled(hasSelection());
+    cutAction->setObjectName(QStringLiteral("cut"));
+    QAction *pasteAction = menu->addAction(tr("&Paste"), this, &ResponseView::paste);
+    pasteAction->setShortcut(QKeySequence::Paste);
+    pasteAction->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+    pasteAction->setObjectName(QStringLiteral("paste"));
     menu->addSeparator();
     QAction *allAction = menu->addAction(tr("Select &All"), this, &ResponseView::selectAll);
     allAction->setShortcut(QKeySequence::SelectAll);

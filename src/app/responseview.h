@@ -16,7 +16,7 @@ namespace rz {
 
 class ResponseText;
 
-// A read-only view of the response text. It draws only the lines and columns in sight, straight
+// A view of the response text that the user can edit. It draws only the lines and columns in sight, straight
 // from the text's bytes, so that a million received lines, or a line of a megabyte, cost no more
 // to show than ten. Every append moves the view to the end, as the caret of a text box would;
 // appends that come close together are shown with one repaint.
@@ -24,6 +24,12 @@ class ResponseText;
 // The user selects with the mouse (click, drag, shift+click, double-click for a word, triple-click
 // for a line) or Ctrl+A, and copies with Ctrl+C or the context menu: the copied text holds exactly
 // the selected bytes, byte b as Latin-1 character b, line ends included as they came.
+//
+// As in a text box, the user may delete a wrong reading or add a note before saving: a click puts
+// the caret, typed characters replace the selection (Enter makes CR LF), Backspace and Delete take
+// the selection or one character (a CR LF pair as one), Ctrl+X cuts and Ctrl+V pastes (characters
+// beyond Latin-1 as "?"). Every other byte stays exactly as received, and received text still goes
+// to the end.
 class ResponseView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -54,9 +60,15 @@ public:
     // The context menu's content: Copy and Select All. The caller owns the menu.
     QMenu *createContextMenu(QWidget *parent);
 
+    // Puts bytes in place of the selection (at the caret when nothing is selected); the caret
+    // follows them.
+    void insertBytes(const QByteArray &bytes);
+
 public slots:
     void copy();
     void selectAll();
+    void cut();
+    void paste();
 
 protected:
     bool event(QEvent *event) override;
@@ -76,6 +88,9 @@ private:
 
     void onAppended(qsizetype from);
     void onReset();
+    void onEdited(qsizetype from);
+    // Deletes the selection, or the character before (backward) or after the caret.
+    void deleteAtCaret(bool backward);
     void refresh();
     void measureLines(qsizetype fromLine);
     void updateMetrics();

@@ -1,5 +1,7 @@
 #include "core/responsetext.h"
 
+#include <algorithm>
+
 namespace rz {
 
 ResponseText::ResponseText(QObject *parent) : QObject(parent) {}
@@ -12,6 +14,23 @@ void ResponseText::append(const QByteArray &piece)
     m_bytes.append(piece);
     index(from);
     emit appended(from);
+}
+
+void ResponseText::replace(qsizetype from, qsizetype count, const QByteArray &with)
+{
+    from = std::clamp<qsizetype>(from, 0, m_bytes.size());
+    count = std::clamp<qsizetype>(count, 0, m_bytes.size() - from);
+    if (count == 0 && with.isEmpty())
+        return;
+    m_bytes.replace(from, count, with);
+    // Lines that start at or before the edit keep their starts; the rest is indexed again. A CR
+    // just before the first of them may now pair with an LF the edit brought.
+    const auto first = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), from) - 1;
+    m_lineStarts.erase(first + 1, m_lineStarts.end());
+    const qsizetype start = *first;
+    m_endsWithCr = start > 0 && m_bytes[start - 1] == '\r';
+    index(start);
+    emit edited(from);
 }
 
 void ResponseText::setText(const QByteArray &text)

@@ -20,6 +20,9 @@ public:
     bool isEmpty() const { return m_bytes.isEmpty(); }
 
     void append(const QByteArray &piece);
+    // The user's edit: count bytes from offset `from` give way to `with`. The line index is
+    // rebuilt from the line the edit starts in, so an edit near the end costs what it touches.
+    void replace(qsizetype from, qsizetype count, const QByteArray &with);
     void setText(const QByteArray &text);
     void clear();
 
@@ -34,6 +37,8 @@ signals:
     void appended(qsizetype from);
     // The whole text was replaced (cleared or set).
     void reset();
+    // The user edited the text from offset `from` on.
+    void edited(qsizetype from);
 
 private:
     void index(qsizetype from);

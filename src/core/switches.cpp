@@ -44,6 +44,16 @@ const LongOption *findLongOption(const QString &name)
     return nullptr;
 }
 
+// What --help says of the case of values, for the system the program runs on.
+const QString kValuesUpperCase =
+    QStringLiteral("The letter of a switch may be written in lower case. All values but that of\n"
+                   "C< are taken in upper case, file and folder names too.\n"
+                   "A switch without a value gets the value EMPTY.\n");
+const QString kValuesKeepCase =
+    QStringLiteral("The letter of a switch may be written in lower case; values keep the case\n"
+                   "they are given in, file and folder names too.\n"
+                   "A switch without a value gets the value empty.\n");
+
 SwitchRequest failure(const QString &error)
 {
     SwitchRequest request;
@@ -158,10 +168,10 @@ QString switchesHelp(const QString &programName)
                "  C<COMMAND   send COMMAND and CR LF to the balance at start; \\r inside it\n"
                "              separates two commands\n"
                "  D<MS        wait MS milliseconds before sending the C< command\n"
-               "  P<FILE      download the program FILE into the balance at start\n"
+               "  P<FILE      the program FILE to download into the balance at start\n"
+               "              (recognised, does nothing yet)\n"
                "  E<MS        end MS milliseconds after start (not with A< or E<R)\n"
-               "All values but that of C< are taken in upper case, file and folder names too.\n"
-               "A switch without a value gets the value EMPTY.\n"
+               "%2"
                "\n"
                "Options, the same without quoting:\n"
                "  --response-file=FILE    R<FILE\n"
@@ -181,7 +191,7 @@ QString switchesHelp(const QString &programName)
                "seconds after the last line:\n"
                "  %1 'R<LOG.TXT' 'E<R5000' 'C<PRT'\n"
                "  %1 --response-file=LOG.TXT --exit-after-idle=5000 --command=PRT\n")
-        .arg(programName);
+        .arg(programName, kUpperCaseSwitchValues ? kValuesUpperCase : kValuesKeepCase);
 }
 
 } // namespace rz

@@ -17,6 +17,12 @@ inline const QString kSwitchDelay = QStringLiteral("D<");          // ms before 
 inline const QString kSwitchProgram = QStringLiteral("P<");        // program file to download
 inline const QString kSwitchExitAfter = QStringLiteral("E<");      // ms after start
 
+// Whether switch values (all but that of C<) are taken in upper case. Upper-casing suits a system
+// whose file names ignore case; where case matters ("/home/lab/log.txt"), a value keeps the case
+// it was given in. A value whose case matters beyond the file system is compared in upper case
+// where it is used.
+inline constexpr bool kUpperCaseSwitchValues = REREZER_FILE_NAMES_IGNORE_CASE;
+
 // The value of a switch on the command line (the program's arguments joined by single blanks).
 // The first occurrence counts, the marker in any case. Empty when the switch is absent; the word
 // "empty" when it is given with no value; otherwise the value up to the blank before the next

@@ -6,16 +6,33 @@
 #include "serial/globals.h"
 #include "serial/terminal.h"
 
+#include <QDir>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QtDebug>
+#include <cstdio>
 
 namespace rz {
+
+namespace {
+// The folder of rescue files below the per-user data folder, and their names' start.
+const QString kRescueFolder = QStringLiteral("Rerezer");
+const QString kRescuePrefix = QStringLiteral("rescued_");
+} // namespace
 
 ExitTimerTick::ExitTimerTick(Globals &globals, Terminal &terminal, ResponseFiles &files,
                              std::function<void()> closeMainWindow, QObject *parent)
     : QObject(parent), g(globals), m_terminal(terminal), m_files(files),
       m_closeMainWindow(std::move(closeMainWindow))
 {
+    m_retry.setInterval(kRetryMs);
+    connect(&m_retry, &QTimer::timeout, this, &ExitTimerTick::retry);
+    // While received line ends restart the exit timer, received text takes back an exit that
+    // was due: the countdown starts again with the next line end.
+    connect(&g.response, &ResponseText::appended, this, [this] {
+        if (m_terminal.Exit_Timer.Tag() == kTagRestartedByLineEnds)
+            m_exitDueSince = -1;
+    });
 }
 
 bool ExitTimerTick::write()
@@ -33,9 +50,8 @@ void ExitTimerTick::retryLater()
     qWarning().noquote() << QStringLiteral("Rerezer: the received text is kept; trying again in "
                                            "%1 ms")
                                 .arg(kRetryMs);
-    ExitTimer &timer = m_terminal.Exit_Timer;
-    timer.setInterval(kRetryMs);
-    timer.setEnabled(true);
+    if (!m_retry.isActive())
+        m_retry.start();
 }
 
 void ExitTimerTick::Exit_Timer_Timer()
@@ -48,11 +64,87 @@ void ExitTimerTick::Exit_Timer_Timer()
         return;
     }
     if (!responseWritten) {
-        // Ending now would lose the text: the timer keeps running and the next tick tries again.
+        // Ending now would lose the text: the program stays and tries again on the retry timer.
+        // The exit timer keeps its interval for the next countdown a line end starts.
+        m_terminal.Exit_Timer.setEnabled(false);
+        if (m_exitDueSince < 0)
+            m_exitDueSince = g.clock.elapsedMs();
         retryLater();
         return;
     }
+    exitNow();
+}
+
+void ExitTimerTick::retry()
+{
+    if (g.autolog_active) {
+        m_retry.stop();
+        writeAutolog();
+        return;
+    }
+    if (g.response_file.isEmpty() || !g.isUnsaved() || write()) {
+        m_retry.stop();
+        // Written: an exit that was due (nothing came since) happens now; otherwise the exit
+        // timer's countdown, started by the next line end, decides.
+        if (m_exitDueSince >= 0)
+            exitNow();
+        return;
+    }
+    if (m_exitDueSince >= 0 && g.clock.elapsedMs() - m_exitDueSince >= kRescueAfterMs && rescue()) {
+        g.exit_status = kExitTextRescued;
+        exitNow();
+        return;
+    }
+    retryLater();
+}
+
+void ExitTimerTick::exitNow()
+{
+    m_retry.stop();
+    m_exitDueSince = -1;
     m_closeMainWindow();
+}
+
+bool ExitTimerTick::rescue()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QLatin1Char('/') + kRescueFolder;
+    QString error = QStringLiteral("cannot make the folder");
+    QString path;
+    if (QDir().mkpath(folder)) {
+        path = unusedFileName(autologFileName(folder + QLatin1Char('/') + kRescuePrefix,
+                                              g.clock.currentDateTime(), QLocale::system()));
+        if (m_files.writeCopy(path, &error)) {
+            qWarning().noquote()
+                << QStringLiteral("Rerezer: %1 could not be written; the received text is in %2")
+                       .arg(QDir::toNativeSeparators(g.response_file),
+                            QDir::toNativeSeparators(path));
+            return true;
+        }
+    }
+    qWarning().noquote() << QStringLiteral("Rerezer: no rescue file in %1 either: %2")
+                                .arg(QDir::toNativeSeparators(folder), error);
+    return false;
+}
+
+void ExitTimerTick::writeBeforeEnding()
+{
+    m_retry.stop();
+    m_terminal.Exit_Timer.setEnabled(false);
+    bool written = true;
+    if (g.autolog_active)
+        written = logBeforeClosing();
+    else if (g.isUnsaved() && !g.response_file.isEmpty())
+        written = write();
+    if (written)
+        return;
+    g.exit_status = kExitTextRescued;
+    if (rescue())
+        return;
+    // Nowhere to write it: the error channel gets the text itself rather than nothing.
+    const QByteArray &text = g.response.bytes();
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+    std::fflush(stderr);
 }
 
 bool ExitTimerTick::writeLog()
@@ -67,6 +159,7 @@ bool ExitTimerTick::logBeforeClosing()
     if (!g.autolog_active || g.response.bytes().isEmpty())
         return true;
     m_terminal.Exit_Timer.setEnabled(false);
+    m_retry.stop();
     if (!writeLog())
         return false;
     g.response_file.clear();

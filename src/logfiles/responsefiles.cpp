@@ -43,10 +43,15 @@ void ResponseFiles::FileToSave_New(const QString &name)
 
 bool ResponseFiles::WriteResponseFile(QString *error)
 {
+    return writeCopy(g.response_file, error);
+}
+
+bool ResponseFiles::writeCopy(const QString &path, QString *error)
+{
     // Written beside the old file and renamed over it, so that a crash or a full disk never
     // leaves a half-written file in its place. Unbuffered, so that every short write is seen
     // here: a buffered one may end up committed as a cut-off file.
-    QSaveFile file(g.response_file);
+    QSaveFile file(path);
     // A file the user may write in a folder where no new file can be made: written in place.
     file.setDirectWriteFallback(true);
     const QByteArray &text = g.response.bytes();

@@ -19,6 +19,9 @@ public:
     // text counts as saved; on failure the old file is untouched, the text stays unsaved and
     // *error (when given) says why.
     bool WriteResponseFile(QString *error = nullptr);
+    // Writes the response text and CR LF, the same way, to a file of its own (a rescue copy); the
+    // text counts as saved when it succeeds.
+    bool writeCopy(const QString &path, QString *error = nullptr);
     // Makes name the response file and reads its bytes, unchanged, into the response pane: the
     // count is the file's length and the text counts as saved. When the file cannot be read the
     // pane stays empty, the name stays set and *error (when given) says why.

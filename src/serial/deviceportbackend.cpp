@@ -2,6 +2,7 @@
 
 #include "serial/commport.h"
 
+#include <QtDebug>
 #include <algorithm>
 
 namespace rz {
@@ -69,13 +70,20 @@ bool DevicePortBackend::open(const PortSettings &settings, int handshaking, QStr
 {
     if (!m_port.open(QIODevice::ReadWrite)) {
         *error = QStringLiteral("Cannot open %1: %2").arg(m_device, m_port.errorString());
+        if (m_port.error() == QSerialPort::PermissionError)
+            *error += os::permissionHint(m_device);
         return false;
     }
     // Settings the device refuses (a pseudo-terminal has no parity) leave it at what it can do;
-    // they are reported when they are assigned, not when the port opens.
-    QString ignored;
-    applySettings(settings, &ignored);
-    applyHandshaking(handshaking, &ignored);
+    // the port opens all the same, and the error channel says what the line does not do, since
+    // the captions and the Interface dialog show the settings as they were asked for.
+    QString refused;
+    if (!applySettings(settings, &refused))
+        qWarning().noquote()
+            << QStringLiteral("Rerezer: %1; the port works without it").arg(refused);
+    if (!applyHandshaking(handshaking, &refused))
+        qWarning().noquote()
+            << QStringLiteral("Rerezer: %1; the port works without it").arg(refused);
     // What the device passed on before the port was opened is stale (an adapter's buffer, a
     // pseudo-terminal's queue): a port starts empty, as a line whose receiver was off.
     m_port.clear(QSerialPort::Input);

@@ -55,15 +55,21 @@ float Globals::now() const
 
 bool Globals::EnsurePortOpen()
 {
+    QString why;
     if (!MSComm1.portOpen()) {
         try {
             MSComm1.setPortOpen(true);
-        } catch (const CommError &) {
+        } catch (const CommError &e) {
+            why = QString::fromLocal8Bit(e.what());
         }
     }
     if (!MSComm1.portOpen()) {
-        boxes.show(QStringLiteral("Selected Port not ready"), QStringLiteral("Interface error"),
-                   MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+        // The second line says which device and why, so that the user can do something about it.
+        QString text = QStringLiteral("Selected Port not ready");
+        if (!why.isEmpty())
+            text += QLatin1Char('\n') + why;
+        boxes.show(text, QStringLiteral("Interface error"), MessageBoxes::Icon::Warning,
+                   MessageBoxes::Buttons::Ok);
         return false;
     }
     return true;
@@ -74,7 +80,7 @@ void Globals::PumpDelay(float seconds)
     const qint64 deadline = clock.elapsedMs() + toMs(seconds);
     clock.pumpEvents();
     TraceWatch(QByteArray());
-    while (deadline > clock.elapsedMs()) {
+    while (!ending && deadline > clock.elapsedMs()) {
         clock.pumpEventsUntil(deadline);
         TraceWatch(QByteArray());
     }
@@ -108,7 +114,7 @@ QByteArray Globals::CollectInput(float seconds, bool append)
         result.append(got);
         const bool sending = MSComm1.outBufferCount() > 0;
         const qint64 left = deadline - clock.elapsedMs();
-        if (!sending && left <= 0)
+        if (ending || (!sending && left <= 0))
             break;
         // Sleep in the port until bytes come, the time is up, or (while sending, also past the
         // deadline) a moment. Never a negative time: to the port that means no time limit.
@@ -138,7 +144,7 @@ QByteArray Globals::WaitForText(float seconds, const QByteArray &expected, bool 
         result.append(readPass(append));
         if (result.toLower().contains(expected.toLower()))
             deadline = clock.elapsedMs();
-        if (!(MSComm1.outBufferCount() > 0 || deadline > clock.elapsedMs()))
+        if (ending || !(MSComm1.outBufferCount() > 0 || deadline > clock.elapsedMs()))
             break;
     }
     return result;

@@ -54,6 +54,11 @@ public:
     bool line_end_sent = false;
     bool watch_events = false;
     int download_state = 0;
+    // Set once the program ends (its window closes, a signal): every wait for the line gives up.
+    bool ending = false;
+    // The program's exit status once the window has closed: not 0 when something could not be
+    // written where it belonged.
+    int exit_status = 0;
 
     // Opens the port if needed; says "Selected Port not ready" when it cannot.
     bool EnsurePortOpen();

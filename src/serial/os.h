@@ -26,6 +26,8 @@ bool readLineErrorCounts(qintptr handle, LineErrorCounts *counts);
 // Xon/Xoff on the line in both directions, on top of the other flow control that is set (the
 // driver interface offers one kind at a time); false when the device refuses.
 bool setXonXoffAlso(qintptr handle);
+// What to do about a device the user may not open, appended to the reason.
+QString permissionHint(const QString &device);
 // Whether the device behind an open port handle has gone away (adapter pulled, other side of a
 // pseudo-terminal closed), as opposed to a read or write that merely could not go on just now.
 bool deviceGone(qintptr handle);

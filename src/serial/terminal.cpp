@@ -79,21 +79,25 @@ void Terminal::Clear_Received()
     }
 }
 
-void Terminal::SendText(const QByteArray &text)
+bool Terminal::SendText(const QByteArray &text, qint64 maxWaitMs)
 {
     if (text.isEmpty())
-        return;
+        return true;
     QByteArray rest = text;
     rest.replace("\\r", "\r\n");
     if (!g.MSComm1.portOpen()) {
         try {
             g.MSComm1.setPortOpen(true);
         } catch (const CommError &) {
-            return;
+            return false;
         }
     }
+    const qint64 deadline = maxWaitMs < 0 ? -1 : g.clock.elapsedMs() + maxWaitMs;
     try {
         while (!rest.isEmpty()) {
+            // Closing ends the wait: the program must not stay behind, holding the port.
+            if (g.ending || (deadline >= 0 && g.clock.elapsedMs() >= deadline))
+                return false;
             const int room = g.MSComm1.outBufferSize() - g.MSComm1.outBufferCount();
             if (room > 0) {
                 const qsizetype n = std::min<qsizetype>(room, rest.size());
@@ -109,10 +113,11 @@ void Terminal::SendText(const QByteArray &text)
         // The port went away while sending (device gone, or closed by a handler meanwhile): the
         // rest is not sent, quietly, as when it cannot be opened. The receive handler reports a
         // device that is gone.
-        return;
+        return false;
     }
     g.send_time = g.now();
     g.response_time = 0;
+    return true;
 }
 
 void Terminal::appendEventLine(int commEvent, const QString &name)

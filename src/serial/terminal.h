@@ -39,8 +39,11 @@ public:
     void setCommandCaption(const QString &caption);
 
     // Sends a text through the transmit buffer, "\r" (backslash, r) becoming CR LF, handling
-    // events between pieces. Opens the port if needed; sends nothing if it cannot.
-    void SendText(const QByteArray &text);
+    // events between pieces. Opens the port if needed; sends nothing if it cannot. While the line
+    // takes nothing (flow control holding it), the send waits for room: for at most maxWaitMs
+    // (negative: no limit), and never once the program ends. True when everything went out to
+    // the port.
+    bool SendText(const QByteArray &text, qint64 maxWaitMs = -1);
 
     // The handler of the serial component's event.
     void MSComm1_OnComm();

@@ -1,12 +1,14 @@
 // The response file commands of the File menu, the file dialog and the Save As offered on closing.
 
 #include "app/qtfiledialogs.h"
+#include "app/responseview.h"
 #include "support/windowrig.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -109,6 +111,8 @@ private slots:
     void dialogFilters_data();
     void dialogFilters();
     void dialogKeepsTheLastName();
+    void textFilterShowsBothCases();
+    void editedTextIsSavedAsEdited();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -438,11 +442,13 @@ void TestFiles::dialogFilters_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("response file")
-        << kTextFilter << QStringList{"*.TXT (Text Files) (*.TXT)", "*.* (All Files) (*.*)"};
+        << kTextFilter << QStringList{"*.TXT (Text Files) (*.TXT *.txt)", "*.* (All Files) (*.*)"};
     QTest::newRow("several patterns")
         << "*.BIN;*.P*;*.E*;*.A* (Program File)|*.BIN;*.P*;*.E*;*.A*|*.* (All Files)|*.*"
-        << QStringList{"*.BIN;*.P*;*.E*;*.A* (Program File) (*.BIN *.P* *.E* *.A*)",
+        << QStringList{"*.BIN;*.P*;*.E*;*.A* (Program File) (*.BIN *.bin *.P* *.p* *.E* *.e* "
+                       "*.A* *.a*)",
                        "*.* (All Files) (*.*)"};
+    QTest::newRow("lower case given") << "Logs|log*.txt" << QStringList{"Logs (log*.txt LOG*.TXT)"};
     QTest::newRow("none") << "" << QStringList{};
 }
 
@@ -451,6 +457,46 @@ void TestFiles::dialogFilters()
     QFETCH(QString, filter);
     QFETCH(QStringList, expected);
     QCOMPARE(QtFileDialogs::nameFilters(filter), expected);
+}
+
+void TestFiles::textFilterShowsBothCases()
+{
+    writeFile(m_dir->filePath(QStringLiteral("log.txt")), "x");
+    writeFile(m_dir->filePath(QStringLiteral("OLD.TXT")), "x");
+    writeFile(m_dir->filePath(QStringLiteral("other.dat")), "x");
+    QtFileDialogs dialogs;
+    QStringList shown;
+    whenDialogOpens([&](QFileDialog *dialog) {
+        // The dialog's own list of the folder, as filtered for the user.
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        if (model) {
+            const QModelIndex folder = model->index(m_dir->path());
+            test::waitUntil([&] { return model->rowCount(folder) >= 2; });
+            for (int row = 0; row < model->rowCount(folder); ++row)
+                shown << model->index(row, 0, folder).data().toString();
+        }
+        dialog->reject();
+    });
+    dialogs.openFileName({QStringLiteral("Open File"), kTextFilter, m_dir->path()});
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"OLD.TXT", "log.txt"}));
+}
+
+void TestFiles::editedTextIsSavedAsEdited()
+{
+    // The user deletes a wrong reading in the pane: the text is unsaved, and Save writes it so.
+    test::WindowRig rig(kNoDevice);
+    frmMain &w = rig.load();
+    w.mnuNew_Click();
+    receive(rig.g, "1 g\r\n2 g\r\n");
+    w.mnuSave_Click();
+    QVERIFY(!rig.g.isUnsaved());
+    w.Input_TextRtF->setSelection(0, 5);
+    QTest::keyClick(w.Input_TextRtF, Qt::Key_Delete);
+    QVERIFY(rig.g.isUnsaved());
+    w.mnuSave_Click();
+    QCOMPARE(readFile(m_dir->filePath("RECEIVED.TXT")), QByteArray("2 g\r\n\r\n"));
+    QVERIFY(!rig.g.isUnsaved());
 }
 
 void TestFiles::dialogKeepsTheLastName()

@@ -91,6 +91,7 @@ class TestResponseView : public QObject
 {
     Q_OBJECT
 private slots:
+    void userEditsTheText();
     void copiesExactBytes_data();
     void copiesExactBytes();
     void copiesFarColumnsOfLongLine();
@@ -377,6 +378,42 @@ void TestResponseView::everyByteIsVisible()
                 qPrintable(
                     QStringLiteral("byte 0x%1 shows nothing").arg(b, 2, 16, QLatin1Char('0'))));
     }
+}
+
+void TestResponseView::userEditsTheText()
+{
+    // Two readings, bytes no text box keeps (NUL, 0xFF, a lone CR, a lone LF), and then the
+    // user's edits: every byte the user did not touch stays as it came.
+    ViewFixture f;
+    f.text.append(QByteArray("1.0 g\r\n2.5 g\r\n\x00\xff\r3 g\n", 21));
+    f.view.setFocus();
+    // The wrong reading goes: click before it, shift+click after it, Backspace.
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(7));
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, Qt::ShiftModifier, f.at(14));
+    QTest::keyClick(&f.view, Qt::Key_Backspace);
+    // A note in its place; Enter makes CR LF, Backspace takes the pair as one.
+    QTest::keyClicks(&f.view, QStringLiteral("ok\u00b5"));
+    QTest::keyClick(&f.view, Qt::Key_Return);
+    QTest::keyClick(&f.view, Qt::Key_Backspace);
+    QTest::keyClick(&f.view, Qt::Key_Return);
+    QCOMPARE(f.text.bytes(), QByteArray("1.0 g\r\nok\xb5\r\n\x00\xff\r3 g\n", 19));
+    // Delete at the start; cut a piece and paste it at the end, with a character beyond Latin-1.
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(0));
+    QTest::keyClick(&f.view, Qt::Key_Delete);
+    f.drag(f.at(0), f.at(4));
+    QTest::keyClick(&f.view, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral(".0 g"));
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(f.text.size()));
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\u20ac"));
+    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier);
+    // Received text still goes to the end; the caret stays where the user left it.
+    f.text.append("4 g\r\n");
+    QTest::keyClicks(&f.view, QStringLiteral("!"));
+    QCOMPARE(f.text.bytes(), QByteArray("\r\nok\xb5\r\n\x00\xff\r3 g\nx?!4 g\r\n", 22));
+    // The line index follows the edits: CR LF, the lone CR and the lone LF each end a line.
+    QCOMPARE(f.text.lineCount(), 6);
+    QCOMPARE(f.text.line(2), QByteArray("\x00\xff", 2));
+    QCOMPARE(f.text.line(4), QByteArray("x?!4 g"));
 }
 
 QTEST_MAIN(TestResponseView)

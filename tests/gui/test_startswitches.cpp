@@ -2,10 +2,12 @@
 // forwarding and the exit timer, in the order the sequence applies them.
 
 #include "core/storedvalues.h"
+#include "core/switches.h"
 #include "support/windowrig.h"
 
 #include <QGroupBox>
 #include <QTest>
+#include <QTimer>
 
 using namespace rz;
 
@@ -16,6 +18,7 @@ private slots:
     void startUpState_data();
     void startUpState();
     void forwardForThisRunOnly();
+    void storedDecimalPointHoldsDuringStartUpWait();
 };
 
 void TestStartSwitches::startUpState_data()
@@ -29,12 +32,18 @@ void TestStartSwitches::startUpState_data()
     QTest::addColumn<bool>("enabled");
 
     QTest::newRow("nothing") << "" << "" << "" << "0" << 0 << false;
-    QTest::newRow("response file, upper case")
-        << "r<out.txt" << "OUT.TXT" << "" << "0" << 0 << false;
-    QTest::newRow("response file without a name") << "R<" << "EMPTY" << "" << "0" << 0 << false;
-    QTest::newRow("automatic logging") << "A<log_" << "" << "LOG_" << "1" << 2000 << false;
+    // Upper case only where file names ignore case.
+    const auto asTaken = [](const char *value) {
+        return kUpperCaseSwitchValues ? QString::fromLatin1(value).toUpper()
+                                      : QString::fromLatin1(value);
+    };
+    QTest::newRow("response file, case as the system takes it")
+        << "r</home/Lab/out.txt" << asTaken("/home/Lab/out.txt") << "" << "0" << 0 << false;
+    QTest::newRow("response file without a name")
+        << "R<" << asTaken("empty") << "" << "0" << 0 << false;
+    QTest::newRow("automatic logging") << "A<log_" << "" << asTaken("log_") << "1" << 2000 << false;
     QTest::newRow("automatic logging without a prefix")
-        << "A<" << "" << "EMPTY" << "1" << 2000 << false;
+        << "A<" << "" << asTaken("empty") << "1" << 2000 << false;
     QTest::newRow("both files") << "R<A.TXT A<LOG_" << "A.TXT" << "LOG_" << "1" << 2000 << false;
     QTest::newRow("idle exit") << "E<R5000" << "" << "" << "1" << 5000 << false;
     QTest::newRow("idle exit sets the first log's interval")
@@ -92,6 +101,22 @@ void TestStartSwitches::forwardForThisRunOnly()
     rig.store.write(kSectionProperties, QStringLiteral("Forward"), stored::fromBool(false));
     rig.load();
     QVERIFY(!rig.g.options.mnuForward.isChecked());
+}
+
+void TestStartSwitches::storedDecimalPointHoldsDuringStartUpWait()
+{
+    // Weights arrive while start-up waits to send its command: the user's comma applies to them.
+    const auto balance = test::makeBalance();
+    test::WindowRig rig(balance->slavePath(), QStringLiteral("D<1500 C<HELLO"));
+    rig.store.write(kSectionProperties, QStringLiteral("Settings"), QStringLiteral("9600,N,8,1"));
+    rig.store.write(kSectionProperties, QStringLiteral("Dezimalpunkt"), stored::fromBool(false));
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] { balance->send("12.345 g\r\n"); });
+    sender.start(100);
+    rig.load();
+    sender.stop();
+    QVERIFY(rig.g.response.bytes().contains("12,345 g\r\n"));
+    QVERIFY(!rig.g.response.bytes().contains('.'));
 }
 
 QTEST_MAIN(TestStartSwitches)

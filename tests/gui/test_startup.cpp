@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -61,6 +62,9 @@ private slots:
     void windowHandlesEachEventOnce();
     void storedFile_data();
     void storedFile();
+    void portThatDoesNotOpenSaysWhy_data();
+    void portThatDoesNotOpenSaysWhy();
+    void refusedLineSettingIsSaid();
 
 private:
     QString m_configHome;
@@ -69,7 +73,7 @@ private:
 
 void TestStartup::emptyStoreGivesDefaults()
 {
-    // Port 1 names a device that does not exist: start-up says nothing and the window comes up.
+    // Port 1 names a device that does not exist: start-up shows no box and the window comes up.
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
     QCOMPARE(rig.port.commPort(), 1);
@@ -196,6 +200,58 @@ void TestStartup::storedFile()
     QVERIFY(rig.boxes.shown.isEmpty());
     QCOMPARE(rig.window.lblState->text(), QStringLiteral("No file loaded"));
     QCOMPARE(rig.window.FrameInput->title(), QStringLiteral("Response: 0"));
+}
+
+void TestStartup::portThatDoesNotOpenSaysWhy_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such device") << kNoDevice << "No such file or directory";
+    // A file that nobody may open for writing, not even the root user the tests may run as.
+    const QString denied = QStringLiteral("/sys/class/net/lo/address");
+    if (QFile::exists(denied))
+        QTest::newRow("permission denied") << denied
+                                           << "Permission denied. Only members of the "
+                                              "group dialout may open it: add your user";
+}
+
+void TestStartup::portThatDoesNotOpenSaysWhy()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, reason);
+    test::WindowRig rig(device);
+    // Once at start-up, on the error channel: which port, which device, why.
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QLatin1Char('^') +
+                           QRegularExpression::escape(QStringLiteral("Rerezer: port 1 is not open: "
+                                                                     "Cannot open %1: %2")
+                                                          .arg(device, reason))));
+    rig.load();
+    QVERIFY(rig.boxes.shown.isEmpty());
+    // The box says it again, as its second line.
+    QVERIFY(!rig.g.EnsurePortOpen());
+    QCOMPARE(rig.boxes.shown.size(), 1);
+    const QStringList lines = rig.boxes.shown.first().text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("Selected Port not ready"));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("Cannot open %1: %2").arg(device, reason)),
+             qPrintable(lines.at(1)));
+}
+
+void TestStartup::refusedLineSettingIsSaid()
+{
+    // A pseudo-terminal takes no parity: the port opens, and the error channel says so.
+    const auto balance = test::makeBalance();
+    test::WindowRig rig(balance->slavePath());
+    rig.store.write(kSectionProperties, QStringLiteral("Settings"), QStringLiteral("9600,E,8,1"));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QStringLiteral("^Rerezer: The device %1 refuses the "
+                                          "parity of .*; the port works without it")
+                               .arg(QRegularExpression::escape(balance->slavePath()))));
+    rig.load();
+    QVERIFY(rig.port.portOpen());
 }
 
 int main(int argc, char *argv[])

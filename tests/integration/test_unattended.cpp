@@ -1,6 +1,6 @@
 // Unattended runs of the real program, driven by its command line, with the simulated balance on a
 // pseudo-terminal and the offscreen window system. Files are named relative to the program's
-// working directory: switch values are taken in upper case, and so are their folder names.
+// working directory.
 
 #include "sim/balancemodel.h"
 #include "support/testsupport.h"
@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 
 using namespace rz;
 
@@ -43,7 +44,8 @@ QByteArray readFile(const QString &path)
 struct Program
 {
     // forward: weights are to be typed, on a machine where nothing can be typed (no display).
-    explicit Program(const QStringList &arguments, bool forward = false)
+    // display: false for a machine with no window system at all (cron, a service).
+    explicit Program(const QStringList &arguments, bool forward = false, bool display = true)
     {
         QDir(config.path()).mkpath(QStringLiteral("Rerezer"));
         QFile conf(config.filePath(QStringLiteral("Rerezer/Rerezer.conf")));
@@ -56,12 +58,15 @@ struct Program
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-        if (forward) {
+        if (forward || !display) {
             env.remove(QStringLiteral("DISPLAY"));
             env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         }
+        if (!display)
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(work.path());
         QObject::connect(&process, &QProcess::readyReadStandardError,
@@ -82,9 +87,10 @@ struct Program
     {
         return test::waitUntil([this] { return !running(); }, timeoutMs);
     }
-    bool endedCleanly() const
+    bool endedCleanly() const { return endedWith(0); }
+    bool endedWith(int status) const
     {
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == status;
     }
     // Waits until the balance has been sent exactly these bytes.
     bool balanceGets(const QByteArray &bytes)
@@ -115,6 +121,7 @@ struct Program
 
     std::unique_ptr<sim::PtyBalance> balance = test::makeBalance();
     QTemporaryDir config;
+    QTemporaryDir data;
     QTemporaryDir work;
     QProcess process;
     QByteArray errors;
@@ -137,7 +144,13 @@ private slots:
     void autologFirstIntervalFromExitAfterIdle();
     void unwritableLogFolderLosesNothing();
     void unwritableResponseFileKeepsProgramRunning();
+    void failedWriteKeepsTheIdleInterval();
+    void dueExitGoesToRescueFile();
+    void commandTheLineDoesNotTakeHoldsStartUpForLimitedTime();
     void helpVersionAndMistakes();
+    void withoutDisplay();
+    void stopSignalRunsTheClosingSteps_data();
+    void stopSignalRunsTheClosingSteps();
     void typingOffDoesNotHoldTheRun_data();
     void typingOffDoesNotHoldTheRun();
 };
@@ -190,21 +203,31 @@ void TestUnattended::exitAfterStartKeepsResponse_data()
 {
     // clang-format off
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("switches") << QStringList{"R<OUT.TXT", "C<PRT", "E<2000"};
-    QTest::newRow("long options")
-        << QStringList{"--response-file=out.txt", "--command=PRT", "--exit-after=2000"};
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("folder"); // made before the run; empty: none
+    QTest::newRow("switches") << QStringList{"R<OUT.TXT", "C<PRT", "E<2000"} << "OUT.TXT" << "";
+    // File names tell upper from lower case here: the name is taken as it is given.
+    QTest::newRow("long options, lower case")
+        << QStringList{"--response-file=out.txt", "--command=PRT", "--exit-after=2000"}
+        << "out.txt" << "";
+    QTest::newRow("switch, lower-case folder")
+        << QStringList{"r<lab/Log.txt", "C<PRT", "E<2000"} << "lab/Log.txt" << "lab";
     // clang-format on
 }
 
 void TestUnattended::exitAfterStartKeepsResponse()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
     Program program(arguments);
+    if (!folder.isEmpty())
+        QVERIFY(QDir(program.work.path()).mkdir(folder));
     QVERIFY(program.balanceGets(kPrintCommand));
     QVERIFY2(program.finishes(), program.errors.constData());
     QVERIFY2(program.endedCleanly(), program.errors.constData());
     // The answer to PRT, then one more line end.
-    QCOMPARE(readFile(program.path(QStringLiteral("OUT.TXT"))), firstWeightLine() + "\r\n");
+    QCOMPARE(readFile(program.path(file)), firstWeightLine() + "\r\n");
 }
 
 void TestUnattended::exitAfterIdleHeldByPieceWithoutLineEnd()
@@ -317,6 +340,54 @@ void TestUnattended::unwritableResponseFileKeepsProgramRunning()
     QCOMPARE(readFile(program.path(QStringLiteral("MISSING/OUT.TXT"))), firstWeightLine() + "\r\n");
 }
 
+void TestUnattended::failedWriteKeepsTheIdleInterval()
+{
+    // A write fails once; the run still ends its whole interval after the last line end, not
+    // after the two seconds of a retry.
+    Program program({"R<MISSING/OUT.TXT", "E<R5000", "C<HELLO"});
+    QVERIFY(program.balanceGets(kHello));
+    program.balance->send("1\r\n");
+    QVERIFY(test::waitUntil([&] { return program.errors.contains("cannot write"); }, kPatienceMs));
+    program.balance->send("2\r\n");
+    program.runFor(500);
+    QVERIFY(QDir(program.work.path()).mkdir(QStringLiteral("MISSING")));
+    program.runFor(3000);
+    QVERIFY2(program.running(), program.errors.constData());
+    program.balance->send("3\r\n");
+    QVERIFY(program.finishes());
+    QVERIFY2(program.endedCleanly(), program.errors.constData());
+    QCOMPARE(readFile(program.path(QStringLiteral("MISSING/OUT.TXT"))),
+             QByteArray("1\r\n2\r\n3\r\n\r\n"));
+}
+
+void TestUnattended::dueExitGoesToRescueFile()
+{
+    // The response file can never be written: after half a minute of tries the text goes to a
+    // rescue file, the error channel names it, and the run ends with a failure.
+    Program program({"R<MISSING/OUT.TXT", "C<PRT", "E<1000"});
+    QVERIFY(program.balanceGets(kPrintCommand));
+    QVERIFY2(program.finishes(3 * kPatienceMs), program.errors.constData());
+    QVERIFY2(program.endedWith(3), program.errors.constData());
+    const QDir rescues(program.data.filePath(QStringLiteral("Rerezer")));
+    const QStringList names = rescues.entryList({QStringLiteral("rescued_*")}, QDir::Files);
+    QCOMPARE(names.size(), 1);
+    QVERIFY2(program.errors.contains(rescues.filePath(names.first()).toLocal8Bit()),
+             program.errors.constData());
+    QCOMPARE(readFile(rescues.filePath(names.first())), firstWeightLine() + "\r\n");
+}
+
+void TestUnattended::commandTheLineDoesNotTakeHoldsStartUpForLimitedTime()
+{
+    // The line takes nothing: start-up gives the command up after a while, says so, and the run
+    // goes on to its end.
+    Program program({"R<OUT.TXT", "C<PRT", "E<1000"});
+    program.balance->holdProgramOutput(true);
+    QVERIFY2(program.finishes(3 * kPatienceMs), program.errors.constData());
+    QVERIFY2(program.endedCleanly(), program.errors.constData());
+    QVERIFY2(program.errors.contains("could not be sent"), program.errors.constData());
+    QVERIFY(QFile::exists(program.path(QStringLiteral("OUT.TXT"))));
+}
+
 void TestUnattended::helpVersionAndMistakes()
 {
     QProcess process;
@@ -348,6 +419,76 @@ void TestUnattended::helpVersionAndMistakes()
     QVERIFY(process.waitForFinished(kPatienceMs));
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(process.readAllStandardError().contains("unknown option --exit-after-idel"));
+}
+
+void TestUnattended::withoutDisplay()
+{
+    // No window system at all: the command line is still answered as the README says.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(REREZER_PROGRAM), {"--exit-after-idel=5000"});
+    QVERIFY(process.waitForFinished(kPatienceMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardError().contains("unknown option --exit-after-idel"));
+
+    // Without switches there is nothing to do without a window.
+    process.start(QStringLiteral(REREZER_PROGRAM), {});
+    QVERIFY(process.waitForFinished(kPatienceMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("needs a display"));
+
+    // With switches the run does everything, without a window, and says so once.
+    Program program({"--response-file=out.txt", "--command=PRT", "--exit-after=1000"}, false,
+                    false);
+    QVERIFY(program.balanceGets(kPrintCommand));
+    QVERIFY2(program.finishes(), program.errors.constData());
+    QVERIFY2(program.endedCleanly(), program.errors.constData());
+    QCOMPARE(program.errors.count("running without a window"), 1);
+    QCOMPARE(readFile(program.path(QStringLiteral("out.txt"))), firstWeightLine() + "\r\n");
+}
+
+void TestUnattended::stopSignalRunsTheClosingSteps_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("autolog");
+    QTest::newRow("SIGTERM, response file") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT, response file") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP, response file") << int(SIGHUP) << false;
+    QTest::newRow("SIGTERM, automatic logging") << int(SIGTERM) << true;
+}
+
+void TestUnattended::stopSignalRunsTheClosingSteps()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, autolog);
+    // Neither run would end or write by itself for ten minutes.
+    Program program(autolog ? QStringList{"A<LOG_", "E<R600000", "C<HELLO"}
+                            : QStringList{"R<OUT.TXT", "E<R600000", "C<HELLO"});
+    QVERIFY(program.balanceGets(kHello));
+    // Lines keep coming until the signal; a slow program may miss the first ones, not all.
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] { program.balance->send("1\r\n"); });
+    sender.start(200);
+    program.runFor(1500);
+    QCOMPARE(::kill(static_cast<pid_t>(program.process.processId()), signal), 0);
+    QVERIFY2(program.finishes(), program.errors.constData());
+    sender.stop();
+    QVERIFY2(program.endedWith(128 + signal), program.errors.constData());
+    QByteArray kept;
+    if (autolog) {
+        const QStringList logs = program.files(QStringLiteral("LOG_"));
+        QCOMPARE(logs.size(), 1);
+        kept = readFile(program.path(logs.first()));
+    } else {
+        kept = readFile(program.path(QStringLiteral("OUT.TXT")));
+    }
+    QVERIFY2(kept.size() >= 5 && kept == QByteArray("1\r\n").repeated(kept.size() / 3) + "\r\n",
+             kept.constData());
 }
 
 void TestUnattended::typingOffDoesNotHoldTheRun_data()

@@ -1,5 +1,6 @@
 #include "serial/os.h"
 
+#include <QFileInfo>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -12,6 +13,17 @@ namespace rz::os {
 QString defaultDeviceName(int portNumber)
 {
     return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+}
+
+QString permissionHint(const QString &device)
+{
+    // Serial devices belong to a group (dialout on Debian) whose members may open them.
+    QString group = QFileInfo(device).group();
+    if (group.isEmpty() || group == QLatin1String("root"))
+        group = QStringLiteral("dialout");
+    return QStringLiteral(". Only members of the group %1 may open it: add your user with "
+                          "\"sudo usermod -aG %1 $USER\", then log out and in again")
+        .arg(group);
 }
 
 qint64 driverOutputQueue(qintptr handle)

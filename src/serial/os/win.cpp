@@ -9,6 +9,12 @@ QString defaultDeviceName(int portNumber)
     return QStringLiteral("COM%1").arg(portNumber);
 }
 
+QString permissionHint(const QString &)
+{
+    // Windows refuses a port that another program holds open.
+    return QStringLiteral(". Another program may be using it: close that program first");
+}
+
 qint64 driverOutputQueue(qintptr handle)
 {
     COMSTAT status{};
