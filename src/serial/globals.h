@@ -2,6 +2,7 @@
 
 #include "core/option.h"
 #include "core/responsetext.h"
+#include "serial/downloadsession.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -53,6 +54,8 @@ public:
     bool line_end_sent = false;
     bool watch_events = false;
     int download_state = 0;
+    // Whether a firmware download runs; while it does, nothing else uses the line.
+    DownloadSession downloadSession;
 
     // Opens the port if needed; says "Selected Port not ready" when it cannot.
     bool EnsurePortOpen();

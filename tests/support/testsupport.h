@@ -6,6 +6,7 @@
 #include "core/messageboxes.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
+#include "serial/simulatedportbackend.h"
 #include "serial/systemclock.h"
 #include "serial/terminal.h"
 #include "settings/settingsstore.h"
@@ -13,6 +14,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
@@ -93,6 +95,10 @@ struct Rig
     Clock &clock;
     RecordingMessageBoxes boxes;
     RecordingKeystrokes keystrokes;
+    // The in-process simulated balance's options, taken when the port opens on "simulated", and
+    // the one behind the port then.
+    sim::BalanceModel::Options simOptions;
+    QPointer<SimulatedPortBackend> simulated;
     CommPort port;
     Globals g;
     Terminal terminal;
