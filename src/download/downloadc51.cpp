@@ -68,7 +68,7 @@ QString oneLine(QString text)
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+    return text.trimmed();
 }
 } // namespace
 
@@ -310,8 +310,13 @@ void DownloadC51::TransferC51(bool main_board)
     QByteArray received = g.CollectInput(0, true);
     state(QStringLiteral("Wait for checksum"));
     const QByteArray expected = checksumText(sum);
-    if (!holds(received, expected))
-        received = g.WaitForText(kChecksumWait, expected, true);
+    // What came before the wait is kept: a wrong checksum that is already in must be reported
+    // as what it is, not as no checksum at all. Line ends left over from an earlier answer say
+    // nothing and are not kept.
+    if (!holds(received, expected)) {
+        const QByteArray before = received.trimmed().isEmpty() ? QByteArray() : received;
+        received = before + g.WaitForText(kChecksumWait, expected, true);
+    }
 
     bool succeeded = false;
     QString outcome;

@@ -142,6 +142,7 @@ private slots:
     void faults_data();
     void faults();
     void checksumAlreadyWaitingNeedsNoWait();
+    void wrongChecksumAlreadyWaitingIsReported();
     void mismatchAnsweredNoSendsNothingMore();
     void silentBalanceAnsweredYes();
     void filesThatCannotBeSentAreRefusedBeforeAnythingIsSent_data();
@@ -340,7 +341,7 @@ void TestDownloadC51::faults()
         QVERIFY(bench.c51.buttonEnabled);
         QCOMPARE(bench.rig.g.download_state, 0);
         QCOMPARE(outcome.text,
-                 QString(lastState).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+                 QString(lastState).replace(QLatin1String("\r\n"), QLatin1String(" ")).trimmed());
         // OK closes it.
         QVERIFY(bench.c51.press());
         QVERIFY(!bench.c51.loaded);
@@ -379,6 +380,26 @@ void TestDownloadC51::checksumAlreadyWaitingNeedsNoWait()
     const qint64 waiting = bench.c51.timeOfState(QStringLiteral("Wait for checksum"));
     QVERIFY(waiting > 0);
     QCOMPARE(bench.c51.timeOfState(QStringLiteral("Download successful")), waiting);
+}
+
+void TestDownloadC51::wrongChecksumAlreadyWaitingIsReported()
+{
+    // A wrong checksum line that is in before the wait is what the error names, with whatever
+    // comes during the wait after it.
+    sim::BalanceModel::Options options = Bench::quietBalance();
+    options.wrongChecksum = true;
+    Bench bench(options);
+    bench.c51.onState = [&](const QString &text) {
+        if (text.endsWith(QStringLiteral("Done: 0x80")))
+            bench.port().injectReceived("CHK 0BAD\r\n");
+    };
+    const DownloadOutcome outcome =
+        bench.run(bench.file(QStringLiteral("N1234567.P01"), QByteArray(128, '\x01')));
+    QCOMPARE(outcome.result, Result::Failed);
+    // (The LF behind "WRITE OK" was still on the line when the text came in.)
+    QCOMPARE(bench.c51.stateText,
+             QStringLiteral("Download error (CHK 0080): CHK 0BAD\r\n\nCHK 0081\r\n"));
+    bench.verifyUserLine();
 }
 
 void TestDownloadC51::mismatchAnsweredNoSendsNothingMore()
