@@ -152,6 +152,8 @@ DownloadOutcome DownloadC51::run(Board board)
         g.SendCommand(
             c51SizeCommand(board == Board::Main ? kMainSizeCommand : kAddOnSizeCommand, size));
         const QByteArray reply = g.WaitForText(kWriteOkWait, kWriteOk, true);
+        // Cancel pressed during the wait: no block goes out behind a closed window.
+        step();
         if (holds(reply, kWriteOk))
             TransferC51(board == Board::Main);
         else

@@ -3,6 +3,7 @@
 // blocks, the state texts of the window, the faults of a real balance, the refusals, and the
 // user's line settings back on every way out. Seconds of protocol pauses run in milliseconds.
 
+#include "core/hex.h"
 #include "core/programfile.h"
 #include "download/downloadcommand.h"
 #include "serial/portnaming.h"
@@ -151,6 +152,7 @@ private slots:
     void c161FileIsCheckedThenNotDownloaded();
     void cancelDuringTheSetUpStopsThere_data();
     void cancelDuringTheSetUpStopsThere();
+    void cancelWhileWaitingForWriteOkSendsNoBlock();
     void refusedSettingEndsTheDownload();
     void deviceGoneDuringTheTransferEndsTheDownload();
     void identityWaitTakesTheFullTime();
@@ -522,6 +524,10 @@ void TestDownloadC51::cancelDuringTheSetUpStopsThere_data()
         << "Change to 19200" << QByteArray("\r\nREADE3F0\r\n\r\nQAXRS\r\nDOWNLOAD\r\n");
     QTest::newRow("main, at the start") << "N1234567.P01"
                                         << "Initialize System" << QByteArray("\r\nREADE3F0\r\n");
+    QTest::newRow("main, before the size command")
+        << "N1234567.P01"
+        << "Wait for response of Balance"
+        << QByteArray("\r\nREADE3F0\r\n\r\nQAXRS\r\nDOWNLOAD\r\n\r\nDOWNLOAD\r\n\r\nQAXRS\r\n");
     QTest::newRow("add-on, before the size command")
         << "R0X12345.A01"
         << "Wait for response of add_on"
@@ -542,6 +548,26 @@ void TestDownloadC51::cancelDuringTheSetUpStopsThere()
     const DownloadOutcome outcome = bench.run(bench.file(file, counting(10)));
     QCOMPARE(outcome.result, Result::Cancelled);
     QCOMPARE(bench.port().arrivedBytes(), arrived);
+    QVERIFY(!bench.c51.loaded);
+    bench.verifyUserLine();
+}
+
+void TestDownloadC51::cancelWhileWaitingForWriteOkSendsNoBlock()
+{
+    // Pressed while the size command's answer is awaited (seen in the trace): the WRITE OK that
+    // comes is not followed by blocks behind a closed window.
+    Bench bench;
+    Globals &g = bench.rig.g;
+    g.options.mnuWatchReceive.setChecked(true);
+    QObject::connect(&g.watch, &ResponseText::appended, &g, [&] {
+        if (g.watch.bytes().contains(traceHex("Wait on response: 'WRITE OK'")))
+            bench.c51.press();
+    });
+    const DownloadOutcome outcome =
+        bench.run(bench.file(QStringLiteral("N1234567.P01"), counting(10)));
+    QCOMPARE(outcome.result, Result::Cancelled);
+    QVERIFY(bench.port().arrivedBytes().endsWith("WFADDR 0 80\r\n"));
+    QVERIFY(bench.model().c51Data().isEmpty());
     QVERIFY(!bench.c51.loaded);
     bench.verifyUserLine();
 }
