@@ -8,6 +8,8 @@
 #include "serial/globals.h"
 #include "settings/settingsstore.h"
 
+#include <QScopeGuard>
+
 namespace rz {
 
 namespace {
@@ -127,7 +129,9 @@ DownloadOutcome DownloadC51::run(Board board)
     m_buttonPressed = false;
     if (m_window.load())
         g.download_state = 0;
+    // The window outlives this download: a press after it has ended must not reach it.
     m_window.onButtonPressed = [this] { m_buttonPressed = true; };
+    const auto forgetButton = qScopeGuard([this] { m_window.onButtonPressed = nullptr; });
 
     if (board == Board::Main)
         g.response.clear(); // its count and caption stay

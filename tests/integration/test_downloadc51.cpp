@@ -344,7 +344,8 @@ void TestDownloadC51::faults()
         QCOMPARE(bench.rig.g.download_state, 0);
         QCOMPARE(outcome.text,
                  QString(lastState).replace(QLatin1String("\r\n"), QLatin1String(" ")).trimmed());
-        // OK closes it.
+        // OK closes it; the download that has ended hears nothing of it.
+        QVERIFY(!bench.c51.onButtonPressed);
         QVERIFY(bench.c51.press());
         QVERIFY(!bench.c51.loaded);
     }
