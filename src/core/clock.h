@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QtGlobal>
+#include <functional>
 
 namespace rz {
 
@@ -27,6 +28,17 @@ public:
     // Handles events as they come, sleeping in between, and returns after at least one event was
     // handled or when deadlineMs (on elapsedMs()) has come.
     virtual void pumpEventsUntil(qint64 deadlineMs) = 0;
+    // Blocks without handling events until deadlineMs (the timed reads that must not pump). A
+    // virtual clock advances to the deadline or to the next wake-up, whichever comes first, and
+    // runs the wake-ups that are due.
+    virtual void sleepUntil(qint64 deadlineMs) = 0;
+
+    // Runs fn once, when the clock has reached atMs: from the event loop on the system clock;
+    // from whichever wait advances a virtual clock past it. Callers that go away first cancel it.
+    // Wake-ups drive the simulated balance; fn must not wait itself.
+    using WakeUpId = quint64;
+    virtual WakeUpId wakeUpAt(qint64 atMs, std::function<void()> fn) = 0;
+    virtual void cancelWakeUp(WakeUpId id) = 0;
 
     // Seconds since midnight, single precision.
     float secondsSinceMidnight() const;

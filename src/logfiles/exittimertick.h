@@ -71,6 +71,8 @@ private:
     // Since when (the clock's milliseconds) an exit has been due and held by a failed write; -1
     // while none is due. While line ends restart the exit timer, received bytes take it back.
     qint64 m_exitDueSince = -1;
+    // A tick came during a download and runs when it has ended.
+    bool m_waitingForDownload = false;
 };
 
 } // namespace rz

@@ -3,6 +3,7 @@
 #include "core/focusprobe.h"
 #include "core/option.h"
 #include "core/responsetext.h"
+#include "serial/downloadsession.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -59,6 +60,8 @@ public:
     // The program's exit status once the window has closed: not 0 when something could not be
     // written where it belonged.
     int exit_status = 0;
+    // Whether a firmware download runs; while it does, nothing else uses the line.
+    DownloadSession downloadSession;
 
     // Opens the port if needed; says "Selected Port not ready" when it cannot.
     bool EnsurePortOpen();

@@ -1,6 +1,7 @@
 #include "serial/systemclock.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 namespace rz {
@@ -14,6 +15,11 @@ constexpr qint64 kOffsetMinuteMs = 60 * 1000;
 SystemClock::SystemClock()
 {
     m_timer.start();
+}
+
+SystemClock::~SystemClock()
+{
+    qDeleteAll(m_wakeUps);
 }
 
 QDateTime SystemClock::currentDateTime() const
@@ -51,6 +57,40 @@ void SystemClock::pumpEventsUntil(qint64 deadlineMs)
     wake.setTimerType(Qt::PreciseTimer);
     wake.start(static_cast<int>(std::min(left, kMaxSleepMs)));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace rz
+
+namespace rz {
+
+void SystemClock::sleepUntil(qint64 deadlineMs)
+{
+    const qint64 left = deadlineMs - elapsedMs();
+    if (left > 0)
+        QThread::msleep(static_cast<unsigned long>(left));
+}
+
+Clock::WakeUpId SystemClock::wakeUpAt(qint64 atMs, std::function<void()> fn)
+{
+    const WakeUpId id = m_nextId++;
+    auto *timer = new QTimer;
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, id, fn = std::move(fn)] {
+        // Gone from the table before it runs: fn may schedule the next one.
+        if (QTimer *t = m_wakeUps.take(id))
+            t->deleteLater();
+        fn();
+    });
+    m_wakeUps.insert(id, timer);
+    timer->start(static_cast<int>(std::max<qint64>(0, atMs - elapsedMs())));
+    return id;
+}
+
+void SystemClock::cancelWakeUp(WakeUpId id)
+{
+    // Not the one running now: that one has left the table already.
+    delete m_wakeUps.take(id);
 }
 
 } // namespace rz

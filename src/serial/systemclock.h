@@ -3,6 +3,9 @@
 #include "core/clock.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+
+class QTimer;
 
 namespace rz {
 
@@ -17,10 +20,16 @@ public:
     static constexpr qint64 kMaxSleepMs = 1000;
 
     SystemClock();
+    ~SystemClock() override;
+    SystemClock(const SystemClock &) = delete;
+    SystemClock &operator=(const SystemClock &) = delete;
     QDateTime currentDateTime() const override;
     qint64 elapsedMs() const override;
     void pumpEvents() override;
     void pumpEventsUntil(qint64 deadlineMs) override;
+    void sleepUntil(qint64 deadlineMs) override;
+    WakeUpId wakeUpAt(qint64 atMs, std::function<void()> fn) override;
+    void cancelWakeUp(WakeUpId id) override;
 
 private:
     QElapsedTimer m_timer;
@@ -29,6 +38,8 @@ private:
     // the time zone file each time; the offset is read again once a minute instead.
     mutable qint64 m_offsetMinuteMs = -1;
     mutable int m_offsetSeconds = 0;
+    QHash<WakeUpId, QTimer *> m_wakeUps;
+    WakeUpId m_nextId = 1;
 };
 
 } // namespace rz

@@ -7,19 +7,61 @@ namespace rz::sim {
 namespace {
 // The print command: the balance answers with the weight it shows.
 constexpr char kPrintCommand[] = "PRT";
-// How long the balance takes to answer a command.
-constexpr qint64 kAnswerDelayMs = 5;
+// Reads the main board's identity, three characters told as six hex digits.
+constexpr char kReadIdentity[] = "READE3F0";
+// Asks the add-on board for its identity, three characters.
+constexpr char kAddOnIdentity[] = "^CID";
+// Send the main board and the add-on board into their download modes.
+constexpr char kMainDownload[] = "DOWNLOAD";
+constexpr char kAddOnDownload[] = "^DOWNLOAD";
+// The size command of each board, then the padded size in hex digits.
+constexpr char kMainSizeCommand[] = "WFADDR 0 ";
+constexpr char kAddOnSizeCommand[] = "^WFADDR 0 ";
+// The answer to a size command the board takes.
+constexpr char kWriteOk[] = "WRITE OK\r\n";
+// The last of the closing commands of both downloads: the board goes back to normal use (the
+// "OFF" and "@N" before it are taken and change nothing here).
+constexpr char kDownloadOff[] = "^OFF";
+// How long a board takes to switch its line to another mode's settings: the rest of the line
+// end of the command that asked for it still comes at the old ones.
+constexpr qint64 kModeSwitchMs = 5;
 // Largest step of the drift between two readings, in grams.
 constexpr double kDriftStep = 0.002;
+// Line settings of both C51 downloads.
+constexpr int kC51Baud = 19200;
 } // namespace
 
 BalanceModel::BalanceModel(Options options, qint64 nowMs)
     : m_options(std::move(options)), m_weight(m_options.startWeight), m_random(m_options.seed)
 {
+    if (m_options.mute)
+        return;
     if (!m_options.sendOnce.isEmpty())
         m_pending.push_back({nowMs, m_options.sendOnce});
     if (!m_options.silent && m_options.weightIntervalMs > 0)
         m_nextWeightMs = nowMs + m_options.weightIntervalMs;
+}
+
+PortSettings BalanceModel::c51DownloadLine()
+{
+    PortSettings line;
+    line.baud = kC51Baud;
+    line.parity = PortSettings::Parity::None;
+    line.dataBits = 8;
+    line.stopBits = PortSettings::StopBits::One;
+    return line;
+}
+
+std::optional<PortSettings> BalanceModel::line() const
+{
+    switch (m_mode) {
+    case Mode::Normal:
+        return m_options.line;
+    case Mode::C51Main:
+    case Mode::C51AddOn:
+        return c51DownloadLine();
+    }
+    return m_options.line;
 }
 
 QByteArray BalanceModel::weightLine(double grams)
@@ -36,28 +78,158 @@ double BalanceModel::nextWeight()
     return m_weight;
 }
 
+char BalanceModel::garbled(char byte)
+{
+    // Bit patterns read at the wrong speed or framing: high bytes only.
+    const auto b = static_cast<unsigned char>(byte);
+    return static_cast<char>(0x80 | ((b * 37u + 11u) & 0x7F));
+}
+
 void BalanceModel::receive(const QByteArray &bytes, qint64 nowMs)
 {
-    for (const char c : bytes) {
-        if (c == '\r' || c == '\n') {
-            if (!m_commandLine.isEmpty())
-                handleCommand(m_commandLine, nowMs);
-            m_commandLine.clear();
-        } else if (m_commandLine.size() < kMaxCommandLength) {
-            m_commandLine.append(c);
-        }
+    for (const char c : bytes)
+        receiveByte(c, nowMs);
+}
+
+void BalanceModel::receiveByte(char byte, qint64 nowMs)
+{
+    switchModeIfDue(nowMs);
+    if (m_skipLf) {
+        m_skipLf = false;
+        if (byte == '\n')
+            return;
     }
+    switch (m_mode) {
+    case Mode::Normal:
+        commandByte(byte, nowMs);
+        return;
+    case Mode::C51Main:
+    case Mode::C51AddOn:
+        if (m_c51Left > 0)
+            c51DataByte(byte, nowMs);
+        else
+            commandByte(byte, nowMs);
+        return;
+    }
+}
+
+void BalanceModel::commandByte(char byte, qint64 nowMs)
+{
+    if (byte == '\r' || byte == '\n') {
+        const QByteArray command = m_commandLine;
+        m_commandLine.clear();
+        m_skipLf = byte == '\r';
+        if (!command.isEmpty())
+            handleCommand(command, nowMs);
+    } else if (m_commandLine.size() < kMaxCommandLength) {
+        m_commandLine.append(byte);
+    }
+}
+
+void BalanceModel::answer(const QByteArray &bytes, qint64 nowMs)
+{
+    if (!m_options.mute)
+        m_pending.push_back({nowMs + m_options.answerDelayMs, bytes});
+}
+
+void BalanceModel::enterMode(Mode mode, qint64 nowMs)
+{
+    m_nextMode = mode;
+    m_modeSwitchMs = nowMs + kModeSwitchMs;
+}
+
+void BalanceModel::switchModeIfDue(qint64 nowMs)
+{
+    if (m_modeSwitchMs < 0 || m_modeSwitchMs > nowMs)
+        return;
+    const qint64 at = m_modeSwitchMs;
+    m_modeSwitchMs = -1;
+    m_mode = m_nextMode;
+    m_commandLine.clear();
+    m_c51Left = 0;
+    // Weights come in normal use only.
+    m_nextWeightMs = -1;
+    if (m_mode == Mode::Normal && !m_options.mute && !m_options.silent &&
+        m_options.weightIntervalMs > 0)
+        m_nextWeightMs = at + m_options.weightIntervalMs;
 }
 
 void BalanceModel::handleCommand(const QByteArray &command, qint64 nowMs)
 {
     ++m_commandsReceived;
-    if (command.trimmed().toUpper() == kPrintCommand)
-        m_pending.push_back({nowMs + kAnswerDelayMs, weightLine(nextWeight())});
+    m_commands.append({nowMs, m_mode, command});
+    switch (m_mode) {
+    case Mode::Normal:
+        handleNormal(command, nowMs);
+        return;
+    case Mode::C51Main:
+    case Mode::C51AddOn:
+        handleC51(command, nowMs);
+        return;
+    }
+}
+
+void BalanceModel::handleNormal(const QByteArray &command, qint64 nowMs)
+{
+    const QByteArray upper = command.trimmed().toUpper();
+    if (upper == kPrintCommand) {
+        answer(weightLine(nextWeight()), nowMs);
+    } else if (command == kReadIdentity) {
+        answer(m_options.identity.toHex().toUpper() + "\r\n", nowMs);
+    } else if (command == kAddOnIdentity) {
+        answer(m_options.addOnIdentity + "\r\n", nowMs);
+    } else if (command == kMainDownload) {
+        enterMode(Mode::C51Main, nowMs);
+    } else if (command == kAddOnDownload) {
+        enterMode(Mode::C51AddOn, nowMs);
+    }
+}
+
+void BalanceModel::handleC51(const QByteArray &command, qint64 nowMs)
+{
+    const bool main = m_mode == Mode::C51Main;
+    const QByteArray sizeCommand = main ? kMainSizeCommand : kAddOnSizeCommand;
+    if (command.startsWith(sizeCommand)) {
+        if (m_options.noWriteOk)
+            return;
+        bool ok = false;
+        const qint64 size = command.mid(sizeCommand.size()).toLongLong(&ok, 16);
+        if (!ok || size < 0)
+            return;
+        m_c51Announced = size;
+        m_c51Left = size;
+        m_c51Data.clear();
+        m_c51Sum = 0;
+        answer(kWriteOk, nowMs);
+        if (size == 0)
+            c51DataByte(0, nowMs); // nothing to take: the checksum follows at once
+        return;
+    }
+    if (command == kDownloadOff)
+        enterMode(Mode::Normal, nowMs);
+}
+
+void BalanceModel::c51DataByte(char byte, qint64 nowMs)
+{
+    if (m_c51Left > 0) {
+        m_c51Data.append(byte);
+        m_c51Sum += static_cast<unsigned char>(byte);
+        --m_c51Left;
+    }
+    if (m_c51Left > 0)
+        return;
+    quint32 told = m_c51Sum & 0xFFFF;
+    if (m_options.wrongChecksum)
+        told = (told + 1) & 0xFFFF;
+    QByteArray text = "CHK " + QByteArray::number(told, 16).rightJustified(4, '0').toUpper();
+    if (m_options.lowerCaseChecksum)
+        text = text.toLower();
+    answer(text + "\r\n", nowMs);
 }
 
 QByteArray BalanceModel::takeOutput(qint64 nowMs)
 {
+    switchModeIfDue(nowMs);
     QByteArray out;
     while (m_nextWeightMs >= 0 && m_nextWeightMs <= nowMs) {
         m_pending.push_back({m_nextWeightMs, weightLine(nextWeight())});
@@ -75,6 +247,8 @@ QByteArray BalanceModel::takeOutput(qint64 nowMs)
 qint64 BalanceModel::nextDueMs() const
 {
     qint64 next = m_nextWeightMs;
+    if (m_modeSwitchMs >= 0 && (next < 0 || m_modeSwitchMs < next))
+        next = m_modeSwitchMs;
     for (const Pending &p : m_pending)
         if (next < 0 || p.dueMs < next)
             next = p.dueMs;

@@ -15,6 +15,26 @@ namespace rz::sim {
 namespace {
 constexpr qsizetype kReadChunk = 65536;
 
+struct Speed
+{
+    speed_t code;
+    int baud;
+};
+constexpr Speed kSpeeds[] = {
+    {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},     {B150, 150},
+    {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},   {B1800, 1800},
+    {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200}, {B38400, 38400},
+    {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
+};
+
+int baudOf(speed_t code)
+{
+    for (const Speed &s : kSpeeds)
+        if (s.code == code)
+            return s.baud;
+    return 0;
+}
+
 QString errnoText(const char *what)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(what),
@@ -96,6 +116,16 @@ void PtyBalance::closeMaster()
     }
 }
 
+bool PtyBalance::programLine(int *baud, bool *rtsCts) const
+{
+    termios tio{};
+    if (m_master < 0 || ::tcgetattr(m_master, &tio) != 0)
+        return false;
+    *baud = baudOf(::cfgetospeed(&tio));
+    *rtsCts = (tio.c_cflag & CRTSCTS) != 0;
+    return true;
+}
+
 void PtyBalance::onReadable()
 {
     QByteArray buffer(kReadChunk, Qt::Uninitialized);
@@ -108,7 +138,23 @@ void PtyBalance::onReadable()
     }
     buffer.truncate(n);
     m_received.append(buffer);
-    m_model->receive(buffer, m_clock.elapsed());
+    int baud = 0;
+    bool rtsCts = false;
+    programLine(&baud, &rtsCts);
+    const qint64 now = m_clock.elapsed();
+    for (const char c : std::as_const(buffer)) {
+        // Looked at for each byte: a command may switch the balance's line mid-piece.
+        const std::optional<PortSettings> line = m_model->line();
+        const bool garbled = line && baud != 0 && line->baud != baud;
+        Arrival *last = m_arrivals.empty() ? nullptr : &m_arrivals.back();
+        if (last && last->baud == baud && last->rtsCts == rtsCts && last->garbled == garbled) {
+            last->bytes.append(c);
+            last->lastMs = now;
+        } else {
+            m_arrivals.push_back({now, now, QByteArray(1, c), baud, rtsCts, garbled});
+        }
+        m_model->receive(QByteArray(1, garbled ? BalanceModel::garbled(c) : c), now);
+    }
     emit bytesReceived(buffer);
     onTick();
 }
@@ -122,7 +168,15 @@ void PtyBalance::onTick()
 {
     if (!m_model || m_master < 0)
         return;
-    const QByteArray due = m_model->takeOutput(m_clock.elapsed());
+    QByteArray due = m_model->takeOutput(m_clock.elapsed());
+    // The program makes out what the balance says only at the balance's speed.
+    int baud = 0;
+    bool rtsCts = false;
+    const std::optional<PortSettings> line = m_model->line();
+    if (line && programLine(&baud, &rtsCts) && baud != 0 && baud != line->baud) {
+        for (char &c : due)
+            c = BalanceModel::garbled(c);
+    }
     // A line that takes nothing more (no program has the port open and reads) loses what the
     // balance sends meanwhile, as a real line does; it is not stored up for later.
     if (!due.isEmpty() && m_out.isEmpty())

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
@@ -15,6 +16,10 @@ namespace rz::sim {
 
 // The simulated balance on a pseudo-terminal: the program opens slavePath() like any serial
 // device, and the model answers on the master side. Runs in the thread's event loop.
+//
+// A pseudo-terminal has no line time and takes neither parity nor 7 data bits, but it keeps the
+// speed and RTS/CTS the program sets: bytes the program sends at another speed than the
+// balance's arrive garbled, and so do the balance's own to a program at another speed.
 class PtyBalance : public QObject
 {
     Q_OBJECT
@@ -28,7 +33,26 @@ public:
 
     // Everything the program has sent so far.
     const QByteArray &received() const { return m_received; }
-    void clearReceived() { m_received.clear(); }
+    void clearReceived()
+    {
+        m_received.clear();
+        m_arrivals.clear();
+    }
+
+    // What the program sent, one piece per run of equal line settings as the program had set
+    // them on its side when the piece was read (the master side shows the speed and RTS/CTS).
+    struct Arrival
+    {
+        qint64 firstMs; // on the balance's clock
+        qint64 lastMs;
+        QByteArray bytes; // as sent; the balance got them garbled when `garbled`
+        int baud;
+        bool rtsCts;
+        bool garbled;
+    };
+    const std::vector<Arrival> &arrivals() const { return m_arrivals; }
+    // The speed and RTS/CTS the program has set on its side now; false when they cannot be read.
+    bool programLine(int *baud, bool *rtsCts) const;
     // Sends bytes as if the balance sent them, after what is already queued.
     void send(const QByteArray &bytes);
     // Bytes queued but not yet taken by the pseudo-terminal.
@@ -63,6 +87,7 @@ private:
     QByteArray m_out;
     qsizetype m_outPos = 0; // what of m_out has gone out already
     QByteArray m_received;
+    std::vector<Arrival> m_arrivals;
 };
 
 } // namespace rz::sim

@@ -64,7 +64,13 @@ void MemorySettingsStore::write(const QString &section, const QString &key, cons
 }
 
 Rig::Rig(const QString &device, Clock *clockOverride, KeystrokeOutput *keystrokesOverride)
-    : clock(clockOverride ? *clockOverride : systemClock), port(backendFactory(store, clock)),
+    : clock(clockOverride ? *clockOverride : systemClock),
+      port([this, devices = backendFactory(store, clock)](int number, QString *error) {
+          if (deviceForPort(store, number).compare(kSimulatedDevice, Qt::CaseInsensitive) != 0)
+              return devices(number, error);
+          simulated = new SimulatedPortBackend(clock, simOptions);
+          return static_cast<PortBackend *>(simulated.data());
+      }),
       g(port, clock, boxes, keystrokesOverride ? *keystrokesOverride : keystrokes), terminal(g)
 {
     if (!device.isEmpty())

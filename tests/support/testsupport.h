@@ -7,6 +7,7 @@
 #include "core/messageboxes.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
+#include "serial/simulatedportbackend.h"
 #include "serial/systemclock.h"
 #include "serial/terminal.h"
 #include "settings/settingsstore.h"
@@ -14,6 +15,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
@@ -115,6 +117,10 @@ struct Rig
     RecordingMessageBoxes boxes;
     RecordingKeystrokes keystrokes;
     ScriptedFocusProbe focus;
+    // The in-process simulated balance's options, taken when the port opens on "simulated", and
+    // the one behind the port then.
+    sim::BalanceModel::Options simOptions;
+    QPointer<SimulatedPortBackend> simulated;
     CommPort port;
     Globals g;
     Terminal terminal;

@@ -6,8 +6,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -31,7 +31,13 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A simulated laboratory balance on a pseudo-terminal. It prints the "
-                       "device to open, sends a weight line at an interval and answers PRT."));
+                       "device to open, sends a weight line at an interval and answers PRT.\n"
+                       "It tells its identity (READE3F0 for the main board, ^CID for the add-on "
+                       "board) and takes firmware in both C51 downloads: DOWNLOAD or ^DOWNLOAD "
+                       "switch it to 19200 baud, the size command gets WRITE OK, the bytes that "
+                       "follow get CHK and their 16-bit sum; ^OFF ends the download. Bytes at "
+                       "another speed than its own "
+                       "arrive garbled."));
     parser.addHelpOption();
     const QCommandLineOption interval(QStringLiteral("interval"),
                                       QStringLiteral("Milliseconds between weights (default 2000; "
@@ -48,7 +54,36 @@ int main(int argc, char *argv[])
     const QCommandLineOption link(QStringLiteral("link"),
                                   QStringLiteral("Also make a symbolic link to the device here."),
                                   QStringLiteral("path"));
-    parser.addOptions({interval, silent, sendFile, exitAfter, link});
+    const QCommandLineOption line(
+        QStringLiteral("line"),
+        QStringLiteral("The balance's own line settings in normal use, e.g. 9600,N,8,1 (default: "
+                       "whatever the program uses). A pseudo-terminal keeps only the speed."),
+        QStringLiteral("settings"));
+    const QCommandLineOption identity(
+        QStringLiteral("identity"),
+        QStringLiteral("The main board's identity, told in hex digits to READE3F0 (default N12)."),
+        QStringLiteral("abc"), QStringLiteral("N12"));
+    const QCommandLineOption addOnIdentity(
+        QStringLiteral("addon-identity"),
+        QStringLiteral("The add-on board's identity, told to ^CID (default R0X)."),
+        QStringLiteral("abc"), QStringLiteral("R0X"));
+    const QCommandLineOption answerDelay(QStringLiteral("answer-delay"),
+                                         QStringLiteral("Milliseconds before each answer "
+                                                        "(default 5)."),
+                                         QStringLiteral("ms"), QStringLiteral("5"));
+    const QCommandLineOption mute(QStringLiteral("mute"),
+                                  QStringLiteral("Fault: answer nothing at all (a balance that is "
+                                                 "off, or a wrong cable)."));
+    const QCommandLineOption noWriteOk(QStringLiteral("no-write-ok"),
+                                       QStringLiteral("Fault: ignore the size command of a "
+                                                      "download."));
+    const QCommandLineOption wrongChecksum(QStringLiteral("wrong-checksum"),
+                                           QStringLiteral("Fault: tell a checksum one off."));
+    const QCommandLineOption lowerCaseChecksum(
+        QStringLiteral("lower-case-checksum"),
+        QStringLiteral("Tell the checksum in lower case (chk 1a2b)."));
+    parser.addOptions({interval, silent, sendFile, exitAfter, link, line, identity, addOnIdentity,
+                       answerDelay, mute, noWriteOk, wrongChecksum, lowerCaseChecksum});
     parser.process(app);
 
     rz::sim::BalanceModel::Options options;
@@ -59,11 +94,29 @@ int main(int argc, char *argv[])
         return 2;
     }
     options.silent = parser.isSet(silent);
+    if (parser.isSet(line)) {
+        options.line = rz::PortSettings::parse(parser.value(line));
+        if (!options.line) {
+            std::fprintf(stderr, "balance-sim: --line wants settings such as 9600,N,8,1\n");
+            return 2;
+        }
+    }
+    options.identity = parser.value(identity).toLatin1();
+    options.addOnIdentity = parser.value(addOnIdentity).toLatin1();
+    options.answerDelayMs = parser.value(answerDelay).toInt(&ok);
+    if (!ok || options.answerDelayMs < 0) {
+        std::fprintf(stderr, "balance-sim: --answer-delay wants milliseconds, 0 or more\n");
+        return 2;
+    }
+    options.mute = parser.isSet(mute);
+    options.noWriteOk = parser.isSet(noWriteOk);
+    options.wrongChecksum = parser.isSet(wrongChecksum);
+    options.lowerCaseChecksum = parser.isSet(lowerCaseChecksum);
     if (parser.isSet(sendFile)) {
         QFile file(parser.value(sendFile));
         if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "balance-sim: cannot read %s: %s\n",
-                         qPrintable(file.fileName()), qPrintable(file.errorString()));
+            std::fprintf(stderr, "balance-sim: cannot read %s: %s\n", qPrintable(file.fileName()),
+                         qPrintable(file.errorString()));
             return 2;
         }
         options.sendOnce = file.readAll();
@@ -82,7 +135,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "balance-sim: cannot make the link %s\n", qPrintable(linkPath));
             return 1;
         }
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, [linkPath] { QFile::remove(linkPath); });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                         [linkPath] { QFile::remove(linkPath); });
     }
     std::printf("%s\n", qPrintable(balance.slavePath()));
     std::fflush(stdout);

@@ -1,0 +1,216 @@
+// The in-process simulated balance on its simulated line, on a virtual clock: the line takes its
+// time per character at the settings in force, garbles bytes sent at other settings than the
+// balance's, and every wait (the blocking one of CollectInput too) moves the clock only as far
+// as the next thing that happens.
+
+#include "serial/portnaming.h"
+#include "serial/virtualclock.h"
+#include "support/testsupport.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace rz;
+
+namespace {
+
+PortSettings settings(const char *text)
+{
+    return *PortSettings::parse(QString::fromLatin1(text));
+}
+
+// The program's side on the simulated balance, on a virtual clock.
+struct SimLine
+{
+    explicit SimLine(const char *balanceLine = nullptr, const char *programLine = "9600,E,7,1")
+    {
+        rig.simOptions.silent = true;
+        if (balanceLine)
+            rig.simOptions.line = settings(balanceLine);
+        rig.openPort(QString::fromLatin1(programLine));
+        rig.terminal.Clear_Received();
+    }
+    sim::BalanceModel &model() { return *rig.simulated->model(); }
+
+    VirtualClock clock;
+    test::Rig rig{kSimulatedDevice, &clock};
+};
+
+} // namespace
+
+class TestSimulatedLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void characterTime_data();
+    void characterTime();
+    void outputDrainsAtTheLineRate();
+    void bytesAtOtherSettingsArriveGarbled_data();
+    void bytesAtOtherSettingsArriveGarbled();
+    void answersAtOtherSettingsArriveGarbled();
+    void followsTheProgramWhenItHasNoLineOfItsOwn();
+    void collectInputWaitsOnTheVirtualClock();
+    void waitForTextEndsWhenTheAnswerIsThrough();
+    void pumpDelayRunsTheBalance();
+    void receiveEventsComeOnTheVirtualClock();
+};
+
+void TestSimulatedLine::characterTime_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<double>("ms");
+    QTest::newRow("9600,N,8,1: 10 bits") << "9600,N,8,1" << 10.0 / 9.6;
+    QTest::newRow("9600,E,7,1: 10 bits") << "9600,E,7,1" << 10.0 / 9.6;
+    QTest::newRow("19200,N,8,1") << "19200,N,8,1" << 10.0 / 19.2;
+    QTest::newRow("1200,E,8,2: 12 bits") << "1200,E,8,2" << 12.0 / 1.2;
+    QTest::newRow("2400,N,7,1.5: 9.5 bits") << "2400,N,7,1.5" << 9.5 / 2.4;
+}
+
+void TestSimulatedLine::characterTime()
+{
+    QFETCH(QString, line);
+    QFETCH(double, ms);
+    QVERIFY(qFuzzyCompare(SimulatedPortBackend::characterMs(*PortSettings::parse(line)), ms));
+}
+
+void TestSimulatedLine::outputDrainsAtTheLineRate()
+{
+    // A 128-byte block at 19200 baud takes 66.7 ms on the line; the output buffer count says
+    // what has not yet gone.
+    SimLine line(nullptr, "19200,N,8,1");
+    CommPort &port = line.rig.port;
+    port.output(QByteArray(128, 'A'));
+    QCOMPARE(port.outBufferCount(), 128);
+    line.clock.advance(33);
+    QCOMPARE(port.outBufferCount(), 128 - 63); // 63 complete characters of 0.52 ms
+    line.clock.advance(33);
+    QCOMPARE(port.outBufferCount(), 2);
+    line.clock.advance(1);
+    QCOMPARE(port.outBufferCount(), 0);
+    QCOMPARE(line.rig.simulated->arrivals().back().lastMs, 67);
+
+    // CollectInput(0) returns once the buffer has emptied, at the line's pace.
+    const qint64 start = line.clock.elapsedMs();
+    port.output(QByteArray(128, 'B'));
+    line.rig.g.CollectInput(0, false);
+    QCOMPARE(port.outBufferCount(), 0);
+    QVERIFY(line.clock.elapsedMs() - start >= 66);
+    QVERIFY(line.clock.elapsedMs() - start <= 68);
+}
+
+void TestSimulatedLine::bytesAtOtherSettingsArriveGarbled_data()
+{
+    QTest::addColumn<QString>("programLine");
+    QTest::addColumn<bool>("understood");
+    QTest::newRow("same settings") << "9600,E,7,1" << true;
+    QTest::newRow("other speed") << "19200,E,7,1" << false;
+    QTest::newRow("other parity") << "9600,N,7,1" << false;
+    QTest::newRow("other data bits") << "9600,E,8,1" << false;
+    QTest::newRow("other stop bits") << "9600,E,7,2" << false;
+}
+
+void TestSimulatedLine::bytesAtOtherSettingsArriveGarbled()
+{
+    QFETCH(QString, programLine);
+    QFETCH(bool, understood);
+    SimLine line("9600,E,7,1", qPrintable(programLine));
+    line.rig.terminal.SendText("PRT\\r");
+    line.rig.g.PumpDelay(0.5f);
+    QCOMPARE(line.model().commandsReceived(), understood ? 1 : 0);
+    QCOMPARE(line.rig.g.received_count, understood ? 13 : 0);
+    const auto &arrivals = line.rig.simulated->arrivals();
+    QCOMPARE(arrivals.size(), size_t(1));
+    QCOMPARE(arrivals.front().bytes, QByteArray("PRT\r\n"));
+    QCOMPARE(arrivals.front().garbled, !understood);
+    QCOMPARE(arrivals.front().settings, *PortSettings::parse(programLine));
+}
+
+void TestSimulatedLine::answersAtOtherSettingsArriveGarbled()
+{
+    // The balance goes into its download mode at 19200 baud; a program still at 9600 hears
+    // only noise from it, and is not heard.
+    SimLine line("9600,E,7,1");
+    Globals &g = line.rig.g;
+    g.MSComm1.output("DOWNLOAD\r\n");
+    g.PumpDelay(0.1f);
+    QCOMPARE(line.model().mode(), sim::BalanceModel::Mode::C51Main);
+    g.MSComm1.output("WFADDR 0 80\r\n");
+    QCOMPARE(g.WaitForText(0.5f, "WRITE OK", false), QByteArray());
+    QCOMPARE(line.model().c51Announced(), -1);
+
+    // The noise it heard stands in front of the next command: a line end clears it first, as
+    // the downloads do after every switch.
+    g.MSComm1.setSettings(QStringLiteral("19200,N,8,1"));
+    g.MSComm1.output("\r\nWFADDR 0 80\r\n");
+    // The wait ends once the expected text is in, before the line end behind it.
+    QVERIFY(g.WaitForText(0.5f, "WRITE OK", false).startsWith("WRITE OK"));
+    QCOMPARE(line.model().c51Announced(), 0x80);
+}
+
+void TestSimulatedLine::followsTheProgramWhenItHasNoLineOfItsOwn()
+{
+    // As a balance set to whatever the user chose: any setting is understood in normal use.
+    SimLine line(nullptr, "4800,O,7,2");
+    line.rig.terminal.SendText("PRT\\r");
+    line.rig.port.setSettings(QStringLiteral("1200,N,8,1"));
+    line.rig.terminal.SendText("PRT\\r");
+    line.rig.g.PumpDelay(0.5f);
+    QCOMPARE(line.rig.g.received_count, 26);
+}
+
+void TestSimulatedLine::collectInputWaitsOnTheVirtualClock()
+{
+    SimLine line;
+    Globals &g = line.rig.g;
+    QElapsedTimer real;
+    real.start();
+    g.MSComm1.output("PRT\r\n");
+    const qint64 start = line.clock.elapsedMs();
+    const QByteArray got = g.CollectInput(30.0f, true);
+    QCOMPARE(got.size(), 13);
+    QVERIFY(got.endsWith(" g\r\n"));
+    QCOMPARE(line.clock.elapsedMs() - start, 30000);
+    QVERIFY2(real.elapsed() < 10000, "thirty virtual seconds took real time");
+    QCOMPARE(g.response.bytes(), got);
+}
+
+void TestSimulatedLine::waitForTextEndsWhenTheAnswerIsThrough()
+{
+    // At 9600 baud each character takes 1.04 ms. The balance takes the command with its CR, the
+    // fourth character, at 4.2 ms (counted as 5: it counts whole milliseconds), answers 5 ms
+    // later, and the 13 characters of the answer are through at 5 + 5 + 13.5 = 23.5 ms.
+    SimLine line;
+    Globals &g = line.rig.g;
+    const qint64 start = line.clock.elapsedMs();
+    g.MSComm1.output("PRT\r\n");
+    const QByteArray got = g.WaitForText(2.0f, " g\r\n", false);
+    QVERIFY(got.endsWith(" g\r\n"));
+    QCOMPARE(line.clock.elapsedMs() - start, 24);
+}
+
+void TestSimulatedLine::pumpDelayRunsTheBalance()
+{
+    // Weights every 2 s: a pause of 10 s on the virtual clock brings four of them through (the
+    // fifth is still on the line at 10 s).
+    VirtualClock clock;
+    test::Rig rig(kSimulatedDevice, &clock);
+    rig.openPort(QStringLiteral("9600,E,7,1"));
+    rig.terminal.Clear_Received();
+    rig.g.PumpDelay(10.0f);
+    QCOMPARE(rig.g.received_count, 4 * 13);
+    QCOMPARE(clock.elapsedMs(), 10000);
+}
+
+void TestSimulatedLine::receiveEventsComeOnTheVirtualClock()
+{
+    // The receive handler gets the answer while a pause handles events, not during a blocking
+    // read; what came during the read is handled afterwards.
+    SimLine line;
+    Globals &g = line.rig.g;
+    line.rig.terminal.SendText("PRT\\r");
+    g.PumpDelay(0.1f);
+    QCOMPARE(g.received_count, 13);
+}
+
+QTEST_GUILESS_MAIN(TestSimulatedLine)
+#include "test_simulatedline.moc"
