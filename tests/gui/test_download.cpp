@@ -315,8 +315,10 @@ void TestDownload::closingDuringADownloadAsks()
     QCOMPARE(d.rig.boxes.shown[0].buttons, MessageBoxes::Buttons::YesNo);
     QCOMPARE(w.isVisible(), !close);
     QCOMPARE(outcome.result, close ? Result::Cancelled : Result::Succeeded);
+    // Closing ends every wait for the line at once, so the query may not even have left the
+    // port; nothing of the download follows it.
     if (close)
-        QCOMPARE(d.arrived(), QByteArray("\r\nREADE3F0\r\n"));
+        QVERIFY(QByteArray("\r\nREADE3F0\r\n").startsWith(d.arrived()));
     QCOMPARE(d.rig.port.settings(), QStringLiteral("9600,e,7,1"));
     QCOMPARE(d.rig.port.rThreshold(), 1);
 }
