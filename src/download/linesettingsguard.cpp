@@ -24,6 +24,17 @@ bool LineSettingsGuard::restore()
     };
     attempt([&] { port.setSettings(g.saved_settings); });
     attempt([&] { port.setHandshaking(g.saved_handshaking); });
+    // What the balance sent during the download is the protocol's, not a weight: the line end
+    // behind its checksum line must not reach the receive handler and be typed as an Enter into
+    // the focused application once receive events are back. Line ends alone are dropped; any
+    // other text goes to the response pane, untyped.
+    attempt([&] {
+        if (port.rThreshold() == 0 && port.inBufferCount() > 0) {
+            const QByteArray rest = port.input();
+            if (rest.count('\r') + rest.count('\n') != rest.size())
+                g.response.append(rest);
+        }
+    });
     attempt([&] { port.setRThreshold(g.receive_threshold); });
     return m_error.isEmpty();
 }

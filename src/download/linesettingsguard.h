@@ -8,7 +8,8 @@ class Globals;
 
 // Puts the user's line settings back when it goes, however a download ends: settings from
 // saved_settings, handshaking from saved_handshaking, the receive threshold from
-// receive_threshold, in this order. restore() does it at once (again when it goes).
+// receive_threshold, in this order; input still pending from the download is taken away before the
+// receive threshold comes back. restore() does it at once (again when it goes).
 class LineSettingsGuard
 {
 public:

@@ -189,9 +189,12 @@ void TestDownloadC51::mainBoardReceivesEveryByteAtItsSettings()
     // The success line comes after everything the balance sent during the transfer.
     QVERIFY(bench.rig.g.response.bytes().endsWith("\r\nDownload successful: " + checksum + "\r\n"));
 
-    // Back in normal use at its own settings: a print command is answered. (The line end behind
-    // the checksum, left unread, reaches the receive handler first.)
+    // The line end behind the checksum is not typed into the focused application.
     bench.rig.g.PumpDelay(0.1f);
+    QVERIFY(bench.rig.g.options.mnuForward.isChecked());
+    QCOMPARE(bench.rig.keystrokes.keys, QStringList());
+
+    // Back in normal use at its own settings: a print command is answered.
     bench.rig.terminal.Clear_Received();
     bench.rig.terminal.SendText("PRT\\r");
     bench.rig.g.PumpDelay(0.5f);
