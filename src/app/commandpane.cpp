@@ -73,6 +73,10 @@ bool CommandPane::keyPress(const QKeyEvent &event)
     if (!enter && event.text().isEmpty())
         return false;
 
+    // A command would land between firmware blocks: it stays in the pane until the download
+    // has ended.
+    if (enter && g.downloadSession.keepOff(g.boxes))
+        return true;
     openPort();
     bool swallowed = false;
     // When the port cannot be opened, Enter is an ordinary key: a line break in the pane.

@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "app/commandpane.h"
+#include "app/frmdownload.h"
 #include "app/responseview.h"
 #include "core/storedvalues.h"
 #include "logfiles/exittimertick.h"
@@ -60,6 +61,8 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     connect(&g, &Globals::lblTimeChanged, lblTime, &QLabel::setText);
     connect(&g.MSComm1, &CommPort::onComm, &m_terminal, &Terminal::MSComm1_OnComm,
             Qt::UniqueConnection);
+    m_frmDownloadC51 = std::make_unique<QtDownloadStatus>(DownloadWindowDesign::C51, this);
+    m_frmDownloadC161 = std::make_unique<QtDownloadStatus>(DownloadWindowDesign::C161, this);
 }
 
 frmMain::~frmMain() = default;
@@ -78,6 +81,8 @@ void frmMain::buildControls()
     Output->viewport()->setCursor(Qt::IBeamCursor);
     Output->setObjectName(QStringLiteral("Output"));
     new CommandPane(g, m_terminal, Output); // owned by the pane
+    // Files dropped on the command pane are handled as on the window.
+    Output->viewport()->installEventFilter(this);
 
     FrameInput = new QGroupBox(QStringLiteral("Response"), m_client);
     Input_TextRtF = new ResponseView(g.response, FrameInput);
@@ -126,6 +131,8 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         m_layout.resize(size.width() * twipsPerPx, size.height() * twipsPerPx);
         applyLayout();
     }
+    if (Output && watched == Output->viewport() && handleDrop(event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -215,6 +222,10 @@ void frmMain::onWatchAppended(qsizetype from)
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    if (!mayCloseDuringDownload()) {
+        event->ignore();
+        return;
+    }
     m_services.keyhook.UnhookKeyboard();
     // The last burst of automatic logging is written before the program ends; should that fail,
     // Save As below is offered for it as for a response file.

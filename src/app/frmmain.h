@@ -2,13 +2,16 @@
 
 #include "core/keyboardhook.h"
 #include "core/layout.h"
+#include "download/programimage.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QAction;
+class QMimeData;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -20,6 +23,7 @@ class Globals;
 class frmAbout;
 class frmProperties;
 class Keyhook;
+class QtDownloadStatus;
 class ResponseFiles;
 class ResponseView;
 class SettingsStore;
@@ -119,9 +123,24 @@ public:
     frmProperties *propertiesDialog() const;
     frmAbout *aboutBox() const;
 
+    // Program files and the firmware download (frmmain_download.cpp).
+    // Sets the current program file: shown, stored, the response pane cleared; empty changes
+    // nothing.
+    void FileToProgram_New(const QString &name);
+    // "Load program": the open dialog for a program file.
+    void mnuLoad_Click();
+    // "Donwload into balance": the download command on the current program file.
+    DownloadOutcome mnuDownload_Click();
+    // The download status windows.
+    QtDownloadStatus &downloadStatusC51() const { return *m_frmDownloadC51; }
+    QtDownloadStatus &downloadStatusC161() const { return *m_frmDownloadC161; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     enum class SaveOutcome { Saved, Cancelled, Failed };
@@ -133,6 +152,12 @@ private:
     void startResponseFileAndLogging();
     void applyForwardSwitch();
     void startUnattendedSwitches();
+    // Start-up step of "P<": the program file, and its download at once.
+    void startProgramSwitch();
+    // Files dropped on the window or the command pane: the first becomes the program file.
+    bool handleDrop(QEvent *event);
+    // Closing during a download asks first; false when the user keeps the window.
+    bool mayCloseDuringDownload();
     // Registers the window for the print key and installs the hook when the option is on.
     void connectPrintKey();
     void applyLayout();
@@ -150,6 +175,8 @@ private:
     QHash<QAction *, std::function<void()>> m_menuCommands;
     QPointer<frmProperties> m_properties;
     QPointer<frmAbout> m_about;
+    std::unique_ptr<QtDownloadStatus> m_frmDownloadC51;
+    std::unique_ptr<QtDownloadStatus> m_frmDownloadC161;
 };
 
 } // namespace rz

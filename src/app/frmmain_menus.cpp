@@ -92,9 +92,10 @@ void frmMain::buildMenus()
     // file or the command line.
     QMenu *update = submenu("mnuUpdate", QStringLiteral("&Update Balance"), kHidden);
     mnuUpdate = update->menuAction();
-    mnuLoad = command(update, "mnuLoad", QStringLiteral("&Load program"), kShown, {});
-    mnuDownload =
-        command(update, "mnuDownload", QStringLiteral("&Donwload into balance"), kShown, {});
+    mnuLoad = command(update, "mnuLoad", QStringLiteral("&Load program"), kShown,
+                      [this] { mnuLoad_Click(); });
+    mnuDownload = command(update, "mnuDownload", QStringLiteral("&Donwload into balance"), kShown,
+                          [this] { mnuDownload_Click(); });
 
     mnuInterface = command(bar, "mnuInterface", QStringLiteral("&Interface"), kShown,
                            [this] { mnuInterface_Click(); });

@@ -53,6 +53,9 @@ void frmMain::HookAction()
 {
     if (!m_services.keyhook.hook_installed)
         return;
+    // Not between firmware blocks.
+    if (g.downloadSession.keepOff(g.boxes))
+        return;
     try {
         m_terminal.SendText(kPrintCommand);
     } catch (const std::exception &) {

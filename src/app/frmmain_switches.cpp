@@ -91,9 +91,7 @@ void frmMain::startUnattendedSwitches()
         }
     }
 
-    // The program file and its download have no start-up step of their own yet; the look-up keeps
-    // the switch's place in the sequence.
-    [[maybe_unused]] const QString program = GetSwitch(commandLine, kSwitchProgram, true);
+    startProgramSwitch();
 
     if (timer.Tag().toInt() != kRestartedByLineEnds) {
         const QString exitAfter = GetSwitch(commandLine, kSwitchExitAfter, true);

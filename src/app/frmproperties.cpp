@@ -255,6 +255,13 @@ bool frmProperties::applyPort(int oldPort, int newPort, const QString &device)
 
 void frmProperties::cmdOK_Click()
 {
+    // A download switches the line itself and puts the user's settings back at its end; a
+    // change now would turn the transfer into noise. The dialog stays open for a later OK.
+    if (g.downloadSession.isRunning()) {
+        g.boxes.show(DownloadSession::busyText(), kApplication, MessageBoxes::Icon::Warning,
+                     MessageBoxes::Buttons::Ok);
+        return;
+    }
     CommPort &port = g.MSComm1;
     const int newPort = selectedPort();
     const QString key = portKey(newPort);

@@ -40,6 +40,21 @@ void ExitTimerTick::retryLater()
 
 void ExitTimerTick::Exit_Timer_Timer()
 {
+    // Ending the program or touching the response pane mid-download would leave the balance in
+    // download mode: the tick waits until the download has ended.
+    if (g.downloadSession.isRunning()) {
+        if (!m_waitingForDownload) {
+            m_waitingForDownload = true;
+            connect(
+                &g.downloadSession, &DownloadSession::ended, this,
+                [this] {
+                    m_waitingForDownload = false;
+                    Exit_Timer_Timer();
+                },
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        }
+        return;
+    }
     const bool responseWritten = g.response_file.isEmpty() || write();
     if (g.autolog_active) {
         // The log holds the text even when the response file could not take it; that file is

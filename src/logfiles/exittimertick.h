@@ -51,6 +51,8 @@ private:
     Terminal &m_terminal;
     ResponseFiles &m_files;
     std::function<void()> m_closeMainWindow;
+    // A tick came during a download and runs when it has ended.
+    bool m_waitingForDownload = false;
 };
 
 } // namespace rz

@@ -233,7 +233,21 @@ double SimulatedPortBackend::nextEventMs() const
 {
     if (!m_open)
         return kNever;
-    double next = txEmpty() ? kNever : m_txStart + characterMs(m_settings);
+    // What the program sends matters to the balance when a line end or the last byte of a write
+    // is through (a command is complete, a block or a byte it waits for has come); the bytes
+    // before are handed over then, each with its own time, and whoever asks in between sees
+    // the line as it is at that moment.
+    double next = kNever;
+    if (!txEmpty()) {
+        qsizetype last = m_tx.size() - 1;
+        for (qsizetype i = m_txPos; i < m_tx.size(); ++i) {
+            if (m_tx.at(i) == '\r' || m_tx.at(i) == '\n') {
+                last = i;
+                break;
+            }
+        }
+        next = m_txStart + static_cast<double>(last - m_txPos + 1) * characterMs(m_settings);
+    }
     const qint64 due = m_model->nextDueMs();
     if (due >= 0)
         next = std::min(next, static_cast<double>(due));
@@ -244,14 +258,18 @@ double SimulatedPortBackend::nextEventMs() const
 
 void SimulatedPortBackend::schedule()
 {
+    const double next = nextEventMs();
+    const qint64 at = next == kNever ? -1 : static_cast<qint64>(std::ceil(next));
+    if (m_wakeUp && at == m_wakeUpAt)
+        return; // already asked for
     if (m_wakeUp) {
         m_clock.cancelWakeUp(m_wakeUp);
         m_wakeUp = 0;
     }
-    const double next = nextEventMs();
-    if (next == kNever)
+    if (at < 0)
         return;
-    m_wakeUp = m_clock.wakeUpAt(static_cast<qint64>(std::ceil(next)), [this] {
+    m_wakeUpAt = at;
+    m_wakeUp = m_clock.wakeUpAt(at, [this] {
         m_wakeUp = 0;
         onWakeUp();
     });

@@ -108,6 +108,7 @@ private:
     QByteArray m_in;     // the receive buffer
 
     Clock::WakeUpId m_wakeUp = 0;
+    qint64 m_wakeUpAt = -1;
     bool m_readyQueued = false;
     std::vector<Write> m_writes;
     std::vector<Arrival> m_arrivals;

@@ -22,8 +22,9 @@ void FakePrintKeyGrab::press()
         m_onKeyDown();
 }
 
-WindowRig::WindowRig(const QString &device, const QString &commandLine)
-    : Rig(device), files(g, terminal), keyhook(printKey, boxes), m_commandLine(commandLine)
+WindowRig::WindowRig(const QString &device, const QString &commandLine, Clock *clockOverride)
+    : Rig(device, clockOverride), files(g, terminal), keyhook(printKey, boxes),
+      m_commandLine(commandLine)
 {
 }
 

@@ -32,7 +32,8 @@ private:
 // recorded keystrokes and a fake print key.
 struct WindowRig : Rig
 {
-    explicit WindowRig(const QString &device = QString(), const QString &commandLine = QString());
+    explicit WindowRig(const QString &device = QString(), const QString &commandLine = QString(),
+                       Clock *clockOverride = nullptr);
 
     ScriptedFileDialogs dialogs;
     FakePrintKeyGrab printKey;

@@ -1,0 +1,147 @@
+// Program files and the firmware download: "Load program", files dropped on the window or the
+// command pane, the download command and the start-up step of "P<".
+
+#include "app/frmdownload.h"
+#include "app/frmmain.h"
+#include "core/filedialogs.h"
+#include "core/messageboxes.h"
+#include "core/switches.h"
+#include "download/downloadcommand.h"
+#include "serial/globals.h"
+#include "serial/terminal.h"
+#include "settings/settingsstore.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+#include <QtDebug>
+
+namespace rz {
+
+namespace {
+// The stored program file, restored at start when "P<" names none.
+const QString kKeyFileToProgram = QStringLiteral("FileToProgram");
+const QString kLoadTitle = QStringLiteral("Load program file");
+const QString kProgramFileFilter =
+    QStringLiteral("*.BIN;*.P*;*.E*;*.A* (Program File)|*.BIN;*.P*;*.E*;*.A*|*.* (All Files)|*.*");
+
+// The first file a drop carries; empty when it carries none.
+QString firstDroppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            return QDir::toNativeSeparators(url.toLocalFile());
+    }
+    return QString();
+}
+} // namespace
+
+void frmMain::FileToProgram_New(const QString &name)
+{
+    g.program_file.clear();
+    if (name.isEmpty())
+        return;
+    g.program_file = name;
+    lblState->setText(g.program_file);
+    mnuDownload->setEnabled(isEnabled());
+    m_terminal.Clear_Received();
+    m_store.write(kSectionProperties, kKeyFileToProgram, g.program_file);
+}
+
+void frmMain::mnuLoad_Click()
+{
+    // A new program file clears the response pane: not while a download fills it.
+    if (g.downloadSession.keepOff(g.boxes))
+        return;
+    const QString name =
+        m_services.dialogs.openFileName({kLoadTitle, kProgramFileFilter, QDir::currentPath()});
+    if (name.isEmpty())
+        return; // cancelled: nothing changes
+    FileToProgram_New(name);
+}
+
+bool frmMain::handleDrop(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (firstDroppedFile(drag->mimeData()).isEmpty())
+            drag->ignore();
+        else
+            drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString file = firstDroppedFile(drop->mimeData());
+        if (file.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        if (!g.downloadSession.keepOff(g.boxes))
+            FileToProgram_New(file);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    handleDrop(event);
+}
+
+void frmMain::dragMoveEvent(QDragMoveEvent *event)
+{
+    handleDrop(event);
+}
+
+void frmMain::dropEvent(QDropEvent *event)
+{
+    handleDrop(event);
+}
+
+DownloadOutcome frmMain::mnuDownload_Click()
+{
+    DownloadCommand command(g, {*m_frmDownloadC51, *m_frmDownloadC161});
+    return command.run();
+}
+
+void frmMain::startProgramSwitch()
+{
+    FileToProgram_New(GetSwitch(m_services.commandLine, kSwitchProgram, true));
+    if (g.program_file.isEmpty()) {
+        FileToProgram_New(m_store.read(kSectionProperties, kKeyFileToProgram, QString()));
+        return;
+    }
+    // Start-up goes on when the download has returned. A script sees how it ended.
+    const DownloadOutcome outcome = mnuDownload_Click();
+    qWarning().noquote() << QStringLiteral("Rerezer: ") + outcome.text;
+}
+
+bool frmMain::mayCloseDuringDownload()
+{
+    if (!g.downloadSession.isRunning())
+        return true;
+    const auto answer = g.boxes.show(
+        QStringLiteral("A firmware download is running.\nClosing now stops it and leaves the "
+                       "balance in download mode, where it does not work until a download has "
+                       "been completed.\n\nClose anyway?"),
+        kApplication, MessageBoxes::Icon::Warning, MessageBoxes::Buttons::YesNo);
+    if (answer != MessageBoxes::Answer::Yes)
+        return false;
+    // The download stops at its next step and puts the line settings back.
+    g.downloadSession.requestCancel();
+    return true;
+}
+
+} // namespace rz

@@ -1,0 +1,123 @@
+#include "core/programfile.h"
+
+#include "core/hex.h"
+
+namespace rz {
+
+namespace {
+// How many characters of the path end make up an 8.3 file name, and how many of them the head
+// takes.
+constexpr qsizetype kNameLength = 12;
+constexpr qsizetype kHeadLength = 3;
+// How many characters of the answer to "READE3F0" tell the identity, as hex digits.
+constexpr qsizetype kHexIdentityLength = 6;
+
+// Identities of the add-on board that take every add-on file.
+const QString kAddOnAps = QStringLiteral("APS");
+const QString kAddOnR0x = QStringLiteral("R0X");
+
+bool startsWith(const QString &text, const char *prefix)
+{
+    return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
+
+bool same(const QString &a, const QString &b)
+{
+    // Letter case does not tell firmware apart: a name keeps the case it was typed in.
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+QString programFileHead(const QString &path)
+{
+    return path.right(kNameLength).left(kHeadLength);
+}
+
+int ClassifyProgramFile(const QString &program_file)
+{
+    const QString head = programFileHead(program_file);
+    if (startsWith(head, "N") || startsWith(head, "S") || startsWith(head, "X9"))
+        return kMainBoardFile;
+    if (startsWith(head, "V") || startsWith(head, "X") || startsWith(head, "T"))
+        return kC161File;
+    if (startsWith(head, "R0X"))
+        return kAddOnByName;
+    if (program_file.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
+        return kAddOnBin;
+    return kNotProgramFile;
+}
+
+qint64 c51PaddedSize(qint64 length)
+{
+    if (length <= 0)
+        return 0;
+    return (length + kC51BlockSize - 1) / kC51BlockSize * kC51BlockSize;
+}
+
+QString hexDigits(qint64 value)
+{
+    return QString::number(value, 16).toUpper();
+}
+
+QByteArray c51SizeCommand(const QByteArray &prefix, qint64 paddedSize)
+{
+    return prefix + hexDigits(paddedSize).toLatin1() + "\r\n";
+}
+
+QByteArray checksumText(quint32 sum)
+{
+    return "CHK " + QByteArray::number(sum & 0xFFFFu, 16).toUpper().rightJustified(4, '0');
+}
+
+QByteArray identityQuery(int kind)
+{
+    switch (kind) {
+    case kMainBoardFile:
+    case kC161File:
+        return QByteArrayLiteral("\r\nREADE3F0\r\n");
+    case kAddOnByName:
+    case kAddOnBin:
+        return QByteArrayLiteral("\r\n^CID\r\n");
+    default:
+        return {};
+    }
+}
+
+QString balanceIdentity(const QByteArray &received, int kind)
+{
+    if (kind == kAddOnByName || kind == kAddOnBin)
+        return QString::fromLatin1(received.left(kHeadLength));
+    const QByteArray digits = received.left(kHexIdentityLength);
+    if (digits.size() < kHexIdentityLength)
+        return QString::fromLatin1(digits);
+    return QString::fromLatin1(HexToText(digits));
+}
+
+Compatibility checkCompatibility(int kind, const QString &head, const QString &identity)
+{
+    Compatibility c{head, identity, false};
+    if (!same(c.head, c.identity)) {
+        if (kind == kAddOnByName && same(c.identity, kAddOnAps))
+            c.identity = kAddOnR0x;
+        else if (kind == kAddOnBin && (same(c.identity, kAddOnAps) || same(c.identity, kAddOnR0x)))
+            c.head = c.identity;
+    }
+    c.compatible = same(c.head, c.identity);
+    return c;
+}
+
+QString notValidText(const QString &programFile)
+{
+    return QStringLiteral("Program file not valid !\nFile: ") + programFile;
+}
+
+QString notCompatibleText(const QString &programFile, const QString &identity,
+                          const QByteArray &received)
+{
+    return QStringLiteral("Program file not compatible !\nFile:    ") + programFile +
+           QStringLiteral("\nBalance: ") + identity + QStringLiteral(" (Hex: ") +
+           QString::fromLatin1(received.left(kHexIdentityLength)) +
+           QStringLiteral(")\n\nRetry to download ?");
+}
+
+} // namespace rz

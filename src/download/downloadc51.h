@@ -1,0 +1,57 @@
+#pragma once
+
+#include "download/programimage.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace rz {
+
+class DownloadStatus;
+class Globals;
+class LineSettingsGuard;
+
+// The two C51 downloads, the procedures of the status window frmDownloadC51: the set-up that
+// brings the board into its download mode and switches the line (RunDownloadBalance for the
+// balance's main board, RunDownloadAddOn for the add-on board), and the block transfer with its
+// checksum (TransferC51). Every byte, setting and pause is what the board expects.
+//
+// Beyond the bare protocol: a port that refuses a line setting or a write ends the download there
+// with the error in the window (a transfer at the wrong speed is noise); Cancel during the set-up
+// stops at the next step; the user's line settings come back on every way out.
+class DownloadC51
+{
+public:
+    DownloadC51(Globals &g, DownloadStatus &window, const ProgramImage &image);
+
+    DownloadOutcome RunDownloadBalance();
+    DownloadOutcome RunDownloadAddOn();
+
+private:
+    enum class Board { Main, AddOn };
+    // Thrown at the next step after Cancel (or the main window closing).
+    struct Cancelled
+    {
+    };
+
+    DownloadOutcome run(Board board);
+    void setUpMainBoard();
+    void setUpAddOnBoard();
+    void failWithoutWriteOk(Board board, const QByteArray &reply, LineSettingsGuard &guard);
+    void TransferC51(bool main_board);
+    void closingSequence(bool main_board);
+    // One part of the set-up series: stops first when asked to.
+    void step();
+    void send(const QByteArray &text);
+    void pause(float seconds);
+    void state(const QString &text);
+    void showFailure(const QString &text);
+
+    Globals &g;
+    DownloadStatus &m_window;
+    const ProgramImage &m_image;
+    bool m_buttonPressed = false;
+    DownloadOutcome m_outcome;
+};
+
+} // namespace rz

@@ -1,0 +1,134 @@
+// The real program downloading firmware at start ("P<") into the simulated balance on a
+// pseudo-terminal, under its own X server: the status window comes up before the main window,
+// the balance receives the whole file at the download line, the outcome line reaches the error
+// channel, and the main window follows.
+
+#include "e2e/xserver.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace rz;
+using e2e::runTool;
+
+namespace {
+const QString kXdotool = QStringLiteral("xdotool");
+
+bool windowShown(const QString &title)
+{
+    return runTool(kXdotool,
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)},
+                   nullptr, true);
+}
+} // namespace
+
+class TestFirmware : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestFirmware(const QString &skipReason) : m_skipReason(skipReason) {}
+
+private slots:
+    void init();
+    void downloadAtStart();
+
+private:
+    QString m_skipReason;
+};
+
+void TestFirmware::init()
+{
+    if (!m_skipReason.isEmpty())
+        QSKIP(qPrintable(m_skipReason));
+}
+
+void TestFirmware::downloadAtStart()
+{
+    sim::BalanceModel::Options options = test::quietOptions();
+    options.line = PortSettings::parse(QStringLiteral("9600,N,8,1"));
+    auto balance = test::makeBalance(options);
+
+    QTemporaryDir work;
+    QByteArray firmware(1000, Qt::Uninitialized);
+    quint32 sum = 0;
+    for (int i = 0; i < firmware.size(); ++i) {
+        firmware[i] = static_cast<char>((i * 13 + 5) & 0xFF);
+        sum += static_cast<unsigned char>(firmware[i]);
+    }
+    QFile file(work.filePath(QStringLiteral("N1234567.P01")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(firmware);
+    file.close();
+
+    const QString configDir = work.filePath(QStringLiteral("config/Rerezer"));
+    QVERIFY(QDir().mkpath(configDir));
+    QFile conf(configDir + QStringLiteral("/Rerezer.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[Ports]\nCom1=" + balance->slavePath().toLocal8Bit() +
+               "\n\n[Properties]\nCommPort=1\nSettings=9600,N,8,1\nF12forPrint=False\n");
+    conf.close();
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(work.path());
+    // The switch value comes in upper case; the name is written so.
+    program.start(QStringLiteral(REREZER_PROGRAM), {QStringLiteral("P<n1234567.p01")});
+    QVERIFY(program.waitForStarted());
+
+    // The status window shows while start-up runs the download, before the main window.
+    bool statusBeforeMain = false;
+    QVERIFY(test::waitUntil(
+        [&] {
+            if (!windowShown(QStringLiteral("Download Status")))
+                return false;
+            statusBeforeMain = !windowShown(QStringLiteral("Rerezer"));
+            return true;
+        },
+        30000));
+    QVERIFY(statusBeforeMain);
+
+    // Then the outcome line, the main window, and the status window gone.
+    QByteArray errors;
+    const QByteArray expected =
+        "Rerezer: Download successful: CHK " +
+        QByteArray::number(sum & 0xFFFF, 16).toUpper().rightJustified(4, '0');
+    QVERIFY(test::waitUntil(
+        [&] {
+            errors += program.readAllStandardError();
+            return errors.contains(expected);
+        },
+        90000));
+    QVERIFY(test::waitUntil([] { return windowShown(QStringLiteral("Rerezer")); }, 30000));
+    QVERIFY(test::waitUntil([] { return !windowShown(QStringLiteral("Download Status")); }, 10000));
+
+    QCOMPARE(balance->model().c51Data(), firmware + QByteArray(24, '\0'));
+    QCOMPARE(balance->model().c51Announced(), 1024);
+    QCOMPARE(balance->model().mode(), sim::BalanceModel::Mode::Normal);
+    const auto &arrivals = balance->arrivals();
+    QVERIFY(arrivals.size() >= 2);
+    QCOMPARE(arrivals[0].baud, 9600);
+    QCOMPARE(arrivals[0].bytes, QByteArray("\r\nREADE3F0\r\n\r\nQAXRS\r\nDOWNLOAD\r\n"));
+    QCOMPARE(arrivals[1].baud, 19200);
+    QVERIFY(arrivals[1].bytes.startsWith("\r\nDOWNLOAD\r\n\r\nQAXRS\r\nWFADDR 0 400\r\n"));
+    QVERIFY(arrivals[1].bytes.endsWith("\r\nOFF\r\n@N\r\n\r\n^OFF\r\n"));
+    int baud = 0;
+    bool rtsCts = true;
+    QVERIFY(balance->programLine(&baud, &rtsCts));
+    QCOMPARE(baud, 9600);
+
+    program.terminate();
+    if (!program.waitForFinished(10000))
+        program.kill();
+}
+
+RZ_E2E_MAIN(TestFirmware)
+#include "test_firmware.moc"

@@ -1,0 +1,129 @@
+#include "support/downloadsupport.h"
+
+namespace rz::test {
+
+void RecordingDownloadStatus::log(const QString &what, const QString &value)
+{
+    events.append({m_clock ? m_clock->elapsedMs() : 0, what, value});
+}
+
+bool RecordingDownloadStatus::load()
+{
+    if (loaded)
+        return false;
+    loaded = true;
+    visible = false;
+    ++loads;
+    caption = QStringLiteral("Download Status");
+    buttonCaption = QStringLiteral("Cancel");
+    buttonEnabled = true;
+    progress = 0;
+    stateText = QStringLiteral("Initalizing");
+    log(QStringLiteral("load"));
+    return true;
+}
+
+void RecordingDownloadStatus::show()
+{
+    if (!loaded)
+        return;
+    visible = true;
+    log(QStringLiteral("show"));
+}
+
+void RecordingDownloadStatus::setCaption(const QString &text)
+{
+    if (!loaded)
+        return;
+    caption = text;
+    log(QStringLiteral("caption"), text);
+}
+
+void RecordingDownloadStatus::setStateText(const QString &text)
+{
+    if (!loaded)
+        return;
+    stateText = text;
+    log(QStringLiteral("state"), text);
+    if (onState)
+        onState(text);
+}
+
+void RecordingDownloadStatus::setProgress(float percent)
+{
+    if (!loaded)
+        return;
+    progress = percent;
+    log(QStringLiteral("progress"), QString::number(percent));
+}
+
+void RecordingDownloadStatus::setButtonCaption(const QString &text)
+{
+    if (!loaded)
+        return;
+    buttonCaption = text;
+    log(QStringLiteral("button"), text);
+}
+
+void RecordingDownloadStatus::setButtonEnabled(bool enabled)
+{
+    if (!loaded)
+        return;
+    buttonEnabled = enabled;
+    log(QStringLiteral("enabled"), enabled ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void RecordingDownloadStatus::close()
+{
+    if (!loaded)
+        return;
+    loaded = false;
+    visible = false;
+    log(QStringLiteral("close"));
+}
+
+void RecordingDownloadStatus::buttonAction()
+{
+    if (!loaded)
+        return;
+    log(QStringLiteral("action"));
+    close();
+}
+
+bool RecordingDownloadStatus::press()
+{
+    if (!loaded || !visible || !buttonEnabled)
+        return false;
+    buttonAction();
+    if (onButtonPressed)
+        onButtonPressed();
+    return true;
+}
+
+QStringList RecordingDownloadStatus::states() const
+{
+    QStringList out;
+    for (const Event &e : events)
+        if (e.what == QLatin1String("state"))
+            out.append(e.value);
+    return out;
+}
+
+qint64 RecordingDownloadStatus::timeOfState(const QString &prefix) const
+{
+    for (const Event &e : events)
+        if (e.what == QLatin1String("state") && e.value.startsWith(prefix))
+            return e.atMs;
+    return -1;
+}
+
+QList<float> RecordingDownloadStatus::progresses() const
+{
+    QList<float> out;
+    for (const Event &e : events)
+        if (e.what == QLatin1String("progress"))
+            out.append(e.value.toFloat());
+    return out;
+}
+
+} // namespace rz::test
