@@ -22,6 +22,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <cmath>
 
 namespace rz {
@@ -159,6 +160,7 @@ void frmMain::Form_Load()
     m_layout.remember(MainLayout::kDesignClientWidth, MainLayout::kDesignClientHeight);
     g.bootcode_file =
         QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/Bootcode.cod");
+    g.bootcode_folders = QStandardPaths::standardLocations(QStandardPaths::AppDataLocation);
 
     if (const QScreen *s = screen()) {
         const QRect screenRect = s->geometry();

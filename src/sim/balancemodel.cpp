@@ -36,8 +36,7 @@ constexpr int kC161LoaderBaud = 57600;
 // A C161 balance told to download restarts through its watchdog: its loader listens this much
 // later.
 constexpr qint64 kC161WatchdogMs = 300;
-// The C161 loader's acknowledgements: the bootstrap code runs, and 64 KiB are programmed.
-constexpr char kBootAck[] = "S";
+// The C161 loader's acknowledgement of 64 KiB programmed (that of the bootstrap code is an option).
 constexpr char kProgramAck[] = "P";
 } // namespace
 
@@ -296,7 +295,7 @@ void BalanceModel::c161LoaderByte(char byte, qint64 nowMs)
         // The bootstrap code runs: it says so and waits for the size.
         m_loaderPhase = LoaderPhase::Header;
         if (!m_options.noBootAck)
-            answer(kBootAck, nowMs);
+            answer(m_options.bootAck, nowMs);
         return;
     case LoaderPhase::Header:
         m_c161Header.append(byte);

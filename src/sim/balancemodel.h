@@ -64,6 +64,7 @@ public:
         // Bytes of bootstrap code the loader takes before it runs them (its fixed length).
         int bootcodeLength = 32;
         bool loaderMute = false;   // the loader never answers a zero byte
+        QByteArray bootAck = "S";  // said when the bootstrap code runs ("s", "ERR": faults)
         bool noBootAck = false;    // no "S" after the bootstrap code
         bool noSizeReply = false;  // no answer to the size header
         bool noProgramAck = false; // no "P" after each 64 KiB
