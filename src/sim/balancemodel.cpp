@@ -36,6 +36,8 @@ constexpr int kC161LoaderBaud = 57600;
 // A C161 balance told to download restarts through its watchdog: its loader listens this much
 // later.
 constexpr qint64 kC161WatchdogMs = 300;
+// What the C161 firmware says before its watchdog restarts it.
+constexpr char kC161Restarting[] = "RESTART\r\n";
 // The C161 loader's acknowledgement of 64 KiB programmed (that of the bootstrap code is an option).
 constexpr char kProgramAck[] = "P";
 } // namespace
@@ -216,6 +218,7 @@ void BalanceModel::handleNormal(const QByteArray &command, qint64 nowMs)
     } else if (command == kAddOnIdentity) {
         answer(m_options.addOnIdentity + "\r\n", nowMs);
     } else if (command == kMainDownload && m_options.c161 == C161::Firmware) {
+        answer(kC161Restarting, nowMs);
         enterMode(Mode::C161Loader, nowMs + kC161WatchdogMs);
     } else if (command == kMainDownload) {
         enterMode(Mode::C51Main, nowMs);

@@ -59,6 +59,16 @@ QString piece(const char *line, int hs, const QByteArray &bytes, bool garbled = 
         .arg(QString::fromLatin1(bytes.toPercentEncoding(" ^@")));
 }
 
+sim::BalanceModel::Options loader(C161 start = C161::Loader)
+{
+    sim::BalanceModel::Options options;
+    options.silent = true;
+    options.line = settings(kUserLine); // a balance set to the user's settings
+    options.identity = "X12";
+    options.c161 = start;
+    return options;
+}
+
 // The program with a simulated C161 balance behind port 1 at the user's settings, on a virtual
 // clock, with recording status windows, a bootstrap code file beside the program and a program
 // file whose identity matches.
@@ -77,16 +87,6 @@ struct Bench
             write(rig.g.bootcode_file, bootcode);
         rig.openPort(kUserLine);
         rig.terminal.Clear_Received();
-    }
-
-    static sim::BalanceModel::Options loader(C161 start = C161::Loader)
-    {
-        sim::BalanceModel::Options options;
-        options.silent = true;
-        options.line = settings(kUserLine); // a balance set to the user's settings
-        options.identity = "X12";
-        options.c161 = start;
-        return options;
     }
 
     static void write(const QString &path, const QByteArray &bytes)
@@ -135,6 +135,16 @@ struct Bench
         QCOMPARE(rig.port.handshaking(), 0);
         QCOMPARE(rig.port.rThreshold(), 1);
         QVERIFY(!rig.g.downloadSession.isRunning());
+    }
+
+    // The boxes shown but the one that says the waiting loader gave no identity (answered Yes).
+    QStringList otherBoxes()
+    {
+        QStringList texts;
+        for (const auto &box : rig.boxes.shown)
+            if (!box.text.startsWith(QLatin1String("Program file not compatible !")))
+                texts.append(box.text);
+        return texts;
     }
 
     // The window shows an error and an enabled "OK".
@@ -190,9 +200,10 @@ void TestDownloadC161::loaderThatAnswersAtOnce()
     QCOMPARE(outcome.result, Result::Succeeded);
     QCOMPARE(outcome.text, QStringLiteral("Download successful: ") + QString::fromLatin1(checksum));
 
+    // The waiting loader hears the identity query as noise (the user downloads all the same).
     // No restart commands; the second synchronisation still sends its zero byte.
     QCOMPARE(bench.arrivals(),
-             QStringList({piece(kUser, 0, kQuery), piece(kLoader, 0, QByteArray(2, '\0')),
+             QStringList({piece(kUser, 0, kQuery, true), piece(kLoader, 0, QByteArray(2, '\0')),
                           piece(kLoader, 2, bootcode + c161SizeHeader(1000) + program)})
                  .join(QLatin1Char('\n')));
     QCOMPARE(bench.model().c161SyncsAnswered(), 2);
@@ -215,7 +226,7 @@ void TestDownloadC161::loaderThatAnswersAtOnce()
     QCOMPARE(bench.c161.events.last().atMs -
                  bench.c161.timeOfState(QStringLiteral("Download successful")),
              1100);
-    QVERIFY(bench.rig.boxes.shown.isEmpty());
+    QCOMPARE(bench.otherBoxes(), QStringList());
     QVERIFY(bench.c51.events.isEmpty());
     // The pane holds what the balance said during the program upload, then the success line.
     QCOMPARE(bench.rig.g.response.bytes(),
@@ -225,12 +236,12 @@ void TestDownloadC161::loaderThatAnswersAtOnce()
 void TestDownloadC161::balanceRunningItsFirmware()
 {
     // Its firmware listens at the user's settings: the zero bytes at 57600 are noise to it.
-    Bench bench(Bench::loader(C161::Firmware));
+    Bench bench(loader(C161::Firmware));
     const QByteArray program = counting(100);
     QByteArray paneAtSecondSync;
     bench.c161.onState = [&](const QString &text) {
         if (text == QLatin1String("Wait for response of Bootloader 10") &&
-            bench.zeroWrites().size() == 11)
+            bench.c161.states().count(text) == 2)
             paneAtSecondSync = bench.rig.g.response.bytes();
     };
     QCOMPARE(bench.run(program).result, Result::Succeeded);
@@ -265,7 +276,7 @@ void TestDownloadC161::balanceRunningItsFirmware()
 
     // What came during the first synchronisation (noise to the program too) and the restart is in
     // the pane until the bootstrap upload empties it.
-    QVERIFY(!paneAtSecondSync.isNull());
+    QVERIFY2(paneAtSecondSync.endsWith("RESTART\r\n"), paneAtSecondSync.constData());
     QCOMPARE(bench.c161.states().mid(0, 14),
              QStringList({"Please wait ...", "Wait for response of Bootloader 10",
                           "Wait for response of Bootloader 9", "Wait for response of Bootloader 8",
@@ -280,7 +291,7 @@ void TestDownloadC161::balanceRunningItsFirmware()
 void TestDownloadC161::stateTextsAndProgress()
 {
     // Bootstrap code of 33 bytes: pieces of 16, 16 and 1.
-    sim::BalanceModel::Options options = Bench::loader();
+    sim::BalanceModel::Options options = loader();
     options.bootcodeLength = 33;
     Bench bench(options, counting(33, 0x40));
     const QByteArray program(600, '\x01');
@@ -324,10 +335,9 @@ void TestDownloadC161::stateTextsAndProgress()
             e.what == QLatin1String("enabled"))
             buttons.append(e.what + QLatin1Char(' ') + e.value);
     QCOMPARE(buttons,
-             QStringList({"caption Download Status", "button Cancel", "caption Bootloader Status",
-                          "caption Bootloader Status", "button Cancel", "enabled false",
-                          "enabled true", "button OK", "caption Download Status", "button Cancel",
-                          "enabled false", "enabled true", "button OK"}));
+             QStringList({"caption Bootloader Status", "caption Bootloader Status", "button Cancel",
+                          "enabled false", "enabled true", "button OK", "caption Download Status",
+                          "button Cancel", "enabled false", "enabled true", "button OK"}));
 }
 
 void TestDownloadC161::faults_data()
@@ -344,17 +354,17 @@ void TestDownloadC161::faults_data()
     QTest::newRow("ERR instead of S")
         << "ERR" << 100 << int(Result::Failed) << "Bootload error: ERR" << 0 << -1LL;
     QTest::newRow("lower-case s") << "s" << 100 << int(Result::Succeeded)
-                                  << "Download successful: CHK 1356" << 2 << 100LL;
+                                  << "Download successful: CHK 13BA" << 2 << 100LL;
     QTest::newRow("no size reply") << "noSizeReply" << 100 << int(Result::Failed)
                                    << "Download error: no filesize received !" << 1 << 0LL;
     QTest::newRow("no P after 64 KiB")
         << "noProgramAck" << 70000 << int(Result::Failed)
         << "Download error: no programing acknowledge received !" << 1 << 65536LL;
     QTest::newRow("wrong checksum") << "wrongChecksum" << 100 << int(Result::Failed)
-                                    << "Download error (CHK 1356): CHK 1357\r\n"
+                                    << "Download error (CHK 13BA): CHK 13BB\r\n"
                                     << 1 << 100LL;
     QTest::newRow("lower-case checksum") << "lowerCaseChecksum" << 100 << int(Result::Succeeded)
-                                         << "Download successful: CHK 1356" << 2 << 100LL;
+                                         << "Download successful: CHK 13BA" << 2 << 100LL;
 }
 
 void TestDownloadC161::faults()
@@ -365,7 +375,7 @@ void TestDownloadC161::faults()
     QFETCH(QString, lastState);
     QFETCH(int, downloadState);
     QFETCH(qint64, programBytesTaken);
-    sim::BalanceModel::Options options = Bench::loader();
+    sim::BalanceModel::Options options = loader();
     options.noBootAck = fault == QLatin1String("noBootAck");
     options.noSizeReply = fault == QLatin1String("noSizeReply");
     options.noProgramAck = fault == QLatin1String("noProgramAck");
@@ -374,7 +384,7 @@ void TestDownloadC161::faults()
     if (fault == QLatin1String("ERR") || fault == QLatin1String("s"))
         options.bootAck = fault.toLatin1();
     Bench bench(options);
-    // 100 bytes counting from 1: 5050 = 0x13BA... the 70000-byte file counts as well.
+    // 100 bytes counting from 1 sum to 5050, CHK 13BA.
     const QByteArray program = counting(programSize);
     const DownloadOutcome outcome = bench.run(program);
     QCOMPARE(int(outcome.result), result);
@@ -394,7 +404,7 @@ void TestDownloadC161::faults()
         QCOMPARE(bench.model().c161Announced(), programSize);
         QCOMPARE(bench.model().c161Data().size(), programBytesTaken);
     }
-    QVERIFY(bench.rig.boxes.shown.isEmpty());
+    QCOMPARE(bench.otherBoxes(), QStringList());
     bench.verifyUserLine();
 }
 
@@ -467,15 +477,15 @@ void TestDownloadC161::missingBootcodeIsRefusedBeforeAnythingIsSent_data()
 void TestDownloadC161::missingBootcodeIsRefusedBeforeAnythingIsSent()
 {
     QFETCH(QString, which);
-    Bench bench(Bench::loader(), QByteArray());
+    Bench bench(loader(), QByteArray());
     if (which == QLatin1String("empty"))
         Bench::write(bench.rig.g.bootcode_file, QByteArray(""));
     if (which == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(bench.rig.g.bootcode_file));
     const DownloadOutcome outcome = bench.run(counting(100));
     QCOMPARE(outcome.result, Result::NotStarted);
-    QCOMPARE(bench.rig.boxes.shown.size(), 1);
-    const auto &box = bench.rig.boxes.shown[0];
+    QCOMPARE(bench.otherBoxes().size(), 1);
+    const auto &box = bench.rig.boxes.shown.back();
     QVERIFY2(box.text.startsWith(QStringLiteral("File ") + bench.rig.g.bootcode_file +
                                  QStringLiteral(" not found !\n\nAlso looked")),
              qPrintable(box.text));
@@ -509,7 +519,7 @@ void TestDownloadC161::refusedSettingEndsTheDownload()
     QFETCH(int, start);
     QFETCH(int, refusedBaud);
     QFETCH(QByteArray, arrived);
-    Bench bench(Bench::loader(static_cast<C161>(start)));
+    Bench bench(loader(static_cast<C161>(start)));
     bench.port().refusedBaud = refusedBaud;
     const DownloadOutcome outcome = bench.run(counting(100));
     QCOMPARE(outcome.result, Result::Failed);
@@ -557,7 +567,7 @@ void TestDownloadC161::deviceGoneEndsWithAnEnabledOk()
 
 void TestDownloadC161::cancelWhileTheLoaderIsWoken()
 {
-    Bench bench(Bench::loader(C161::Firmware));
+    Bench bench(loader(C161::Firmware));
     bench.c161.onState = [&](const QString &text) {
         if (text == QLatin1String("Wait for response of Bootloader 7"))
             QVERIFY(bench.c161.press());
@@ -567,7 +577,7 @@ void TestDownloadC161::cancelWhileTheLoaderIsWoken()
     // The attempt under way finishes; no further zero byte, no restart.
     QCOMPARE(bench.port().arrivedBytes(), kQuery + QByteArray(4, '\0'));
     QVERIFY(!bench.c161.loaded);
-    QVERIFY(bench.rig.boxes.shown.isEmpty());
+    QCOMPARE(bench.otherBoxes(), QStringList());
     bench.verifyUserLine();
 }
 

@@ -29,23 +29,23 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("balance-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("A simulated laboratory balance on a pseudo-terminal. It prints the "
-                       "device to open, sends a weight line at an interval and answers PRT.\n"
-                       "It tells its identity (READE3F0 for the main board, ^CID for the add-on "
-                       "board) and takes firmware in both C51 downloads: DOWNLOAD or ^DOWNLOAD "
-                       "switch it to 19200 baud, the size command gets WRITE OK, the bytes that "
-                       "follow get CHK and their 16-bit sum; ^OFF ends the download. Bytes at "
-                       "another speed than its own "
-                       "arrive garbled.\n"
-                       "With --c161 it has a C161 processor whose bootstrap loader works at "
-                       "57600,N,8,1: it answers each zero byte with the byte 0xD5 until the "
-                       "bootstrap code begins (with the first byte that is not zero), takes "
-                       "--bootcode-length bytes of it and answers S, takes the 4-byte size "
-                       "(most significant byte first) and answers it in hex digits and H, answers "
-                       "P after every 64 KiB of the program and CHK and the 16-bit sum after the "
-                       "last byte. Running its firmware (--c161 firmware), it ignores zero bytes; "
-                       "DOWNLOAD at its normal line restarts it into the loader."));
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated laboratory balance on a pseudo-terminal. It prints the "
+        "device to open, sends a weight line at an interval and answers PRT.\n"
+        "It tells its identity (READE3F0 for the main board, ^CID for the add-on "
+        "board) and takes firmware in both C51 downloads: DOWNLOAD or ^DOWNLOAD "
+        "switch it to 19200 baud, the size command gets WRITE OK, the bytes that "
+        "follow get CHK and their 16-bit sum; ^OFF ends the download. Bytes at "
+        "another speed than its own "
+        "arrive garbled.\n"
+        "With --c161 it has a C161 processor whose bootstrap loader works at "
+        "57600,N,8,1: it answers each zero byte with the byte 0xD5 until the "
+        "bootstrap code begins (with the first byte that is not zero), takes "
+        "--bootcode-length bytes of it and answers S, takes the 4-byte size "
+        "(most significant byte first) and answers it in hex digits and H, answers "
+        "P after every 64 KiB of the program and CHK and the 16-bit sum after the "
+        "last byte. Running its firmware (--c161 firmware), it ignores zero bytes; "
+        "DOWNLOAD at its normal line restarts it into the loader (it says RESTART first)."));
     parser.addHelpOption();
     const QCommandLineOption interval(QStringLiteral("interval"),
                                       QStringLiteral("Milliseconds between weights (default 2000; "
