@@ -8,6 +8,8 @@
 #include "serial/globals.h"
 #include "settings/settingsstore.h"
 
+#include <QScopeGuard>
+
 namespace rz {
 
 namespace {
@@ -68,7 +70,7 @@ QString oneLine(QString text)
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+    return text.trimmed();
 }
 } // namespace
 
@@ -127,7 +129,9 @@ DownloadOutcome DownloadC51::run(Board board)
     m_buttonPressed = false;
     if (m_window.load())
         g.download_state = 0;
+    // The window outlives this download: a press after it has ended must not reach it.
     m_window.onButtonPressed = [this] { m_buttonPressed = true; };
+    const auto forgetButton = qScopeGuard([this] { m_window.onButtonPressed = nullptr; });
 
     if (board == Board::Main)
         g.response.clear(); // its count and caption stay
@@ -152,6 +156,8 @@ DownloadOutcome DownloadC51::run(Board board)
         g.SendCommand(
             c51SizeCommand(board == Board::Main ? kMainSizeCommand : kAddOnSizeCommand, size));
         const QByteArray reply = g.WaitForText(kWriteOkWait, kWriteOk, true);
+        // Cancel pressed during the wait: no block goes out behind a closed window.
+        step();
         if (holds(reply, kWriteOk))
             TransferC51(board == Board::Main);
         else
@@ -310,8 +316,13 @@ void DownloadC51::TransferC51(bool main_board)
     QByteArray received = g.CollectInput(0, true);
     state(QStringLiteral("Wait for checksum"));
     const QByteArray expected = checksumText(sum);
-    if (!holds(received, expected))
-        received = g.WaitForText(kChecksumWait, expected, true);
+    // What came before the wait is kept: a wrong checksum that is already in must be reported
+    // as what it is, not as no checksum at all. Line ends left over from an earlier answer say
+    // nothing and are not kept.
+    if (!holds(received, expected)) {
+        const QByteArray before = received.trimmed().isEmpty() ? QByteArray() : received;
+        received = before + g.WaitForText(kChecksumWait, expected, true);
+    }
 
     bool succeeded = false;
     QString outcome;

@@ -76,10 +76,8 @@ Clock::WakeUpId SystemClock::wakeUpAt(qint64 atMs, std::function<void()> fn)
 
 void SystemClock::cancelWakeUp(WakeUpId id)
 {
-    if (QTimer *timer = m_wakeUps.take(id)) {
-        timer->stop();
-        timer->deleteLater();
-    }
+    // Not the one running now: that one has left the table already.
+    delete m_wakeUps.take(id);
 }
 
 } // namespace rz

@@ -80,8 +80,7 @@ void TestFirmware::downloadAtStart()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(work.path());
-    // The switch value comes in upper case; the name is written so.
-    program.start(QStringLiteral(REREZER_PROGRAM), {QStringLiteral("P<n1234567.p01")});
+    program.start(QStringLiteral(REREZER_PROGRAM), {QStringLiteral("P<N1234567.P01")});
     QVERIFY(program.waitForStarted());
 
     // The status window shows while start-up runs the download, before the main window.

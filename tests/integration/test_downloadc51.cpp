@@ -3,6 +3,7 @@
 // blocks, the state texts of the window, the faults of a real balance, the refusals, and the
 // user's line settings back on every way out. Seconds of protocol pauses run in milliseconds.
 
+#include "core/hex.h"
 #include "core/programfile.h"
 #include "download/downloadcommand.h"
 #include "serial/portnaming.h"
@@ -142,6 +143,7 @@ private slots:
     void faults_data();
     void faults();
     void checksumAlreadyWaitingNeedsNoWait();
+    void wrongChecksumAlreadyWaitingIsReported();
     void mismatchAnsweredNoSendsNothingMore();
     void silentBalanceAnsweredYes();
     void filesThatCannotBeSentAreRefusedBeforeAnythingIsSent_data();
@@ -149,6 +151,7 @@ private slots:
     void notValidSendsNothing();
     void cancelDuringTheSetUpStopsThere_data();
     void cancelDuringTheSetUpStopsThere();
+    void cancelWhileWaitingForWriteOkSendsNoBlock();
     void refusedSettingEndsTheDownload();
     void deviceGoneDuringTheTransferEndsTheDownload();
     void identityWaitTakesTheFullTime();
@@ -339,8 +342,9 @@ void TestDownloadC51::faults()
         QVERIFY(bench.c51.buttonEnabled);
         QCOMPARE(bench.rig.g.download_state, 0);
         QCOMPARE(outcome.text,
-                 QString(lastState).replace(QLatin1String("\r\n"), QLatin1String(" ")));
-        // OK closes it.
+                 QString(lastState).replace(QLatin1String("\r\n"), QLatin1String(" ")).trimmed());
+        // OK closes it; the download that has ended hears nothing of it.
+        QVERIFY(!bench.c51.onButtonPressed);
         QVERIFY(bench.c51.press());
         QVERIFY(!bench.c51.loaded);
     }
@@ -378,6 +382,26 @@ void TestDownloadC51::checksumAlreadyWaitingNeedsNoWait()
     const qint64 waiting = bench.c51.timeOfState(QStringLiteral("Wait for checksum"));
     QVERIFY(waiting > 0);
     QCOMPARE(bench.c51.timeOfState(QStringLiteral("Download successful")), waiting);
+}
+
+void TestDownloadC51::wrongChecksumAlreadyWaitingIsReported()
+{
+    // A wrong checksum line that is in before the wait is what the error names, with whatever
+    // comes during the wait after it.
+    sim::BalanceModel::Options options = Bench::quietBalance();
+    options.wrongChecksum = true;
+    Bench bench(options);
+    bench.c51.onState = [&](const QString &text) {
+        if (text.endsWith(QStringLiteral("Done: 0x80")))
+            bench.port().injectReceived("CHK 0BAD\r\n");
+    };
+    const DownloadOutcome outcome =
+        bench.run(bench.file(QStringLiteral("N1234567.P01"), QByteArray(128, '\x01')));
+    QCOMPARE(outcome.result, Result::Failed);
+    // (The LF behind "WRITE OK" was still on the line when the text came in.)
+    QCOMPARE(bench.c51.stateText,
+             QStringLiteral("Download error (CHK 0080): CHK 0BAD\r\n\nCHK 0081\r\n"));
+    bench.verifyUserLine();
 }
 
 void TestDownloadC51::mismatchAnsweredNoSendsNothingMore()
@@ -486,6 +510,10 @@ void TestDownloadC51::cancelDuringTheSetUpStopsThere_data()
         << "Change to 19200" << QByteArray("\r\nREADE3F0\r\n\r\nQAXRS\r\nDOWNLOAD\r\n");
     QTest::newRow("main, at the start") << "N1234567.P01"
                                         << "Initialize System" << QByteArray("\r\nREADE3F0\r\n");
+    QTest::newRow("main, before the size command")
+        << "N1234567.P01"
+        << "Wait for response of Balance"
+        << QByteArray("\r\nREADE3F0\r\n\r\nQAXRS\r\nDOWNLOAD\r\n\r\nDOWNLOAD\r\n\r\nQAXRS\r\n");
     QTest::newRow("add-on, before the size command")
         << "R0X12345.A01"
         << "Wait for response of add_on"
@@ -506,6 +534,26 @@ void TestDownloadC51::cancelDuringTheSetUpStopsThere()
     const DownloadOutcome outcome = bench.run(bench.file(file, counting(10)));
     QCOMPARE(outcome.result, Result::Cancelled);
     QCOMPARE(bench.port().arrivedBytes(), arrived);
+    QVERIFY(!bench.c51.loaded);
+    bench.verifyUserLine();
+}
+
+void TestDownloadC51::cancelWhileWaitingForWriteOkSendsNoBlock()
+{
+    // Pressed while the size command's answer is awaited (seen in the trace): the WRITE OK that
+    // comes is not followed by blocks behind a closed window.
+    Bench bench;
+    Globals &g = bench.rig.g;
+    g.options.mnuWatchReceive.setChecked(true);
+    QObject::connect(&g.watch, &ResponseText::appended, &g, [&] {
+        if (g.watch.bytes().contains(traceHex("Wait on response: 'WRITE OK'")))
+            bench.c51.press();
+    });
+    const DownloadOutcome outcome =
+        bench.run(bench.file(QStringLiteral("N1234567.P01"), counting(10)));
+    QCOMPARE(outcome.result, Result::Cancelled);
+    QVERIFY(bench.port().arrivedBytes().endsWith("WFADDR 0 80\r\n"));
+    QVERIFY(bench.model().c51Data().isEmpty());
     QVERIFY(!bench.c51.loaded);
     bench.verifyUserLine();
 }
