@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace rz {
 
@@ -171,7 +172,9 @@ DownloadOutcome DownloadC161::RunDownloadC161()
     m_unread.clear();
     if (m_window.load())
         g.download_state = 0;
+    // The window outlives this download: a press after it has ended must not reach it.
     m_window.onButtonPressed = [this] { m_buttonPressed = true; };
+    const auto forgetButton = qScopeGuard([this] { m_window.onButtonPressed = nullptr; });
 
     if (m_image.bytes.size() > kC161MaxProgramSize) {
         const QString text = QStringLiteral("The program file is larger than the 4-byte size "
@@ -212,6 +215,7 @@ DownloadOutcome DownloadC161::RunDownloadC161()
         // Also after an answer to the first: the loader is asked once more.
         synced = synchronise();
         if (synced) {
+            step(); // Cancel pressed during the last wait: no bootstrap code goes out
             port.setHandshaking(kUploadHandshaking);
             UploadBootcode();
             if (g.download_state == 1) {

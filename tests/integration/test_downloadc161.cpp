@@ -187,6 +187,7 @@ private slots:
     void refusedSettingEndsTheDownload();
     void deviceGoneEndsWithAnEnabledOk_data();
     void deviceGoneEndsWithAnEnabledOk();
+    void cancelWhileTheLoaderIsWoken_data();
     void cancelWhileTheLoaderIsWoken();
 };
 
@@ -565,20 +566,42 @@ void TestDownloadC161::deviceGoneEndsWithAnEnabledOk()
     QVERIFY(!bench.c161.loaded);
 }
 
+void TestDownloadC161::cancelWhileTheLoaderIsWoken_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("pressAt");
+    QTest::addColumn<int>("occurrence");
+    QTest::addColumn<QByteArray>("arrived");
+    // The attempt under way finishes; nothing goes out after it.
+    QTest::newRow("first synchronisation")
+        << int(C161::Firmware) << "Wait for response of Bootloader 7" << 1
+        << kQuery + QByteArray(4, '\0');
+    QTest::newRow("restart") << int(C161::Firmware) << "Wait for Watchdog" << 1
+                             << kQuery + QByteArray(10, '\0') + kRestart;
+    // The loader answers the attempt during which Cancel was pressed: no bootstrap code follows.
+    QTest::newRow("second synchronisation")
+        << int(C161::Loader) << "Wait for response of Bootloader 10" << 2
+        << kQuery + QByteArray(2, '\0');
+}
+
 void TestDownloadC161::cancelWhileTheLoaderIsWoken()
 {
-    Bench bench(loader(C161::Firmware));
+    QFETCH(int, start);
+    QFETCH(QString, pressAt);
+    QFETCH(int, occurrence);
+    QFETCH(QByteArray, arrived);
+    Bench bench(loader(static_cast<C161>(start)));
     bench.c161.onState = [&](const QString &text) {
-        if (text == QLatin1String("Wait for response of Bootloader 7"))
+        if (text == pressAt && bench.c161.states().count(text) == occurrence)
             QVERIFY(bench.c161.press());
     };
     const DownloadOutcome outcome = bench.run(counting(100));
     QCOMPARE(outcome.result, Result::Cancelled);
-    // The attempt under way finishes; no further zero byte, no restart.
-    QCOMPARE(bench.port().arrivedBytes(), kQuery + QByteArray(4, '\0'));
+    QCOMPARE(bench.port().arrivedBytes(), arrived);
     QVERIFY(!bench.c161.loaded);
     QCOMPARE(bench.otherBoxes(), QStringList());
     bench.verifyUserLine();
+    QCOMPARE(bench.rig.g.download_state, 0);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadC161)
