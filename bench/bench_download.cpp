@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <unistd.h>
 
 using namespace rz;
 
@@ -137,6 +138,16 @@ void measureC161(int size)
     // The waiting loader cannot tell its identity: the mismatch is answered Yes.
     rig.boxes.answers.push_back(MessageBoxes::Answer::Yes);
     measure({QStringLiteral("C161 on a pseudo-terminal (no line time)"), kC161Fixed}, rig, path);
+    // The loader's own CPU, to tell its share of the time over the floor from the program's.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(balance.processId()));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = stat.readAll().split(')').value(1).split(' ');
+        const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+        if (fields.size() > 13 && ticks > 0)
+            bench::printFigure(QStringLiteral("CPU time of the simulated loader"),
+                               (fields[12].toDouble() + fields[13].toDouble()) / ticks,
+                               QStringLiteral("s"));
+    }
     rig.port.setPortOpen(false);
     balance.terminate();
     balance.waitForFinished();
