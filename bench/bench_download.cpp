@@ -8,10 +8,17 @@
 // block its 20 ms pause, or on a line with line time the block's own time on the line, which the
 // pause runs within.
 //
-//   bench_download [--size BYTES] [--only pty|sim]
+// Then a C161 upload of 1 MiB through the bootstrap loader on a pseudo-terminal, whose loader
+// answers at once (so neither the restart nor its pauses come in): its floor is the identity wait,
+// the 1.1 s after the switch to the loader's line, the 0.1 s read-away before each of the two
+// uploads and the 1.1 s the success stays shown; every other wait ends when its answer comes,
+// and the simulated loader answers without delay.
+//
+//   bench_download [--size BYTES] [--c161-size BYTES] [--only pty|sim|c161]
 
 #include "benchsupport.h"
 #include "download/downloadcommand.h"
+#include "serial/globals.h"
 #include "serial/portnaming.h"
 #include "serial/simulatedportbackend.h"
 #include "support/downloadsupport.h"
@@ -21,8 +28,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <unistd.h>
 
 using namespace rz;
 
@@ -88,6 +97,62 @@ void measure(const Run &run, test::Rig &rig, const QString &path)
     report(run, seconds, before, bench::sampleCpu(), outcome);
 }
 
+// The C161 upload's own time, in seconds: after the switch to the loader's line, the read-away
+// before each upload, the success shown.
+constexpr double kC161Fixed = kIdentityWait + 1.1 + 0.1 + 0.1 + kSuccessShown;
+constexpr double kDefaultC161Size = 1024 * 1024;
+
+void measureC161(int size)
+{
+    QTemporaryDir dir;
+    QByteArray program(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        program[i] = static_cast<char>((i * 13 + 5) & 0xFF);
+    const QString path = dir.filePath(QStringLiteral("X1234567.P01"));
+    const QString bootcode = dir.filePath(QStringLiteral("Bootcode.cod"));
+    for (const auto &[name, bytes] :
+         {std::pair{path, program}, std::pair{bootcode, QByteArray(32, '\x5A')}}) {
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(name));
+    }
+    bench::printNote(QStringLiteral("bench_download: %1 bytes, %2 blocks of 512, C161 loader")
+                         .arg(size)
+                         .arg((size + 511) / 512));
+
+    // The loader in a process of its own, so that the CPU figures are the program's alone.
+    QProcess balance;
+    balance.start(QStringLiteral(BALANCE_SIM),
+                  {QStringLiteral("--c161"), QStringLiteral("loader"), QStringLiteral("--silent"),
+                   QStringLiteral("--answer-delay"), QStringLiteral("0"), QStringLiteral("--line"),
+                   kUserLine, QStringLiteral("--identity"), QStringLiteral("X12")});
+    if (!balance.waitForStarted() || !balance.waitForReadyRead(30000))
+        qFatal("balance-sim did not start: %s", qPrintable(balance.errorString()));
+    while (!balance.canReadLine() && balance.waitForReadyRead(30000)) {
+    }
+    const QString device = QString::fromLocal8Bit(balance.readLine()).trimmed();
+    test::Rig rig(device);
+    rig.openPort(kUserLine);
+    rig.g.bootcode_file = bootcode;
+    rig.g.bootcode_folders = {};
+    // The waiting loader cannot tell its identity: the mismatch is answered Yes.
+    rig.boxes.answers.push_back(MessageBoxes::Answer::Yes);
+    measure({QStringLiteral("C161 on a pseudo-terminal (no line time)"), kC161Fixed}, rig, path);
+    // The loader's own CPU, to tell its share of the time over the floor from the program's.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(balance.processId()));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = stat.readAll().split(')').value(1).split(' ');
+        const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+        if (fields.size() > 13 && ticks > 0)
+            bench::printFigure(QStringLiteral("CPU time of the simulated loader"),
+                               (fields[12].toDouble() + fields[13].toDouble()) / ticks,
+                               QStringLiteral("s"));
+    }
+    rig.port.setPortOpen(false);
+    balance.terminate();
+    balance.waitForFinished();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -98,7 +163,9 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption({QStringLiteral("size"), QStringLiteral("Bytes of firmware."),
                       QStringLiteral("BYTES"), QString::number(kDefaultSize)});
-    parser.addOption({QStringLiteral("only"), QStringLiteral("Run only one: pty or sim."),
+    parser.addOption({QStringLiteral("c161-size"), QStringLiteral("Bytes of the C161 program."),
+                      QStringLiteral("BYTES"), QString::number(kDefaultC161Size)});
+    parser.addOption({QStringLiteral("only"), QStringLiteral("Run only one: pty, sim or c161."),
                       QStringLiteral("which")});
     parser.process(app);
     const int size =
@@ -143,5 +210,8 @@ int main(int argc, char *argv[])
                  fixed + blocks * std::max(kBlockPause, blockOnLine)},
                 rig, path);
     }
+    if (only.isEmpty() || only == QLatin1String("c161"))
+        measureC161(static_cast<int>(
+            bench::numberOption(parser, QStringLiteral("c161-size"), kDefaultC161Size)));
     return 0;
 }

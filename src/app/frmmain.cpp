@@ -24,6 +24,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QtDebug>
 #include <cmath>
 
@@ -167,6 +168,7 @@ void frmMain::Form_Load()
     m_layout.remember(MainLayout::kDesignClientWidth, MainLayout::kDesignClientHeight);
     g.bootcode_file =
         QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/Bootcode.cod");
+    g.bootcode_folders = QStandardPaths::standardLocations(QStandardPaths::AppDataLocation);
 
     if (const QScreen *s = screen()) {
         const QRect screenRect = s->geometry();

@@ -2,6 +2,7 @@
 
 #include "core/messageboxes.h"
 #include "core/programfile.h"
+#include "download/downloadc161.h"
 #include "download/downloadc51.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
@@ -85,15 +86,9 @@ DownloadOutcome DownloadCommand::dispatch(int kind, const ProgramImage &image)
     }
 }
 
-DownloadOutcome DownloadCommand::runC161(const ProgramImage &)
+DownloadOutcome DownloadCommand::runC161(const ProgramImage &image)
 {
-    const QString text =
-        QStringLiteral("The download for balances with a C161 processor is not in this version "
-                       "yet.\nNothing has been sent to the balance but the identity query.");
-    g.boxes.show(text, kProgramFileError, MessageBoxes::Icon::Information,
-                 MessageBoxes::Buttons::Ok);
-    return {DownloadOutcome::Result::NotStarted,
-            QStringLiteral("The C161 download is not in this version yet")};
+    return DownloadC161(g, m_windows.frmDownloadC161, image).RunDownloadC161();
 }
 
 } // namespace rz

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace rz {
 
@@ -45,6 +46,9 @@ public:
     QString response_file;
     QString program_file;
     QString bootcode_file;
+    // Where else "Bootcode.cod" is looked for when it is not beside the program: the per-user and
+    // system data folders of the platform, in this order.
+    QStringList bootcode_folders;
     QString saved_settings;
     int saved_handshaking = 0;
     int receive_threshold = 1;

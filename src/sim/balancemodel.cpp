@@ -1,5 +1,7 @@
 #include "sim/balancemodel.h"
 
+#include "core/c161protocol.h"
+
 #include <algorithm>
 
 namespace rz::sim {
@@ -29,11 +31,24 @@ constexpr qint64 kModeSwitchMs = 5;
 constexpr double kDriftStep = 0.002;
 // Line settings of both C51 downloads.
 constexpr int kC51Baud = 19200;
+// Line settings of the C161 bootstrap loader.
+constexpr int kC161LoaderBaud = 57600;
+// A C161 balance told to download restarts through its watchdog: its loader listens this much
+// later.
+constexpr qint64 kC161WatchdogMs = 300;
+// What the C161 firmware says before its watchdog restarts it.
+constexpr char kC161Restarting[] = "RESTART\r\n";
+// The C161 loader's acknowledgement of 64 KiB programmed (that of the bootstrap code is an option).
+constexpr char kProgramAck[] = "P";
 } // namespace
 
 BalanceModel::BalanceModel(Options options, qint64 nowMs)
     : m_options(std::move(options)), m_weight(m_options.startWeight), m_random(m_options.seed)
 {
+    if (m_options.c161 == C161::Loader) {
+        m_mode = Mode::C161Loader;
+        return;
+    }
     if (m_options.mute)
         return;
     if (!m_options.sendOnce.isEmpty())
@@ -52,6 +67,13 @@ PortSettings BalanceModel::c51DownloadLine()
     return line;
 }
 
+PortSettings BalanceModel::c161LoaderLine()
+{
+    PortSettings line = c51DownloadLine();
+    line.baud = kC161LoaderBaud;
+    return line;
+}
+
 std::optional<PortSettings> BalanceModel::line() const
 {
     switch (m_mode) {
@@ -60,6 +82,8 @@ std::optional<PortSettings> BalanceModel::line() const
     case Mode::C51Main:
     case Mode::C51AddOn:
         return c51DownloadLine();
+    case Mode::C161Loader:
+        return c161LoaderLine();
     }
     return m_options.line;
 }
@@ -110,6 +134,9 @@ void BalanceModel::receiveByte(char byte, qint64 nowMs)
         else
             commandByte(byte, nowMs);
         return;
+    case Mode::C161Loader:
+        c161LoaderByte(byte, nowMs);
+        return;
     }
 }
 
@@ -147,6 +174,16 @@ void BalanceModel::switchModeIfDue(qint64 nowMs)
     m_mode = m_nextMode;
     m_commandLine.clear();
     m_c51Left = 0;
+    if (m_mode == Mode::C161Loader) {
+        // The loader starts afresh; its bytes are binary, no line ends among them.
+        m_skipLf = false;
+        m_loaderPhase = LoaderPhase::Sync;
+        m_c161Bootcode.clear();
+        m_c161Header.clear();
+        m_c161Announced = -1;
+        m_c161Data.clear();
+        m_c161Sum = 0;
+    }
     // Weights come in normal use only.
     m_nextWeightMs = -1;
     if (m_mode == Mode::Normal && !m_options.mute && !m_options.silent &&
@@ -166,6 +203,8 @@ void BalanceModel::handleCommand(const QByteArray &command, qint64 nowMs)
     case Mode::C51AddOn:
         handleC51(command, nowMs);
         return;
+    case Mode::C161Loader:
+        return; // takes no commands
     }
 }
 
@@ -178,6 +217,9 @@ void BalanceModel::handleNormal(const QByteArray &command, qint64 nowMs)
         answer(m_options.identity.toHex().toUpper() + "\r\n", nowMs);
     } else if (command == kAddOnIdentity) {
         answer(m_options.addOnIdentity + "\r\n", nowMs);
+    } else if (command == kMainDownload && m_options.c161 == C161::Firmware) {
+        answer(kC161Restarting, nowMs);
+        enterMode(Mode::C161Loader, nowMs + kC161WatchdogMs);
     } else if (command == kMainDownload) {
         enterMode(Mode::C51Main, nowMs);
     } else if (command == kAddOnDownload) {
@@ -218,13 +260,72 @@ void BalanceModel::c51DataByte(char byte, qint64 nowMs)
     }
     if (m_c51Left > 0)
         return;
-    quint32 told = m_c51Sum & 0xFFFF;
+    tellChecksum(m_c51Sum, nowMs);
+}
+
+void BalanceModel::tellChecksum(quint32 sum, qint64 nowMs)
+{
+    quint32 told = sum & 0xFFFF;
     if (m_options.wrongChecksum)
         told = (told + 1) & 0xFFFF;
     QByteArray text = "CHK " + QByteArray::number(told, 16).rightJustified(4, '0').toUpper();
     if (m_options.lowerCaseChecksum)
         text = text.toLower();
     answer(text + "\r\n", nowMs);
+}
+
+void BalanceModel::c161LoaderByte(char byte, qint64 nowMs)
+{
+    switch (m_loaderPhase) {
+    case LoaderPhase::Sync:
+        // Until the bootstrap code begins, each zero byte asks for the sync byte; the code is
+        // what follows from the first byte that is not zero.
+        if (byte == kC161SyncRequest) {
+            if (!m_options.loaderMute) {
+                ++m_c161Syncs;
+                answer(QByteArray(1, kC161SyncByte), nowMs);
+            }
+            return;
+        }
+        if (m_c161Syncs == 0)
+            return; // not yet woken: the loader has not answered anybody
+        m_loaderPhase = LoaderPhase::Bootcode;
+        [[fallthrough]];
+    case LoaderPhase::Bootcode:
+        m_c161Bootcode.append(byte);
+        if (m_c161Bootcode.size() < m_options.bootcodeLength)
+            return;
+        // The bootstrap code runs: it says so and waits for the size.
+        m_loaderPhase = LoaderPhase::Header;
+        if (!m_options.noBootAck)
+            answer(m_options.bootAck, nowMs);
+        return;
+    case LoaderPhase::Header:
+        m_c161Header.append(byte);
+        if (m_c161Header.size() < 4)
+            return;
+        m_c161Announced = c161SizeFromHeader(m_c161Header);
+        m_loaderPhase = LoaderPhase::Program;
+        if (!m_options.noSizeReply)
+            answer(c161SizeReply(static_cast<quint32>(m_c161Announced)), nowMs);
+        if (m_c161Announced == 0) {
+            m_loaderPhase = LoaderPhase::Done;
+            tellChecksum(0, nowMs);
+        }
+        return;
+    case LoaderPhase::Program:
+        m_c161Data.append(byte);
+        m_c161Sum += static_cast<unsigned char>(byte);
+        if (m_c161Data.size() % kC161AckInterval == 0 && !m_options.noProgramAck)
+            answer(kProgramAck, nowMs);
+        if (m_c161Data.size() == m_c161Announced) {
+            m_loaderPhase = LoaderPhase::Done;
+            tellChecksum(m_c161Sum, nowMs);
+        }
+        return;
+    case LoaderPhase::Done:
+        return; // the new firmware starts when the balance is switched off and on
+    }
 }
 
 QByteArray BalanceModel::takeOutput(qint64 nowMs)

@@ -24,10 +24,17 @@ class BalanceModel
 public:
     // What the balance is doing; each mode reads the bytes from the PC its own way.
     enum class Mode {
-        Normal,   // weights, the print command, the identity queries
-        C51Main,  // the main board takes new firmware (19200,N,8,1, no handshaking)
-        C51AddOn, // the add-on board takes new firmware (19200,N,8,1, RTS/CTS)
-        // The C161 processor's bootstrap loader is the next mode to come here.
+        Normal,     // weights, the print command, the identity queries
+        C51Main,    // the main board takes new firmware (19200,N,8,1, no handshaking)
+        C51AddOn,   // the add-on board takes new firmware (19200,N,8,1, RTS/CTS)
+        C161Loader, // the C161 processor's bootstrap loader (57600,N,8,1)
+    };
+
+    // Whether the balance has a C161 processor, and what it runs when the line opens.
+    enum class C161 {
+        None,     // no C161: zero bytes and the restart commands mean nothing to it
+        Loader,   // its bootstrap loader waits from the start
+        Firmware, // it runs its firmware; the restart commands bring up the loader
     };
 
     struct Options
@@ -51,6 +58,16 @@ public:
         bool noWriteOk = false;         // ignores the size command of a download
         bool wrongChecksum = false;     // tells a checksum one off the bytes it took
         bool lowerCaseChecksum = false; // "chk 1a2b"
+
+        // The C161 processor and its bootstrap loader.
+        C161 c161 = C161::None;
+        // Bytes of bootstrap code the loader takes before it runs them (its fixed length).
+        int bootcodeLength = 32;
+        bool loaderMute = false;   // the loader never answers a zero byte
+        QByteArray bootAck = "S";  // said when the bootstrap code runs ("s", "ERR": faults)
+        bool noBootAck = false;    // no "S" after the bootstrap code
+        bool noSizeReply = false;  // no answer to the size header
+        bool noProgramAck = false; // no "P" after each 64 KiB
     };
 
     // A command line the balance took, and the mode it was in when it came.
@@ -77,6 +94,8 @@ public:
     std::optional<PortSettings> line() const;
     // The line settings of both C51 downloads.
     static PortSettings c51DownloadLine();
+    // The line settings of the C161 bootstrap loader.
+    static PortSettings c161LoaderLine();
 
     // A weight line for a value, e.g. "  -12.345 g" CR LF.
     static QByteArray weightLine(double grams);
@@ -91,6 +110,12 @@ public:
     // The last C51 download: the size announced (-1: none yet) and the bytes taken after it.
     qint64 c51Announced() const { return m_c51Announced; }
     const QByteArray &c51Data() const { return m_c51Data; }
+    // The C161 loader: zero bytes answered with the sync byte, the bootstrap code taken, the size
+    // announced (-1: none yet) and the program bytes taken after it.
+    int c161SyncsAnswered() const { return m_c161Syncs; }
+    const QByteArray &c161Bootcode() const { return m_c161Bootcode; }
+    qint64 c161Announced() const { return m_c161Announced; }
+    const QByteArray &c161Data() const { return m_c161Data; }
 
 private:
     void receiveByte(char byte, qint64 nowMs);
@@ -99,6 +124,8 @@ private:
     void handleNormal(const QByteArray &command, qint64 nowMs);
     void handleC51(const QByteArray &command, qint64 nowMs);
     void c51DataByte(char byte, qint64 nowMs);
+    void c161LoaderByte(char byte, qint64 nowMs);
+    void tellChecksum(quint32 sum, qint64 nowMs);
     void answer(const QByteArray &bytes, qint64 nowMs);
     // A command asks for another mode: it comes a moment later.
     void enterMode(Mode mode, qint64 nowMs);
@@ -127,6 +154,16 @@ private:
     qint64 m_c51Left = 0; // bytes of firmware still to come
     QByteArray m_c51Data;
     quint32 m_c51Sum = 0;
+
+    // Where the C161 loader is in its exchange.
+    enum class LoaderPhase { Sync, Bootcode, Header, Program, Done };
+    LoaderPhase m_loaderPhase = LoaderPhase::Sync;
+    int m_c161Syncs = 0;
+    QByteArray m_c161Bootcode;
+    QByteArray m_c161Header;
+    qint64 m_c161Announced = -1;
+    QByteArray m_c161Data;
+    quint32 m_c161Sum = 0;
 };
 
 } // namespace rz::sim

@@ -149,7 +149,6 @@ private slots:
     void filesThatCannotBeSentAreRefusedBeforeAnythingIsSent_data();
     void filesThatCannotBeSentAreRefusedBeforeAnythingIsSent();
     void notValidSendsNothing();
-    void c161FileIsCheckedThenNotDownloaded();
     void cancelDuringTheSetUpStopsThere_data();
     void cancelDuringTheSetUpStopsThere();
     void cancelWhileWaitingForWriteOkSendsNoBlock();
@@ -502,20 +501,6 @@ void TestDownloadC51::notValidSendsNothing()
     QCOMPARE(bench.rig.boxes.shown[0].icon, MessageBoxes::Icon::Warning);
     QVERIFY(bench.port().arrivedBytes().isEmpty());
     QCOMPARE(bench.clock.elapsedMs(), start); // no wait either
-}
-
-void TestDownloadC51::c161FileIsCheckedThenNotDownloaded()
-{
-    sim::BalanceModel::Options options = Bench::quietBalance();
-    options.identity = "X12";
-    Bench bench(options);
-    const DownloadOutcome outcome =
-        bench.run(bench.file(QStringLiteral("X1234567.P01"), counting(10)));
-    QCOMPARE(outcome.result, Result::NotStarted);
-    QCOMPARE(bench.rig.boxes.shown.size(), 1); // compatible: only the "not yet" box
-    QVERIFY(bench.rig.boxes.shown[0].text.contains(QStringLiteral("not in this version")));
-    QCOMPARE(bench.port().arrivedBytes(), QByteArray("\r\nREADE3F0\r\n"));
-    bench.verifyUserLine();
 }
 
 void TestDownloadC51::cancelDuringTheSetUpStopsThere_data()

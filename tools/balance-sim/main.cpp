@@ -29,15 +29,23 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("balance-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("A simulated laboratory balance on a pseudo-terminal. It prints the "
-                       "device to open, sends a weight line at an interval and answers PRT.\n"
-                       "It tells its identity (READE3F0 for the main board, ^CID for the add-on "
-                       "board) and takes firmware in both C51 downloads: DOWNLOAD or ^DOWNLOAD "
-                       "switch it to 19200 baud, the size command gets WRITE OK, the bytes that "
-                       "follow get CHK and their 16-bit sum; ^OFF ends the download. Bytes at "
-                       "another speed than its own "
-                       "arrive garbled."));
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated laboratory balance on a pseudo-terminal. It prints the "
+        "device to open, sends a weight line at an interval and answers PRT.\n"
+        "It tells its identity (READE3F0 for the main board, ^CID for the add-on "
+        "board) and takes firmware in both C51 downloads: DOWNLOAD or ^DOWNLOAD "
+        "switch it to 19200 baud, the size command gets WRITE OK, the bytes that "
+        "follow get CHK and their 16-bit sum; ^OFF ends the download. Bytes at "
+        "another speed than its own "
+        "arrive garbled.\n"
+        "With --c161 it has a C161 processor whose bootstrap loader works at "
+        "57600,N,8,1: it answers each zero byte with the byte 0xD5 until the "
+        "bootstrap code begins (with the first byte that is not zero), takes "
+        "--bootcode-length bytes of it and answers S, takes the 4-byte size "
+        "(most significant byte first) and answers it in hex digits and H, answers "
+        "P after every 64 KiB of the program and CHK and the 16-bit sum after the "
+        "last byte. Running its firmware (--c161 firmware), it ignores zero bytes; "
+        "DOWNLOAD at its normal line restarts it into the loader (it says RESTART first)."));
     parser.addHelpOption();
     const QCommandLineOption interval(QStringLiteral("interval"),
                                       QStringLiteral("Milliseconds between weights (default 2000; "
@@ -82,8 +90,28 @@ int main(int argc, char *argv[])
     const QCommandLineOption lowerCaseChecksum(
         QStringLiteral("lower-case-checksum"),
         QStringLiteral("Tell the checksum in lower case (chk 1a2b)."));
+    const QCommandLineOption c161(
+        QStringLiteral("c161"),
+        QStringLiteral("A C161 processor: 'loader' (its bootstrap loader waits from the start) or "
+                       "'firmware' (it runs its firmware until DOWNLOAD restarts it)."),
+        QStringLiteral("start"));
+    const QCommandLineOption bootcodeLength(
+        QStringLiteral("bootcode-length"),
+        QStringLiteral("Bytes of bootstrap code the C161 loader takes (default 32)."),
+        QStringLiteral("bytes"), QStringLiteral("32"));
+    const QCommandLineOption loaderMute(QStringLiteral("loader-mute"),
+                                        QStringLiteral("Fault: the C161 loader never answers a "
+                                                       "zero byte."));
+    const QCommandLineOption noBootAck(QStringLiteral("no-boot-ack"),
+                                       QStringLiteral("Fault: no S after the bootstrap code."));
+    const QCommandLineOption noSizeReply(QStringLiteral("no-size-reply"),
+                                         QStringLiteral("Fault: no answer to the C161 size "
+                                                        "header."));
+    const QCommandLineOption noProgramAck(QStringLiteral("no-program-ack"),
+                                          QStringLiteral("Fault: no P after each 64 KiB."));
     parser.addOptions({interval, silent, sendFile, exitAfter, link, line, identity, addOnIdentity,
-                       answerDelay, mute, noWriteOk, wrongChecksum, lowerCaseChecksum});
+                       answerDelay, mute, noWriteOk, wrongChecksum, lowerCaseChecksum, c161,
+                       bootcodeLength, loaderMute, noBootAck, noSizeReply, noProgramAck});
     parser.process(app);
 
     rz::sim::BalanceModel::Options options;
@@ -112,6 +140,26 @@ int main(int argc, char *argv[])
     options.noWriteOk = parser.isSet(noWriteOk);
     options.wrongChecksum = parser.isSet(wrongChecksum);
     options.lowerCaseChecksum = parser.isSet(lowerCaseChecksum);
+    if (parser.isSet(c161)) {
+        const QString start = parser.value(c161);
+        if (start == QLatin1String("loader")) {
+            options.c161 = rz::sim::BalanceModel::C161::Loader;
+        } else if (start == QLatin1String("firmware")) {
+            options.c161 = rz::sim::BalanceModel::C161::Firmware;
+        } else {
+            std::fprintf(stderr, "balance-sim: --c161 wants loader or firmware\n");
+            return 2;
+        }
+    }
+    options.bootcodeLength = parser.value(bootcodeLength).toInt(&ok);
+    if (!ok || options.bootcodeLength < 1) {
+        std::fprintf(stderr, "balance-sim: --bootcode-length wants bytes, 1 or more\n");
+        return 2;
+    }
+    options.loaderMute = parser.isSet(loaderMute);
+    options.noBootAck = parser.isSet(noBootAck);
+    options.noSizeReply = parser.isSet(noSizeReply);
+    options.noProgramAck = parser.isSet(noProgramAck);
     if (parser.isSet(sendFile)) {
         QFile file(parser.value(sendFile));
         if (!file.open(QIODevice::ReadOnly)) {

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "download/programimage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace rz {
+
+class DownloadStatus;
+class Globals;
+
+// Where the bootstrap code is: the first of the candidates that exists and holds bytes. The
+// first candidate is bootcode_file, beside the program; then "Bootcode.cod" in each folder of
+// `folders` (the per-user and system data folders), in order.
+struct BootcodeSearch
+{
+    QStringList candidates; // every file looked at, in order
+    QString found;          // empty: none exists with bytes in it
+};
+BootcodeSearch findBootcode(const QString &bootcodeFile, const QStringList &folders);
+// The "Bootload Error" box when none was found: the file beside the program, and where else.
+QString bootcodeNotFoundText(const BootcodeSearch &search);
+
+// The C161 download, the procedures of the status window frmDownloadC161: RunDownloadC161 wakes
+// the processor's bootstrap loader (restarting the balance into it when it does not answer),
+// UploadBootcode loads the bootstrap code into it, and TransferC161 sends the program file to
+// that code with the size header, the programming acknowledgements and the checksum. Every byte,
+// setting and pause is what the loader expects.
+//
+// Beyond the bare protocol: the bootstrap code and the program are read whole before anything is
+// sent (a missing, empty or unreadable file is refused while the balance is untouched); a port
+// that refuses a line setting or a write ends the download there with the error in the window
+// and an enabled "OK"; an acknowledgement that came while the last piece was still leaving counts;
+// Cancel while the loader is being woken stops at the next step; the user's line settings come
+// back on every way out.
+class DownloadC161
+{
+public:
+    DownloadC161(Globals &g, DownloadStatus &window, const ProgramImage &image);
+
+    DownloadOutcome RunDownloadC161();
+
+private:
+    // Thrown at the next step after Cancel (or the main window closing).
+    struct Cancelled
+    {
+    };
+
+    bool loadBootcode();
+    bool synchronise();
+    void restartBalance();
+    void UploadBootcode();
+    void TransferC161();
+    // What the balance answered: first what the read after the last write found, then, unless
+    // the expected text is among it, what WaitForText gets. What came after the expected text is
+    // kept for the next wait.
+    QByteArray awaitReply(float seconds, const QByteArray &expected);
+    void step();
+    void state(const QString &text);
+    void finish(const QString &text, bool succeeded);
+    void showFailure(const QString &text);
+
+    Globals &g;
+    DownloadStatus &m_window;
+    const ProgramImage &m_image;
+    QByteArray m_bootcode;
+    QByteArray m_unread;
+    bool m_buttonPressed = false;
+    // The error prefix of the phase: the bootstrap upload or the program upload.
+    QString m_errorPrefix;
+    DownloadOutcome m_outcome;
+};
+
+} // namespace rz
