@@ -58,20 +58,6 @@ const QString kBootloadError = QStringLiteral("Bootload Error");
 const QString kBootloadErrorPrefix = QStringLiteral("Bootload error: ");
 const QString kDownloadErrorPrefix = QStringLiteral("Download error: ");
 
-bool holds(const QByteArray &text, const QByteArray &expected)
-{
-    return text.toLower().contains(expected.toLower());
-}
-
-// One line for the error channel.
-QString oneLine(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
-
 QString latin1(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes);
@@ -108,19 +94,8 @@ QString bootcodeNotFoundText(const BootcodeSearch &search)
 }
 
 DownloadC161::DownloadC161(Globals &g, DownloadStatus &window, const ProgramImage &image)
-    : g(g), m_window(window), m_image(image)
+    : DownloadProcedure(g, window, image)
 {
-}
-
-void DownloadC161::step()
-{
-    if (m_buttonPressed || g.downloadSession.cancelRequested())
-        throw Cancelled{};
-}
-
-void DownloadC161::state(const QString &text)
-{
-    m_window.setStateText(text);
 }
 
 void DownloadC161::finish(const QString &text, bool succeeded)
@@ -128,18 +103,6 @@ void DownloadC161::finish(const QString &text, bool succeeded)
     state(text);
     m_outcome = {succeeded ? DownloadOutcome::Result::Succeeded : DownloadOutcome::Result::Failed,
                  oneLine(text)};
-}
-
-void DownloadC161::showFailure(const QString &text)
-{
-    // The error stays in view until the user has read it, whatever became of the window.
-    if (!m_window.isLoaded())
-        m_window.load();
-    m_window.show();
-    m_window.setStateText(text);
-    m_window.setButtonEnabled(true);
-    m_window.setButtonCaption(QStringLiteral("OK"));
-    m_outcome = {DownloadOutcome::Result::Failed, oneLine(text)};
 }
 
 bool DownloadC161::loadBootcode()

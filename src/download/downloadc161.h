@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/programimage.h"
+#include "download/downloadprocedure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,7 +35,7 @@ QString bootcodeNotFoundText(const BootcodeSearch &search);
 // and an enabled "OK"; an acknowledgement that came while the last piece was still leaving counts;
 // Cancel while the loader is being woken stops at the next step; the user's line settings come
 // back on every way out.
-class DownloadC161
+class DownloadC161 : private DownloadProcedure
 {
 public:
     DownloadC161(Globals &g, DownloadStatus &window, const ProgramImage &image);
@@ -43,11 +43,6 @@ public:
     DownloadOutcome RunDownloadC161();
 
 private:
-    // Thrown at the next step after Cancel (or the main window closing).
-    struct Cancelled
-    {
-    };
-
     bool loadBootcode();
     bool synchronise();
     void restartBalance();
@@ -57,20 +52,12 @@ private:
     // the expected text is among it, what WaitForText gets. What came after the expected text is
     // kept for the next wait.
     QByteArray awaitReply(float seconds, const QByteArray &expected);
-    void step();
-    void state(const QString &text);
     void finish(const QString &text, bool succeeded);
-    void showFailure(const QString &text);
 
-    Globals &g;
-    DownloadStatus &m_window;
-    const ProgramImage &m_image;
     QByteArray m_bootcode;
     QByteArray m_unread;
-    bool m_buttonPressed = false;
     // The error prefix of the phase: the bootstrap upload or the program upload.
     QString m_errorPrefix;
-    DownloadOutcome m_outcome;
 };
 
 } // namespace rz

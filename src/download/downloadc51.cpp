@@ -59,23 +59,10 @@ const QString kCaption = QStringLiteral("Download Status");
 const QString kPleaseWait = QStringLiteral("Please wait ...");
 const QString kInProgress = QStringLiteral("Download in progress ... ");
 
-bool holds(const QByteArray &text, const QByteArray &expected)
-{
-    return text.toLower().contains(expected.toLower());
-}
-
-// One line for the error channel.
-QString oneLine(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.trimmed();
-}
 } // namespace
 
 DownloadC51::DownloadC51(Globals &g, DownloadStatus &window, const ProgramImage &image)
-    : g(g), m_window(window), m_image(image)
+    : DownloadProcedure(g, window, image)
 {
 }
 
@@ -89,12 +76,6 @@ DownloadOutcome DownloadC51::RunDownloadAddOn()
     return run(Board::AddOn);
 }
 
-void DownloadC51::step()
-{
-    if (m_buttonPressed || g.downloadSession.cancelRequested())
-        throw Cancelled{};
-}
-
 void DownloadC51::send(const QByteArray &text)
 {
     // Straight to the port, without a trace line.
@@ -104,23 +85,6 @@ void DownloadC51::send(const QByteArray &text)
 void DownloadC51::pause(float seconds)
 {
     g.PumpDelay(seconds);
-}
-
-void DownloadC51::state(const QString &text)
-{
-    m_window.setStateText(text);
-}
-
-void DownloadC51::showFailure(const QString &text)
-{
-    // The error stays in view until the user has read it, whatever became of the window.
-    if (!m_window.isLoaded())
-        m_window.load();
-    m_window.show();
-    m_window.setStateText(text);
-    m_window.setButtonEnabled(true);
-    m_window.setButtonCaption(QStringLiteral("OK"));
-    m_outcome = {DownloadOutcome::Result::Failed, oneLine(text)};
 }
 
 DownloadOutcome DownloadC51::run(Board board)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/programimage.h"
+#include "download/downloadprocedure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,7 +19,7 @@ class LineSettingsGuard;
 // Beyond the bare protocol: a port that refuses a line setting or a write ends the download there
 // with the error in the window (a transfer at the wrong speed is noise); Cancel during the set-up
 // stops at the next step; the user's line settings come back on every way out.
-class DownloadC51
+class DownloadC51 : private DownloadProcedure
 {
 public:
     DownloadC51(Globals &g, DownloadStatus &window, const ProgramImage &image);
@@ -29,10 +29,6 @@ public:
 
 private:
     enum class Board { Main, AddOn };
-    // Thrown at the next step after Cancel (or the main window closing).
-    struct Cancelled
-    {
-    };
 
     DownloadOutcome run(Board board);
     void setUpMainBoard();
@@ -40,18 +36,8 @@ private:
     void failWithoutWriteOk(Board board, const QByteArray &reply, LineSettingsGuard &guard);
     void TransferC51(bool main_board);
     void closingSequence(bool main_board);
-    // One part of the set-up series: stops first when asked to.
-    void step();
     void send(const QByteArray &text);
     void pause(float seconds);
-    void state(const QString &text);
-    void showFailure(const QString &text);
-
-    Globals &g;
-    DownloadStatus &m_window;
-    const ProgramImage &m_image;
-    bool m_buttonPressed = false;
-    DownloadOutcome m_outcome;
 };
 
 } // namespace rz
