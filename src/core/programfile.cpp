@@ -16,15 +16,26 @@ constexpr qsizetype kHexIdentityLength = 6;
 const QString kAddOnAps = QStringLiteral("APS");
 const QString kAddOnR0x = QStringLiteral("R0X");
 
+// Letter case does not tell firmware apart: a name keeps the case it was typed in. Only the
+// letters a to z count as the same in either case; Unicode folding would make the long s or the
+// Kelvin sign of a name stand for S or K.
+QString asciiUpper(QString text)
+{
+    for (QChar &c : text) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - ('a' - 'A'));
+    }
+    return text;
+}
+
 bool startsWith(const QString &text, const char *prefix)
 {
-    return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+    return asciiUpper(text).startsWith(QLatin1String(prefix));
 }
 
 bool same(const QString &a, const QString &b)
 {
-    // Letter case does not tell firmware apart: a name keeps the case it was typed in.
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return asciiUpper(a) == asciiUpper(b);
 }
 } // namespace
 
@@ -42,7 +53,7 @@ int ClassifyProgramFile(const QString &program_file)
         return kC161File;
     if (startsWith(head, "R0X"))
         return kAddOnByName;
-    if (program_file.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
+    if (asciiUpper(program_file).endsWith(QLatin1String(".BIN")))
         return kAddOnBin;
     return kNotProgramFile;
 }

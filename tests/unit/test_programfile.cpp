@@ -80,6 +80,11 @@ void TestProgramFile::classify_data()
                                          << "ADD" << 3;
     QTest::newRow("P< without a value") << "EMPTY"
                                         << "EMP" << 0;
+    // Only a to z match in either case: the long s and the Kelvin sign are no S or K.
+    QTest::newRow("long s is no S")
+        << QStringLiteral("/fw/\u017F1234567.P01") << QStringLiteral("\u017F12") << 0;
+    QTest::newRow("dotless i in .bin")
+        << QStringLiteral("/fw/ADDON123.B\u0131N") << QStringLiteral("ADD") << 0;
 }
 
 void TestProgramFile::classify()
