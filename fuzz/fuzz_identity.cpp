@@ -3,6 +3,7 @@
 // with a file's own head takes the file, letter case never decides, the size header reads back
 // as the size, and the plan writes every byte once with a "P" after every 64 KiB.
 
+#include "asciicase.h"
 #include "core/c161protocol.h"
 #include "core/hex.h"
 #include "core/programfile.h"
@@ -24,19 +25,6 @@ constexpr int kNoBreak = 256;
 // (16 "P" marks), other cuts up to 1024 writes.
 constexpr qint64 kLongestPlannedFile = qint64(1) << 20;
 constexpr qint64 kMostWrites = 1024;
-
-QString asciiCase(const QString &text, bool upper)
-{
-    QString out = text;
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        if (upper && u >= u'a' && u <= u'z')
-            c = QChar(char16_t(u - u'a' + u'A'));
-        else if (!upper && u >= u'A' && u <= u'Z')
-            c = QChar(char16_t(u - u'A' + u'a'));
-    }
-    return out;
-}
 
 bool same(const QString &a, const QString &b)
 {

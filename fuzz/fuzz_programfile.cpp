@@ -3,6 +3,7 @@
 // not depend on letter case, and the padded size, the size command and the checksum line keep
 // their forms.
 
+#include "asciicase.h"
 #include "core/programfile.h"
 #include "fuzzcheck.h"
 
@@ -20,20 +21,6 @@ constexpr qsizetype kHeadLength = 3;
 constexpr qint64 kLongestFile = qint64(1) << 62;
 // "CHK " and four hex digits.
 constexpr qsizetype kChecksumTextLength = 8;
-
-// Only ASCII letters change: the path keeps its length, so its head keeps its place.
-QString asciiCase(const QString &text, bool upper)
-{
-    QString out = text;
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        if (upper && u >= u'a' && u <= u'z')
-            c = QChar(char16_t(u - u'a' + u'A'));
-        else if (!upper && u >= u'A' && u <= u'Z')
-            c = QChar(char16_t(u - u'A' + u'a'));
-    }
-    return out;
-}
 
 bool upperHexDigits(const QByteArray &digits)
 {
