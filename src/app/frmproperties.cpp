@@ -41,11 +41,6 @@ const QStringList kParities = {"Even", "Odd", "None"};
 const QStringList kStopBits = {"1", "2"};
 const QStringList kFlowCaptions = {"None", "Xon/Xoff", "RTS", "Xon/RTS"};
 
-QString portKey(int port)
-{
-    return QStringLiteral("Com%1").arg(port);
-}
-
 // Selects the item with this text; a value the list lacks is added, so that the dialog shows what
 // the component holds.
 void selectOrAdd(QComboBox *list, const QString &text)
@@ -62,7 +57,7 @@ void selectOrAdd(QComboBox *list, const QString &text)
 frmProperties::frmProperties(Globals &globals, SettingsStore &store, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      g(globals), m_store(store)
+      g(globals), m_store(store), m_ports(store)
 {
     setWindowTitle(QStringLiteral("Interface Properties"));
     setFixedSize(twips::size(*this, kClientWidth, kClientHeight));
@@ -153,7 +148,7 @@ void frmProperties::LoadPropertySettings()
     for (QComboBox *box : {cboPort, cboDevice, cboSpeed, cboDataBits, cboParity, cboStopBits})
         box->clear();
     for (int port = 1; port <= kListedPorts; ++port)
-        cboPort->addItem(portKey(port), port);
+        cboPort->addItem(PortNaming::name(port), port);
     cboSpeed->addItems(kSpeeds);
     cboDataBits->addItems(kDataBits);
     cboParity->addItems(kParities);
@@ -188,7 +183,7 @@ void frmProperties::LoadPropertySettings()
     const int port = g.MSComm1.commPort();
     int portIndex = cboPort->findData(port);
     if (portIndex < 0) {
-        cboPort->addItem(portKey(port), port);
+        cboPort->addItem(PortNaming::name(port), port);
         portIndex = cboPort->count() - 1;
     }
     cboPort->setCurrentIndex(portIndex);
@@ -207,15 +202,15 @@ int frmProperties::selectedPort() const
 
 void frmProperties::showDeviceOfSelectedPort()
 {
-    cboDevice->setEditText(deviceForPort(m_store, selectedPort()));
+    cboDevice->setEditText(m_ports.device(selectedPort()));
 }
 
 bool frmProperties::deviceChanged(int port, const QString &device) const
 {
     // An empty field stands for the system's usual name of the port.
     if (device.isEmpty())
-        return !m_store.read(kSectionPorts, portKey(port), QString()).trimmed().isEmpty();
-    return device != deviceForPort(m_store, port);
+        return !m_ports.storedDevice(port).isEmpty();
+    return device != m_ports.device(port);
 }
 
 void frmProperties::showFailure(const CommError &error)
@@ -224,33 +219,32 @@ void frmProperties::showFailure(const CommError &error)
                  MessageBoxes::Buttons::Ok);
 }
 
-bool frmProperties::applyPort(int oldPort, int newPort, const QString &device)
+bool frmProperties::applyPort(int oldPort, int newPort, const QString &deviceToTry)
 {
     CommPort &port = g.MSComm1;
-    const bool newDevice = deviceChanged(newPort, device);
+    const bool newDevice = !deviceToTry.isEmpty();
     if (newPort == oldPort && !newDevice)
         return true;
-    // The device is named in the store before the port opens, since opening reads it there.
-    const QString key = portKey(newPort);
-    const QString oldDevice = m_store.read(kSectionPorts, key, QString());
     const bool wasOpen = port.portOpen();
     try {
         if (wasOpen)
             port.setPortOpen(false);
         port.setCommPort(newPort);
-        if (newDevice)
-            m_store.write(kSectionPorts, key, device);
-        if (wasOpen)
+        if (newDevice) {
+            // Tried before it is named for the number: a closed port closes again after.
+            port.openOnDevice(deviceToTry);
+            if (!wasOpen)
+                port.setPortOpen(false);
+        } else if (wasOpen) {
             port.setPortOpen(true);
+        }
     } catch (const CommError &error) {
         showFailure(error);
-        // The old number (and device) come back; a port that was open stays closed.
+        // The old number comes back; a port that was open stays closed.
         try {
             port.setCommPort(oldPort);
         } catch (const CommError &) {
         }
-        if (newDevice)
-            m_store.write(kSectionPorts, key, oldDevice);
         return false;
     }
     return true;
@@ -267,18 +261,13 @@ void frmProperties::cmdOK_Click()
     }
     CommPort &port = g.MSComm1;
     const int newPort = selectedPort();
-    const QString key = portKey(newPort);
-    const QString oldDevice = m_store.read(kSectionPorts, key, QString());
-    if (!applyPort(port.commPort(), newPort, cboDevice->currentText().trimmed()))
+    const QString device = cboDevice->currentText().trimmed();
+    const bool newDevice = deviceChanged(newPort, device);
+    QString deviceToTry;
+    if (newDevice) // an empty field stands for the usual device of the number
+        deviceToTry = device.isEmpty() ? PortNaming::usualDevice(newPort) : device;
+    if (!applyPort(port.commPort(), newPort, deviceToTry))
         return;
-    // OK stores nothing unless every step is accepted. The device had to be named in the store
-    // for the port to open on it; a later refusal takes the name back (the port stays on the
-    // device for this run, as it stays on the new number).
-    const auto showFailure = [&](const CommError &error) {
-        if (m_store.read(kSectionPorts, key, QString()) != oldDevice)
-            m_store.write(kSectionPorts, key, oldDevice);
-        this->showFailure(error);
-    };
 
     const QString settings =
         QStringLiteral("%1,%2,%3,%4")
@@ -297,6 +286,11 @@ void frmProperties::cmdOK_Click()
         return;
     }
 
+    // OK stores nothing unless every step was accepted: the device the port now works on is
+    // named for its number with the rest. After a refusal the port stays on the new device for
+    // this run, as it stays on the new number.
+    if (newDevice)
+        m_ports.setDevice(newPort, device);
     // Stored as the component now reports them.
     m_store.write(kSectionProperties, QStringLiteral("Settings"), port.settings());
     m_store.write(kSectionProperties, QStringLiteral("CommPort"), QString::number(port.commPort()));

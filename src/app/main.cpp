@@ -126,7 +126,7 @@ int main(int argc, char *argv[])
 
     rz::SystemClock clock;
     rz::QtSettingsStore store;
-    rz::CommPort port(rz::backendFactory(store, clock));
+    rz::CommPort port(rz::PortNaming(store).backendFactory(clock));
     rz::QtMessageBoxes boxes;
     const auto keystrokes = rz::makeKeystrokeOutput();
     rz::Globals globals(port, clock, boxes, *keystrokes);

@@ -2,6 +2,7 @@
 
 #include "app/quietscrollbar.h"
 #include "core/responsetext.h"
+#include "core/responsetextops.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -27,31 +28,6 @@ constexpr int kRefreshMs = 50;
 // While a drag selection is held outside the view, it scrolls one step this often.
 constexpr int kAutoScrollMs = 50;
 constexpr int kMinHexPixelSize = 5;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-bool isLineEndByte(char c)
-{
-    return c == '\r' || c == '\n';
-}
-
-// Bytes that make up a word for double-click: letters and digits of Latin-1, and what belongs
-// to a number or a unit (a double-click on "-12.345" takes the whole value).
-bool isWordByte(unsigned char b)
-{
-    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
-        return true;
-    switch (b) {
-    case '.':
-    case ',':
-    case '-':
-    case '+':
-    case '_':
-    case 0xB5 /* micro sign */:
-        return true;
-    default:
-        return b >= 0xC0 && b != 0xD7 && b != 0xF7; // Latin-1 letters, not the signs × and ÷
-    }
-}
 } // namespace
 
 ResponseView::ResponseView(ResponseText &text, QWidget *parent)
@@ -123,32 +99,17 @@ void ResponseView::updateMetrics()
 
 qsizetype ResponseView::lineLimit(qsizetype line) const
 {
-    return line + 1 < m_text.lineCount() ? m_text.lineStart(line + 1) : m_text.size();
+    return rz::lineLimit(m_text, line);
 }
 
 qsizetype ResponseView::lineEnd(qsizetype line) const
 {
-    const qsizetype start = m_text.lineStart(line);
-    qsizetype end = lineLimit(line);
-    const QByteArray &bytes = m_text.bytes();
-    while (end > start && isLineEndByte(bytes[end - 1]))
-        --end;
-    return end;
+    return lineContentEnd(m_text, line);
 }
 
 qsizetype ResponseView::lineOf(qsizetype offset) const
 {
-    // The last line that starts at or before the offset.
-    qsizetype low = 0;
-    qsizetype high = m_text.lineCount() - 1;
-    while (low < high) {
-        const qsizetype mid = low + (high - low + 1) / 2;
-        if (m_text.lineStart(mid) <= offset)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    return low;
+    return lineOfOffset(m_text, offset);
 }
 
 void ResponseView::measureLines(qsizetype fromLine)
@@ -264,10 +225,10 @@ void ResponseView::deleteAtCaret(bool backward)
     const qsizetype at = std::min(m_position, m_text.size());
     qsizetype from = at;
     qsizetype to = at;
-    if (backward && at > 0)
-        from = at >= 2 && bytes[at - 2] == '\r' && bytes[at - 1] == '\n' ? at - 2 : at - 1;
-    else if (!backward && at < bytes.size())
-        to = at + 1 < bytes.size() && bytes[at] == '\r' && bytes[at + 1] == '\n' ? at + 2 : at + 1;
+    if (backward)
+        from = previousCharStart(bytes, at);
+    else
+        to = nextCharEnd(bytes, at);
     if (from == to)
         return;
     m_anchor = m_position = from;
@@ -326,8 +287,9 @@ void ResponseView::drawBytes(QPainter &painter, int x, int baseline, const char 
             const QRect top(cell.left(), cell.top(), cell.width(), cell.height() / 2);
             const QRect bottom(cell.left(), top.bottom() + 1, cell.width(),
                                cell.height() - top.height());
-            painter.drawText(top, Qt::AlignCenter, QString(QLatin1Char(kHexDigits[b >> 4])));
-            painter.drawText(bottom, Qt::AlignCenter, QString(QLatin1Char(kHexDigits[b & 0xF])));
+            const HexDigitPair hex = hexDigitsOf(b);
+            painter.drawText(top, Qt::AlignCenter, QString(QLatin1Char(hex.high)));
+            painter.drawText(bottom, Qt::AlignCenter, QString(QLatin1Char(hex.low)));
             painter.setFont(font);
         } else {
             // A glyph from another font, or of another width: centred in its cell.
@@ -432,26 +394,12 @@ QRect ResponseView::cellRect(qsizetype offset) const
 
 qsizetype ResponseView::wordStart(qsizetype offset) const
 {
-    const QByteArray &bytes = m_text.bytes();
-    if (offset >= bytes.size() || isLineEndByte(bytes[offset]))
-        return offset;
-    const bool word = isWordByte(static_cast<unsigned char>(bytes[offset]));
-    while (offset > 0 && !isLineEndByte(bytes[offset - 1]) &&
-           isWordByte(static_cast<unsigned char>(bytes[offset - 1])) == word)
-        --offset;
-    return offset;
+    return rz::wordStart(m_text.bytes(), offset);
 }
 
 qsizetype ResponseView::wordEnd(qsizetype offset) const
 {
-    const QByteArray &bytes = m_text.bytes();
-    if (offset >= bytes.size() || isLineEndByte(bytes[offset]))
-        return offset;
-    const bool word = isWordByte(static_cast<unsigned char>(bytes[offset]));
-    while (offset < bytes.size() && !isLineEndByte(bytes[offset]) &&
-           isWordByte(static_cast<unsigned char>(bytes[offset])) == word)
-        ++offset;
-    return offset;
+    return rz::wordEnd(m_text.bytes(), offset);
 }
 
 // --- Selection and clipboard --------------------------------------------------------------------

@@ -18,9 +18,8 @@ const QString kLogFolder = QStringLiteral("Rerezer");
 const QString kLogName = QStringLiteral("typing-log.csv");
 } // namespace
 
-TypingLog::TypingLog(Globals &globals, Terminal &terminal, const SettingsStore &store,
-                     QObject *parent)
-    : QObject(parent), g(globals), m_store(store)
+TypingLog::TypingLog(Globals &globals, Terminal &terminal, SettingsStore &store, QObject *parent)
+    : QObject(parent), g(globals), m_ports(store)
 {
     connect(&terminal.typing, &WeightTyping::lineDone, this,
             [this](const TypedLine &line) { record(line); });
@@ -40,7 +39,7 @@ QString TypingLog::path() const
 bool TypingLog::record(const TypedLine &line)
 {
     TypedLine row = line;
-    row.device = deviceForPort(m_store, row.port);
+    row.device = m_ports.device(row.port);
     const QString name = path();
     QDir().mkpath(QFileInfo(name).absolutePath());
     // Opened for each line and closed after it: what is written is with the system at once.

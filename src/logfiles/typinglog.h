@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/typinglogformat.h"
+#include "serial/portnaming.h"
 
 #include <QObject>
 #include <QString>
@@ -8,7 +9,6 @@
 namespace rz {
 
 class Globals;
-class SettingsStore;
 class Terminal;
 
 // The typing log: one CSV line for every weight line, typed or withheld, appended as it ends
@@ -18,7 +18,7 @@ class Terminal;
 class TypingLog : public QObject
 {
 public:
-    TypingLog(Globals &globals, Terminal &terminal, const SettingsStore &store,
+    TypingLog(Globals &globals, Terminal &terminal, SettingsStore &store,
               QObject *parent = nullptr);
 
     // $XDG_DATA_HOME/Rerezer/typing-log.csv, or the system's place for user data.
@@ -31,7 +31,7 @@ public:
 
 private:
     Globals &g;
-    const SettingsStore &m_store;
+    const PortNaming m_ports;
     bool m_failureSaid = false;
 };
 

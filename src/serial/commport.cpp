@@ -129,6 +129,11 @@ void CommPort::setPortOpen(bool open)
         m_lostReason.clear();
         return;
     }
+    openOnDevice(QString());
+}
+
+void CommPort::openOnDevice(const QString &device)
+{
     if (portOpen())
         throw CommError("Port already open");
     // A device found gone before is done with; what it left unread is still read first.
@@ -137,7 +142,7 @@ void CommPort::setPortOpen(bool open)
     dropBackend();
     m_lostReason.clear();
     QString error;
-    PortBackend *backend = m_factory(m_commPort, &error);
+    PortBackend *backend = m_factory(m_commPort, device, &error);
     if (!backend)
         throw CommError(error.toStdString());
     if (!backend->open(m_settings, m_handshaking, &error)) {

@@ -38,8 +38,10 @@ public:
 
     static constexpr int kDefaultOutBufferSize = 512;
 
-    // Makes the device behind a port number: the device path, or the simulated balance.
-    using BackendFactory = std::function<PortBackend *(int portNumber, QString *error)>;
+    // Makes the device behind a port number: the device path, or the simulated balance. A device
+    // named by the caller is made instead of the one the number names; empty names none.
+    using BackendFactory =
+        std::function<PortBackend *(int portNumber, const QString &device, QString *error)>;
 
     explicit CommPort(BackendFactory factory, QObject *parent = nullptr);
     ~CommPort() override;
@@ -64,6 +66,10 @@ public:
 
     bool portOpen() const;
     void setPortOpen(bool open);
+    // Opens the port as setPortOpen(true) does, but on the named device instead of the one its
+    // number names (an empty name names none): a device is tried this way before it is named
+    // for the number.
+    void openOnDevice(const QString &device);
 
     // All waiting bytes; empties the receive buffer.
     QByteArray input();

@@ -8,6 +8,7 @@
 namespace rz::os {
 
 // The device a port number names when the settings store does not say: COMn or /dev/ttyS<n-1>.
+// PortNaming is the one caller: the rest of the program asks it.
 QString defaultDeviceName(int portNumber);
 // Bytes in the driver's transmit queue of an open port handle; 0 when it cannot tell.
 qint64 driverOutputQueue(qintptr handle);

@@ -1,13 +1,19 @@
 // The Interface Properties dialog on the serial component: what it shows, and what OK and Cancel
-// do to the port, the settings store and the line settings that downloads put back.
+// do to the port, the settings store and the line settings that downloads put back. The store is
+// kept in memory, and for the device of a port also on its real file ($XDG_CONFIG_HOME/Rerezer/
+// Rerezer.conf in a temporary directory).
 
 #include "app/frmproperties.h"
 #include "serial/portnaming.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 using namespace rz;
@@ -45,6 +51,36 @@ struct SecondBalance
     std::unique_ptr<frmProperties> dialog;
 };
 
+// The dialog over the user's real settings store, its port on a balance's pseudo-terminal (port
+// 1); port 2 names a device that is gone.
+struct StoredPorts
+{
+    StoredPorts()
+    {
+        PortNaming naming(store);
+        naming.setDevice(1, first->slavePath());
+        naming.setDevice(2, kGoneDevice);
+        store.write(kSectionProperties, QStringLiteral("CommPort"), QStringLiteral("1"));
+        port.setSettings(QStringLiteral("9600,N,8,1"));
+    }
+
+    // The store's file as it is on disk.
+    QByteArray file() const
+    {
+        QFile conf(store.location());
+        return conf.open(QIODevice::ReadOnly) ? conf.readAll() : QByteArray();
+    }
+
+    static inline const QString kGoneDevice = QStringLiteral("/dev/rerezer-test-unplugged");
+    std::unique_ptr<sim::PtyBalance> first = test::makeBalance();
+    QtSettingsStore store;
+    SystemClock clock;
+    CommPort port{PortNaming(store).backendFactory(clock)};
+    test::RecordingMessageBoxes boxes;
+    test::RecordingKeystrokes keystrokes;
+    Globals g{port, clock, boxes, keystrokes};
+};
+
 // Bytes the balance sent that wait, unread, in the component: they go if the port is reopened.
 void holdBytesInPort(test::Rig &rig, sim::PtyBalance &balance, const QByteArray &bytes)
 {
@@ -69,6 +105,8 @@ private slots:
     void refusedSettingsStoreNoDevice();
     void deviceFieldFollowsPortNumber();
     void cancelChangesNothing();
+    void deviceIsStoredOnlyOnceItOpens_data();
+    void deviceIsStoredOnlyOnceItOpens();
 };
 
 void TestProperties::showsComponentValuesAndOkStoresThem_data()
@@ -243,7 +281,7 @@ void TestProperties::unopenablePortPutsBackOldNumber()
     QVERIFY(!rig.port.portOpen());
     QCOMPARE(rig.port.settings(), QStringLiteral("9600,n,8,1"));
     QCOMPARE(rig.store.values, storedBefore);
-    QCOMPARE(deviceForPort(rig.store, 1), balance->slavePath());
+    QCOMPARE(PortNaming(rig.store).device(1), balance->slavePath());
     QCOMPARE(rig.g.saved_settings, QStringLiteral("9600,N,8,1"));
     // The dialog stays open with the user's choices.
     QVERIFY(dialog.isVisible());
@@ -287,7 +325,7 @@ void TestProperties::typedDeviceIsStoredAndOpened()
     QVERIFY(rig.port.portOpen());
     QCOMPARE(rig.store.read(kSectionPorts, QStringLiteral("Com2"), QString()), second->slavePath());
     QCOMPARE(stored(rig, "CommPort"), QStringLiteral("2"));
-    QCOMPARE(deviceForPort(rig.store, 1), first->slavePath());
+    QCOMPARE(PortNaming(rig.store).device(1), first->slavePath());
 
     // The line now leads to the second balance.
     rig.port.output("PRT\r\n");
@@ -322,7 +360,7 @@ void TestProperties::deviceFieldFollowsPortNumber()
     selectPort(dialog, 2);
     QCOMPARE(dialog.cboDevice->currentText(), kSimulatedDevice);
     selectPort(dialog, 4);
-    QCOMPARE(dialog.cboDevice->currentText(), deviceForPort(rig.store, 4));
+    QCOMPARE(dialog.cboDevice->currentText(), PortNaming(rig.store).device(4));
     QVERIFY(!dialog.cboDevice->currentText().isEmpty());
 
     // The simulated balance chosen for port 4: stored there, and the port opens on it.
@@ -366,5 +404,95 @@ void TestProperties::cancelChangesNothing()
     QVERIFY(rig.boxes.shown.isEmpty());
 }
 
-QTEST_MAIN(TestProperties)
+void TestProperties::deviceIsStoredOnlyOnceItOpens_data()
+{
+    QTest::addColumn<QString>("device"); // "balance": a second balance's pseudo-terminal
+    QTest::addColumn<bool>("portOpen");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("balance, port open") << "balance" << true << true;
+    QTest::newRow("balance, port closed") << "balance" << false << true;
+    QTest::newRow("no such path, port open") << "/dev/rerezer-test-nowhere" << true << false;
+    QTest::newRow("no such path, port closed") << "/dev/rerezer-test-nowhere" << false << false;
+    QTest::newRow("not a device, port open") << "file" << true << false;
+    QTest::newRow("not a device, port closed") << "file" << false << false;
+}
+
+void TestProperties::deviceIsStoredOnlyOnceItOpens()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, portOpen);
+    QFETCH(bool, opens);
+
+    StoredPorts rig;
+    const auto second = test::makeBalance();
+    QTemporaryFile plainFile;
+    QVERIFY(plainFile.open());
+    if (device == QLatin1String("balance"))
+        device = second->slavePath();
+    else if (device == QLatin1String("file"))
+        device = plainFile.fileName();
+    if (portOpen)
+        rig.port.setPortOpen(true);
+    const QByteArray fileBefore = rig.file();
+    QVERIFY(fileBefore.contains(StoredPorts::kGoneDevice.toUtf8()));
+
+    // What the file holds while the user reads of the failure.
+    QByteArray fileWhileSaid;
+    rig.boxes.whileOpen = [&] { fileWhileSaid = rig.file(); };
+
+    frmProperties dialog(rig.g, rig.store);
+    dialog.show();
+    selectPort(dialog, 2);
+    QCOMPARE(dialog.cboDevice->currentText(), StoredPorts::kGoneDevice);
+    dialog.cboDevice->setEditText(device);
+    dialog.cmdOK->click();
+
+    if (!opens) {
+        // The failure is shown and nothing reaches the file: port 2 keeps its old device.
+        QCOMPARE(rig.boxes.shown.size(), 1);
+        QCOMPARE(rig.boxes.shown.first().icon, MessageBoxes::Icon::Critical);
+        QVERIFY2(rig.boxes.shown.first().text.contains(device),
+                 qPrintable(rig.boxes.shown.first().text));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(rig.port.commPort(), 1);
+        QVERIFY(!rig.port.portOpen());
+        QCOMPARE(fileWhileSaid, fileBefore);
+        QCOMPARE(rig.file(), fileBefore);
+        QCOMPARE(PortNaming(rig.store).device(2), StoredPorts::kGoneDevice);
+        return;
+    }
+
+    QVERIFY2(rig.boxes.shown.isEmpty(), qPrintable(rig.boxes.shown.value(0).text));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(rig.port.commPort(), 2);
+    // Tried on the device; a port that was closed is closed again.
+    QCOMPARE(rig.port.portOpen(), portOpen);
+    const QByteArray file = rig.file();
+    QVERIFY2(file.contains("[Ports]"), file.constData());
+    QVERIFY2(file.contains("Com2=" + device.toUtf8()), file.constData());
+    QVERIFY2(file.contains("Com1=" + rig.first->slavePath().toUtf8()), file.constData());
+    QVERIFY2(file.contains("CommPort=2"), file.constData());
+    // As the next run reads it.
+    QtSettingsStore again;
+    QCOMPARE(PortNaming(again).device(2), device);
+    if (portOpen) {
+        rig.port.output("PRT\r\n");
+        QVERIFY(test::waitUntil([&] { return second->received() == "PRT\r\n"; }));
+        QVERIFY(rig.first->received().isEmpty());
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    // The store finds its file through the environment, read once per process: set it first.
+    QTemporaryDir configHome;
+    if (!configHome.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    QApplication app(argc, argv);
+    TestProperties test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_properties.moc"

@@ -27,8 +27,8 @@ const QString kNoDevice = QStringLiteral("/dev/rerezer-test-no-such-device");
 struct StoredRig
 {
     StoredRig()
-        : port(backendFactory(store, clock)), g(port, clock, boxes, keystrokes), terminal(g),
-          files(g, terminal), keyhook(printKey, boxes),
+        : port(PortNaming(store).backendFactory(clock)), g(port, clock, boxes, keystrokes),
+          terminal(g), files(g, terminal), keyhook(printKey, boxes),
           window(MainServices{g, terminal, store, files, dialogs, keyhook, QString()})
     {
         window.Form_Load();

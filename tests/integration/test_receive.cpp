@@ -298,7 +298,7 @@ void TestReceive::eventLines()
     QFETCH(QString, commandCaption);
 
     ScriptedBackend *device = nullptr;
-    CommPort port([&](int, QString *) { return device = new ScriptedBackend; });
+    CommPort port([&](int, const QString &, QString *) { return device = new ScriptedBackend; });
     SystemClock clock;
     test::RecordingMessageBoxes boxes;
     test::RecordingKeystrokes keystrokes;

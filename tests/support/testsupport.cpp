@@ -65,16 +65,17 @@ void MemorySettingsStore::write(const QString &section, const QString &key, cons
 
 Rig::Rig(const QString &device, Clock *clockOverride, KeystrokeOutput *keystrokesOverride)
     : clock(clockOverride ? *clockOverride : systemClock),
-      port([this, devices = backendFactory(store, clock)](int number, QString *error) {
-          if (deviceForPort(store, number).compare(kSimulatedDevice, Qt::CaseInsensitive) != 0)
-              return devices(number, error);
+      port([this, devices = PortNaming(store).backendFactory(clock)](
+               int number, const QString &named, QString *error) {
+          if (!PortNaming::isSimulated(named.isEmpty() ? PortNaming(store).device(number) : named))
+              return devices(number, named, error);
           simulated = new SimulatedPortBackend(clock, simOptions);
           return static_cast<PortBackend *>(simulated.data());
       }),
       g(port, clock, boxes, keystrokesOverride ? *keystrokesOverride : keystrokes), terminal(g)
 {
     if (!device.isEmpty())
-        store.write(kSectionPorts, QStringLiteral("Com1"), device);
+        PortNaming(store).setDevice(1, device);
     g.setFocusProbe(focus);
     // The main window makes the same connection; one handler call per event either way.
     QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm,
