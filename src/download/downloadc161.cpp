@@ -30,11 +30,8 @@ const QString kBootcodeName = QStringLiteral("Bootcode.cod");
 constexpr int kSyncAttempts = 10;
 constexpr float kSyncWait = 0.3f;
 
-// Restart of a balance that runs its firmware: at the user's line, without pauses, an empty line,
-// reset of its command state, then the download command; its watchdog restarts it into the loader.
-const QByteArray kCrLf = QByteArrayLiteral("\r\n");
-const QByteArray kQaxrs = QByteArrayLiteral("QAXRS\r\n");
-const QByteArray kDownload = QByteArrayLiteral("DOWNLOAD\r\n");
+// A balance that runs its firmware is restarted at the user's line, without pauses, by the common
+// empty line, reset and download command; its watchdog restarts it into the loader.
 
 // The loader's acknowledgements: the bootstrap code runs; 64 KiB are programmed.
 const QByteArray kBootAck = QByteArrayLiteral("S");

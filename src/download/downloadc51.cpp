@@ -19,10 +19,7 @@ const QString kDownloadLine = QStringLiteral("19200,N,8,1");
 constexpr int kMainHandshaking = 0;
 constexpr int kAddOnHandshaking = 2;
 
-const QByteArray kCrLf = QByteArrayLiteral("\r\n");
-// Set-up commands of the main board: reset its command state, then go into download mode.
-const QByteArray kQaxrs = QByteArrayLiteral("QAXRS\r\n");
-const QByteArray kDownload = QByteArrayLiteral("DOWNLOAD\r\n");
+// The main board is set up with the common reset and download commands.
 // Set-up commands of the add-on board: select it, go into download mode, errors off, and tell
 // the main board that the add-on board is being loaded.
 const QByteArray kZxslt = QByteArrayLiteral("^ZXSLT\r\n");

@@ -20,6 +20,12 @@ protected:
     {
     }
 
+    // What both downloads first say to a balance that runs its firmware: an empty line, a reset of
+    // its command state, then the download command.
+    static inline const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+    static inline const QByteArray kQaxrs = QByteArrayLiteral("QAXRS\r\n");
+    static inline const QByteArray kDownload = QByteArrayLiteral("DOWNLOAD\r\n");
+
     // Thrown at the next step after Cancel (or the main window closing).
     struct Cancelled
     {
