@@ -1,14 +1,15 @@
 #include "app/commandpane.h"
 
-#include "core/clock.h"
 #include "core/hex.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
+#include "serial/sendqueue.h"
 #include "serial/terminal.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -21,9 +22,6 @@ constexpr char kCodeNUL = 0;
 constexpr char16_t kCodeESC = 27;
 // Typed into a command, the two characters backslash and r stand for a line end.
 const QString kTypedLineEnd = QStringLiteral("\\r");
-// How long one pass sleeps while the transmit buffer is full; a character takes about 1 ms at
-// 9600 baud.
-constexpr qint64 kDrainPollMs = 1;
 
 bool isLineBreak(QChar c)
 {
@@ -39,6 +37,46 @@ void appendLineBytes(QByteArray &out, QChar c)
     else
         out.append(c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?');
 }
+
+// The pane's text as the send queue. It is read afresh for every piece: the user may type, or a
+// nested send may empty it, while a send waits.
+class PaneQueue : public SendQueue
+{
+public:
+    explicit PaneQueue(QPlainTextEdit *pane) : m_pane(pane) {}
+
+    bool isEmpty() const override { return length() <= 0; }
+
+    QByteArray next(int room) override
+    {
+        // A line break is one character of the pane and goes out whole, as CR LF.
+        const QTextDocument *doc = m_pane->document();
+        const int length = this->length();
+        QByteArray piece;
+        m_taken = 0;
+        while (m_taken < length && piece.size() < room)
+            appendLineBytes(piece, doc->characterAt(m_taken++));
+        return piece;
+    }
+
+    void dropNext() override
+    {
+        QTextDocument *doc = m_pane->document();
+        QTextCursor sent(doc);
+        sent.setPosition(m_taken, QTextCursor::KeepAnchor);
+        sent.removeSelectedText();
+        m_taken = 0;
+        // What has gone out cannot come back: an undo must not put it into the pane again.
+        doc->clearUndoRedoStacks();
+    }
+
+private:
+    // Characters in the pane, without the document's closing separator; 0 once the pane is gone.
+    int length() const { return m_pane ? m_pane->document()->characterCount() - 1 : 0; }
+
+    QPointer<QPlainTextEdit> m_pane;
+    int m_taken = 0;
+};
 } // namespace
 
 CommandPane::CommandPane(Globals &globals, Terminal &terminal, QPlainTextEdit *pane)
@@ -57,7 +95,7 @@ bool CommandPane::eventFilter(QObject *watched, QEvent *event)
         // A character composed by the input method counts as a typed key.
         if (event->type() == QEvent::InputMethod &&
             !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty()) {
-            openPort();
+            g.openPortIfClosed();
             m_terminal.showLongResponseCaption();
         }
     }
@@ -77,7 +115,7 @@ bool CommandPane::keyPress(const QKeyEvent &event)
     // has ended.
     if (enter && g.downloadSession.keepOff(g.boxes))
         return true;
-    openPort();
+    g.openPortIfClosed();
     bool swallowed = false;
     // When the port cannot be opened, Enter is an ordinary key: a line break in the pane.
     if (enter && g.MSComm1.portOpen()) {
@@ -127,17 +165,6 @@ void CommandPane::setPaneText(const QString &text)
     m_pane->moveCursor(QTextCursor::End);
 }
 
-bool CommandPane::openPort()
-{
-    if (!g.MSComm1.portOpen()) {
-        try {
-            g.MSComm1.setPortOpen(true);
-        } catch (const CommError &) {
-        }
-    }
-    return g.MSComm1.portOpen();
-}
-
 QByteArray CommandPane::paneBytes() const
 {
     QByteArray out;
@@ -154,38 +181,10 @@ void CommandPane::SendCommandPane()
 {
     if (!m_pane || m_pane->document()->isEmpty())
         return;
-    if (!openPort())
+    if (!g.openPortIfClosed())
         return;
-    // The pane is read afresh in every pass: the user may type, or a nested send may empty it.
-    while (m_pane) {
-        // Closing ends the wait: the program must not stay behind, holding the port.
-        if (g.ending)
-            return;
-        QTextDocument *doc = m_pane->document();
-        const int length = doc->characterCount() - 1; // without the document's closing separator
-        if (length <= 0)
-            break;
-        const int room = g.MSComm1.outBufferSize() - g.MSComm1.outBufferCount();
-        if (room > 0) {
-            // A line break is one character of the pane and goes out whole, as CR LF.
-            QByteArray piece;
-            int taken = 0;
-            while (taken < length && piece.size() < room)
-                appendLineBytes(piece, doc->characterAt(taken++));
-            g.MSComm1.output(piece);
-            QTextCursor sent(doc);
-            sent.setPosition(taken, QTextCursor::KeepAnchor);
-            sent.removeSelectedText();
-            // What has gone out cannot come back: an undo must not put it into the pane again.
-            doc->clearUndoRedoStacks();
-            g.clock.pumpEvents();
-        } else {
-            // The buffer is full: sleep in the event loop while the line takes the bytes.
-            g.clock.pumpEventsUntil(g.clock.elapsedMs() + kDrainPollMs);
-        }
-    }
-    g.send_time = g.now();
-    g.response_time = 0;
+    PaneQueue queue(m_pane);
+    g.sendThroughBuffer(queue);
 }
 
 } // namespace rz

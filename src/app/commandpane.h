@@ -38,7 +38,6 @@ private:
     bool keyPress(const QKeyEvent &event);
     void sendOnEnter();
     void setPaneText(const QString &text);
-    bool openPort();
 
     Globals &g;
     Terminal &m_terminal;

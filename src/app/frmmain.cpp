@@ -1,8 +1,8 @@
 #include "app/frmmain.h"
 
 #include "app/commandpane.h"
-#include "app/responseframe.h"
 #include "app/frmdownload.h"
+#include "app/responseframe.h"
 #include "app/responseview.h"
 #include "core/storedvalues.h"
 #include "logfiles/exittimertick.h"
@@ -250,8 +250,8 @@ void frmMain::endOnSignal(int signal)
     m_endedBySignal = true;
     g.ending = true;
     m_services.keyhook.UnhookKeyboard();
-    if (auto *tick = findChild<ExitTimerTick *>())
-        tick->writeBeforeEnding();
+    if (m_exitTimerTick)
+        m_exitTimerTick->writeBeforeEnding();
     if (g.exit_status == 0)
         g.exit_status = kExitSignalBase + signal;
     // Ends the event loop, also from inside a wait or an open dialog; during start-up main sees
@@ -268,8 +268,8 @@ void frmMain::closeEvent(QCloseEvent *event)
     m_services.keyhook.UnhookKeyboard();
     // The last burst of automatic logging is written before the program ends; should that fail,
     // Save As below is offered for it as for a response file.
-    if (auto *tick = findChild<ExitTimerTick *>())
-        tick->logBeforeClosing();
+    if (m_exitTimerTick)
+        m_exitTimerTick->logBeforeClosing();
     // A cancelled Save As still closes. A write that failed does not: the user has just been told
     // why, and closing would throw the text away; the window stays for another try.
     if (g.isUnsaved() && !g.response_file.isEmpty() && saveResponseAs() == SaveOutcome::Failed) {

@@ -19,6 +19,7 @@ class QPlainTextEdit;
 
 namespace rz {
 
+class ExitTimerTick;
 class FileDialogs;
 class Globals;
 class frmAbout;
@@ -27,6 +28,7 @@ class Keyhook;
 class QtDownloadStatus;
 class ResponseFiles;
 class ResponseView;
+class RunWhenShown;
 class SettingsStore;
 class Terminal;
 
@@ -183,6 +185,10 @@ private:
     QPointer<frmProperties> m_properties;
     QPointer<frmAbout> m_about;
     bool m_endedBySignal = false;
+    // The exit timer's tick handler, made by start-up; a child of the window.
+    ExitTimerTick *m_exitTimerTick = nullptr;
+    // A tick that came while start-up ran, pending until the window is shown.
+    QPointer<RunWhenShown> m_tickWhenShown;
     std::unique_ptr<QtDownloadStatus> m_frmDownloadC51;
     std::unique_ptr<QtDownloadStatus> m_frmDownloadC161;
 };

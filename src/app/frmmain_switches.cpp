@@ -17,14 +17,10 @@
 namespace rz {
 
 namespace {
-// The exit timer's tag for "restarted by line ends", tested as a number.
-constexpr int kRestartedByLineEnds = 1;
 constexpr float kMsPerSecond = 1000.0f;
 // How long start-up waits for the line to take the C< command (flow control may hold it for
 // ever); then it says so and goes on.
 constexpr qint64 kStartCommandWaitMs = 10000;
-// Names the pending tick among the window's children.
-const QString kTickWhenShownName = QStringLiteral("tickWhenShown");
 
 } // namespace
 
@@ -38,14 +34,13 @@ void frmMain::startResponseFileAndLogging()
         // The tick came while start-up still ran (a start-up wait or download handles events):
         // closing now would leave the program running once start-up shows the window. It ticks
         // again when the window is up, so that what arrived meanwhile is written before closing.
-        if (!findChild<QObject *>(kTickWhenShownName, Qt::FindDirectChildrenOnly))
-            new RunWhenShown(this, kTickWhenShownName, [this] {
-                if (auto *tick = findChild<ExitTimerTick *>())
-                    tick->Exit_Timer_Timer();
-            });
+        if (!m_tickWhenShown)
+            m_tickWhenShown =
+                new RunWhenShown(this, [this] { m_exitTimerTick->Exit_Timer_Timer(); });
     };
-    auto *tick = new ExitTimerTick(g, m_terminal, m_services.files, closeAsByExit, this);
-    connect(&m_terminal.Exit_Timer, &ExitTimer::Timer, tick, &ExitTimerTick::Exit_Timer_Timer);
+    m_exitTimerTick = new ExitTimerTick(g, m_terminal, m_services.files, closeAsByExit, this);
+    connect(&m_terminal.Exit_Timer, &ExitTimer::Timer, m_exitTimerTick,
+            &ExitTimerTick::Exit_Timer_Timer);
 
     const QString &commandLine = m_services.commandLine;
     m_services.files.FileToSave_New(
@@ -58,7 +53,7 @@ void frmMain::startResponseFileAndLogging()
         g.autolog_prefix = prefix;
         g.autolog_active = true;
         ExitTimer &timer = m_terminal.Exit_Timer;
-        timer.setTag(ExitTimerTick::kTagRestartedByLineEnds);
+        timer.setRestartedByLineEnds();
         timer.setInterval(ExitTimerTick::kAutologIntervalMs);
         timer.setEnabled(false);
     }
@@ -78,7 +73,7 @@ void frmMain::startUnattendedSwitches()
 
     const QString idle = GetSwitch(commandLine, kSwitchExitAfterIdle, kUpperCaseSwitchValues);
     if (!idle.isEmpty()) {
-        timer.setTag(ExitTimerTick::kTagRestartedByLineEnds);
+        timer.setRestartedByLineEnds();
         // A value that is no number, or one the timer refuses, leaves the interval as it was.
         if (const auto ms = switchMilliseconds(idle))
             timer.setInterval(*ms);
@@ -105,7 +100,7 @@ void frmMain::startUnattendedSwitches()
 
     startProgramSwitch();
 
-    if (timer.Tag().toInt() != kRestartedByLineEnds) {
+    if (!timer.restartedByLineEnds()) {
         const QString exitAfter = GetSwitch(commandLine, kSwitchExitAfter, kUpperCaseSwitchValues);
         if (!exitAfter.isEmpty()) {
             if (const auto ms = switchMilliseconds(exitAfter))

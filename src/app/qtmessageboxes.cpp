@@ -89,7 +89,7 @@ void QtMessageBoxes::notify(const QString &text, const QString &title, Icon icon
         box->show();
     };
     if (m_parent && !m_parent->isVisible())
-        new RunWhenShown(m_parent, QString(), open);
+        new RunWhenShown(m_parent, open);
     else
         open();
 }

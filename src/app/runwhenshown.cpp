@@ -5,10 +5,9 @@
 
 namespace rz {
 
-RunWhenShown::RunWhenShown(QWidget *window, const QString &name, std::function<void()> step)
+RunWhenShown::RunWhenShown(QWidget *window, std::function<void()> step)
     : QObject(window), m_window(window), m_step(std::move(step))
 {
-    setObjectName(name);
     window->installEventFilter(this);
 }
 

@@ -30,7 +30,7 @@ ExitTimerTick::ExitTimerTick(Globals &globals, Terminal &terminal, ResponseFiles
     // While received line ends restart the exit timer, received text takes back an exit that
     // was due: the countdown starts again with the next line end.
     connect(&g.response, &ResponseText::appended, this, [this] {
-        if (m_terminal.Exit_Timer.Tag() == kTagRestartedByLineEnds)
+        if (m_terminal.Exit_Timer.restartedByLineEnds())
             m_exitDueSince = -1;
     });
 }
@@ -192,7 +192,7 @@ void ExitTimerTick::writeAutolog()
     g.response_file.clear();
     m_terminal.Clear_Received();
     ExitTimer &timer = m_terminal.Exit_Timer;
-    timer.setTag(kTagRestartedByLineEnds);
+    timer.setRestartedByLineEnds();
     timer.setInterval(kAutologIntervalMs);
     timer.setEnabled(false);
 }

@@ -47,8 +47,6 @@ public:
     static constexpr int kRescueAfterMs = 30000;
     // The exit status of a run whose text went to a rescue file.
     static constexpr int kExitTextRescued = 3;
-    // The exit timer's tag while received line ends restart it.
-    static inline const QString kTagRestartedByLineEnds = QStringLiteral("1");
 
 private:
     // Writes the response text to response_file; reports a failure.

@@ -33,6 +33,16 @@ void ExitTimer::setTag(const QString &tag)
     emit changed();
 }
 
+bool ExitTimer::restartedByLineEnds() const
+{
+    return m_tag.toInt() == kRestartedByLineEnds;
+}
+
+void ExitTimer::setRestartedByLineEnds()
+{
+    setTag(QString::number(kRestartedByLineEnds));
+}
+
 void ExitTimer::restart()
 {
     if (m_enabled && m_interval > 0)

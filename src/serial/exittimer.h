@@ -8,7 +8,8 @@ namespace rz {
 
 // The main window's timer: fires every Interval milliseconds while Enabled, never with Interval
 // 0. Enabling a stopped timer, or changing the interval of a running one, starts a full interval
-// anew. Tag is free text ("1": restarted by received line ends).
+// anew. Tag is free text; read as a number, kRestartedByLineEnds marks a timer that received line
+// ends restart.
 class ExitTimer : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,13 @@ public:
     void setEnabled(bool enabled);
     QString Tag() const { return m_tag; }
     void setTag(const QString &tag);
+
+    // The tag's mark for "restarted by line ends": the receive handler stops the timer on every
+    // receive event and starts it again when the piece held a line end.
+    static constexpr int kRestartedByLineEnds = 1;
+    // The tag, read as a number, is that mark.
+    bool restartedByLineEnds() const;
+    void setRestartedByLineEnds();
 
 signals:
     void Timer();

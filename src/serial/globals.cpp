@@ -5,17 +5,19 @@
 #include "core/keystrokeoutput.h"
 #include "core/messageboxes.h"
 #include "serial/commport.h"
+#include "serial/sendqueue.h"
 #include "serial/systemclock.h"
 
 #include <QLocale>
 #include <QtDebug>
+#include <algorithm>
 #include <cmath>
 
 namespace rz {
 
 namespace {
-// How long one pass sleeps while the transmit buffer drains; a character takes about 1 ms at
-// 9600 baud.
+// How long one pass sleeps while the transmit buffer drains or is full; a character takes about
+// 1 ms at 9600 baud.
 constexpr qint64 kDrainPollMs = 1;
 
 qint64 toMs(float seconds)
@@ -40,6 +42,28 @@ private:
     CommPort &m_port;
     int m_saved;
 };
+
+// A text as it stands, sent from its front.
+class BytesQueue : public SendQueue
+{
+public:
+    explicit BytesQueue(const QByteArray &text) : m_rest(text) {}
+    bool isEmpty() const override { return m_rest.isEmpty(); }
+    QByteArray next(int room) override
+    {
+        m_next = std::min<qsizetype>(room, m_rest.size());
+        return m_rest.left(m_next);
+    }
+    void dropNext() override
+    {
+        m_rest.remove(0, m_next);
+        m_next = 0;
+    }
+
+private:
+    QByteArray m_rest;
+    qsizetype m_next = 0;
+};
 } // namespace
 
 Globals::Globals(CommPort &port, Clock &clock_, MessageBoxes &boxes_, KeystrokeOutput &keys,
@@ -53,17 +77,23 @@ float Globals::now() const
     return clock.secondsSinceMidnight();
 }
 
-bool Globals::EnsurePortOpen()
+bool Globals::openPortIfClosed(QString *why)
 {
-    QString why;
     if (!MSComm1.portOpen()) {
         try {
             MSComm1.setPortOpen(true);
         } catch (const CommError &e) {
-            why = QString::fromLocal8Bit(e.what());
+            if (why)
+                *why = QString::fromLocal8Bit(e.what());
         }
     }
-    if (!MSComm1.portOpen()) {
+    return MSComm1.portOpen();
+}
+
+bool Globals::EnsurePortOpen()
+{
+    QString why;
+    if (!openPortIfClosed(&why)) {
         // The second line says which device and why, so that the user can do something about it.
         QString text = QStringLiteral("Selected Port not ready");
         if (!why.isEmpty())
@@ -148,6 +178,40 @@ QByteArray Globals::WaitForText(float seconds, const QByteArray &expected, bool 
             break;
     }
     return result;
+}
+
+bool Globals::sendThroughBuffer(SendQueue &queue, qint64 maxWaitMs)
+{
+    const qint64 deadline = maxWaitMs < 0 ? -1 : clock.elapsedMs() + maxWaitMs;
+    try {
+        while (!queue.isEmpty()) {
+            // Closing ends the wait: the program must not stay behind, holding the port.
+            if (ending || (deadline >= 0 && clock.elapsedMs() >= deadline))
+                return false;
+            const int room = MSComm1.outBufferSize() - MSComm1.outBufferCount();
+            if (room > 0) {
+                MSComm1.output(queue.next(room));
+                queue.dropNext();
+                clock.pumpEvents();
+            } else {
+                // The buffer is full: sleep in the event loop while the line takes the bytes.
+                clock.pumpEventsUntil(clock.elapsedMs() + kDrainPollMs);
+            }
+        }
+    } catch (const CommError &) {
+        // The port went away while sending (device gone, or closed by a handler meanwhile): what
+        // has not gone out stays in the queue. The receive handler reports a device that is gone.
+        return false;
+    }
+    send_time = now();
+    response_time = 0;
+    return true;
+}
+
+bool Globals::sendThroughBuffer(const QByteArray &text, qint64 maxWaitMs)
+{
+    BytesQueue queue(text);
+    return sendThroughBuffer(queue, maxWaitMs);
 }
 
 void Globals::TraceWatch(const QByteArray &text)

@@ -16,6 +16,7 @@ class Clock;
 class CommPort;
 class KeystrokeOutput;
 class MessageBoxes;
+class SendQueue;
 
 // The run's shared state and the procedures every part uses to reach the port. One instance,
 // made in main and handed to whoever needs it.
@@ -67,6 +68,9 @@ public:
     // Whether a firmware download runs; while it does, nothing else uses the line.
     DownloadSession downloadSession;
 
+    // Opens the port if it is closed, quietly; true when it is open. Why it could not be opened
+    // goes to why, when given.
+    bool openPortIfClosed(QString *why = nullptr);
     // Opens the port if needed; says "Selected Port not ready" when it cannot.
     bool EnsurePortOpen();
     // Waits while handling events; at least one pass, also for 0 seconds.
@@ -78,6 +82,14 @@ public:
     // Reads what arrives, handling events, until the expected text came (any case) or the time is
     // up; returns everything read.
     QByteArray WaitForText(float seconds, const QByteArray &expected, bool append);
+    // Sends what the queue holds through the transmit buffer, a piece as large as the room in it
+    // at a time, handling events after every piece and while it waits for room. While the line
+    // takes nothing (flow control holding it), the send waits: for at most maxWaitMs (negative: no
+    // limit), and never once the program ends. The port must be open; a failure of the port ends
+    // the send. True when the queue was emptied: then send_time is now and response_time 0.
+    bool sendThroughBuffer(SendQueue &queue, qint64 maxWaitMs = -1);
+    // The same for a text as it stands.
+    bool sendThroughBuffer(const QByteArray &text, qint64 maxWaitMs = -1);
     // The traffic trace into the watch pane, when Watch Receive is on.
     void TraceWatch(const QByteArray &text);
     // Types keystrokes into the focused window ("{ENTER}" or characters standing for themselves).

@@ -1,13 +1,10 @@
 #include "serial/terminal.h"
 
 #include "core/captions.h"
-#include "core/clock.h"
 #include "core/hex.h"
 #include "core/messageboxes.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
-
-#include <algorithm>
 
 namespace rz {
 
@@ -85,39 +82,10 @@ bool Terminal::SendText(const QByteArray &text, qint64 maxWaitMs)
         return true;
     QByteArray rest = text;
     rest.replace("\\r", "\r\n");
-    if (!g.MSComm1.portOpen()) {
-        try {
-            g.MSComm1.setPortOpen(true);
-        } catch (const CommError &) {
-            return false;
-        }
-    }
-    const qint64 deadline = maxWaitMs < 0 ? -1 : g.clock.elapsedMs() + maxWaitMs;
-    try {
-        while (!rest.isEmpty()) {
-            // Closing ends the wait: the program must not stay behind, holding the port.
-            if (g.ending || (deadline >= 0 && g.clock.elapsedMs() >= deadline))
-                return false;
-            const int room = g.MSComm1.outBufferSize() - g.MSComm1.outBufferCount();
-            if (room > 0) {
-                const qsizetype n = std::min<qsizetype>(room, rest.size());
-                g.MSComm1.output(rest.left(n));
-                rest.remove(0, n);
-                g.clock.pumpEvents();
-            } else {
-                // The buffer is full: handle events while the line takes the bytes.
-                g.clock.pumpEventsUntil(g.clock.elapsedMs() + 1);
-            }
-        }
-    } catch (const CommError &) {
-        // The port went away while sending (device gone, or closed by a handler meanwhile): the
-        // rest is not sent, quietly, as when it cannot be opened. The receive handler reports a
-        // device that is gone.
+    // A port that cannot be opened sends nothing, quietly.
+    if (!g.openPortIfClosed())
         return false;
-    }
-    g.send_time = g.now();
-    g.response_time = 0;
-    return true;
+    return g.sendThroughBuffer(rest, maxWaitMs);
 }
 
 void Terminal::appendEventLine(int commEvent, const QString &name)
@@ -136,7 +104,7 @@ void Terminal::busyPath(int commEvent)
 
 bool Terminal::receivePath(QByteArray &piece)
 {
-    if (Exit_Timer.Tag().toInt() == 1)
+    if (Exit_Timer.restartedByLineEnds())
         Exit_Timer.setEnabled(false);
     const QByteArray received = g.MSComm1.input();
     piece = received;
@@ -196,7 +164,7 @@ void Terminal::MSComm1_OnComm()
                 appendEventLine(commEvent, eventName(commEvent));
             break;
         }
-        if (commEvent == CommPort::comEvReceive && lineEnd && Exit_Timer.Tag().toInt() == 1)
+        if (commEvent == CommPort::comEvReceive && lineEnd && Exit_Timer.restartedByLineEnds())
             Exit_Timer.setEnabled(true);
         mscomm_on_comm_active = false;
         showLongResponseCaption();
@@ -204,7 +172,7 @@ void Terminal::MSComm1_OnComm()
     } catch (const std::exception &e) {
         // The receive path switched the exit timer off; a failure must not leave it off, or the
         // lines received before it are never written and an unattended run never ends.
-        if (Exit_Timer.Tag().toInt() == 1 && (exitTimerWasOn || holdsLineEnd(piece)))
+        if (Exit_Timer.restartedByLineEnds() && (exitTimerWasOn || holdsLineEnd(piece)))
             Exit_Timer.setEnabled(true);
         // All at once: a "%2" in the description or the piece stays as it is.
         const QString text = QStringLiteral("Error:\n%1\n\nEvent:\n%2\n\nData (%3):\n%4\n\n")

@@ -69,6 +69,7 @@ private slots:
     void unopenablePortTakesEnterAsALineBreak();
     void typingWhileACommandGoesOutJoinsIt();
     void undoWhileACommandGoesOutSendsNothingTwice();
+    void closingWhileACommandWaitsKeepsTheRest();
 };
 
 void TestCommandPane::enterSendsThePane_data()
@@ -231,6 +232,38 @@ void TestCommandPane::undoWhileACommandGoesOutSendsNothingTwice()
     pr.type(QStringLiteral("ABCDEFGH"));
     QVERIFY(pane->document()->isEmpty());
     QCOMPARE(pr.lineUpToMarker(), QByteArray("ABCDEFGH\r\n"));
+}
+
+void TestCommandPane::closingWhileACommandWaitsKeepsTheRest()
+{
+    PaneRig pr;
+    QPlainTextEdit *pane = pr.w->Output;
+    pr.w->show();
+    pr.rig.g.send_time = -1;
+    // The balance holds the line; the window is closed while the command waits for room. The
+    // send gives up at once (the program must not stay behind), keeping what has not gone out.
+    pr.balance->holdProgramOutput(true);
+    QTimer::singleShot(50, pr.w, [&] { pr.w->close(); });
+    // Should the send not give up, the line is released, and the test fails instead of hanging.
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, pane,
+                     [&] { pr.balance->holdProgramOutput(false); });
+    safety.start(10000);
+    pr.type(QStringLiteral("PRT"));
+
+    QVERIFY(pr.rig.g.ending);
+    const QString kept = pane->toPlainText();
+    QVERIFY2(!kept.isEmpty() && QStringLiteral("PRT\n").endsWith(kept), qPrintable(kept));
+    QCOMPARE(pr.rig.g.send_time, -1.0f);
+
+    // Only what had gone out to the port before the close reaches the balance.
+    pr.balance->holdProgramOutput(false);
+    QVERIFY(test::waitUntil([&] { return pr.rig.port.outBufferCount() == 0; }));
+    pr.rig.g.ending = false;
+    pr.rig.g.PumpDelay(0.1f);
+    const QByteArray line = pr.balance->received();
+    QVERIFY2(QByteArray("PRT\r\n").startsWith(line) && line.size() < 5, line.constData());
 }
 
 QTEST_MAIN(TestCommandPane)

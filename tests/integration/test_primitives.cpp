@@ -45,6 +45,8 @@ private slots:
     void sendTextOpensThePort();
     void sendTextToAPortThatCannotOpen();
     void sendTextWhileOutputIsHeld();
+    void sendTextGivesUpWaiting_data();
+    void sendTextGivesUpWaiting();
     void traceOffTouchesNothing();
     void trace_data();
     void trace();
@@ -255,6 +257,46 @@ void TestPrimitives::sendTextWhileOutputIsHeld()
     QVERIFY(rig.g.send_time > 0);
     QVERIFY(test::waitUntil([&] { return line.balance->received() == "PRT\r\n"; }));
     QVERIFY(rig.boxes.shown.isEmpty());
+}
+
+void TestPrimitives::sendTextGivesUpWaiting_data()
+{
+    QTest::addColumn<bool>("byEnding");
+    QTest::newRow("the program ends") << true;
+    QTest::newRow("its time limit") << false;
+}
+
+void TestPrimitives::sendTextGivesUpWaiting()
+{
+    QFETCH(bool, byEnding);
+    constexpr qint64 kLimitMs = 300;
+    Line line;
+    test::Rig &rig = line.rig;
+    rig.g.send_time = 1.5f;
+    rig.g.response_time = 2.5f;
+    line.balance->holdProgramOutput(true);
+    // While the text waits for a line that takes nothing, the program ends, or the limit passes.
+    if (byEnding)
+        QTimer::singleShot(100, &rig.g, [&] { rig.g.ending = true; });
+    // Should the send not give up, the line is released, and the test fails instead of hanging.
+    QTimer::singleShot(10000, &rig.g, [&] { line.balance->holdProgramOutput(false); });
+    const bool sent = rig.terminal.SendText("PRT\\r", byEnding ? -1 : kLimitMs);
+
+    // Neither a failed port nor a finished send: it gave up waiting.
+    QVERIFY(!sent);
+    QCOMPARE(rig.g.send_time, 1.5f);
+    QCOMPARE(rig.g.response_time, 2.5f);
+    QVERIFY(rig.port.portOpen());
+    QVERIFY(rig.boxes.shown.isEmpty());
+
+    // Only what had gone out to the port before the send gave up reaches the balance.
+    line.balance->holdProgramOutput(false);
+    QVERIFY(test::waitUntil([&] { return rig.port.outBufferCount() == 0; }));
+    rig.g.ending = false;
+    rig.g.PumpDelay(0.1f);
+    const QByteArray received = line.balance->received();
+    QVERIFY2(QByteArray("PRT\r\n").startsWith(received) && received.size() < 5,
+             received.constData());
 }
 
 void TestPrimitives::traceOffTouchesNothing()
