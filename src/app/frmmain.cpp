@@ -9,6 +9,7 @@
 #include "logfiles/typinglog.h"
 #include "platform/keyhook.h"
 #include "serial/commport.h"
+#include "serial/downloadsession.h"
 #include "serial/globals.h"
 #include "serial/terminal.h"
 #include "settings/settingsstore.h"
@@ -36,6 +37,11 @@ constexpr double kTwipsPerInch = 1440.0;
 constexpr double kStartScreenShare = 0.7;
 
 const QString kDefaultSettings = QStringLiteral("9600,E,7,1");
+// Said on the error channel when a stop signal comes during a firmware download.
+const QString kSignalDuringDownload =
+    QStringLiteral("Rerezer: a firmware download is running; the program ends when it has ended. "
+                   "The signal again stops the download now and leaves the balance in download "
+                   "mode.");
 // A program ended by a signal reports 128 and the signal's number, as the shells do.
 constexpr int kExitSignalBase = 128;
 
@@ -247,6 +253,19 @@ void frmMain::endOnSignal(int signal)
 {
     if (m_endedBySignal)
         return;
+    if (g.downloadSession.isRunning()) {
+        if (!m_signalWaitsForDownload) {
+            m_signalWaitsForDownload = true;
+            qWarning().noquote() << kSignalDuringDownload;
+            connect(
+                &g.downloadSession, &DownloadSession::ended, this,
+                [this, signal] { endOnSignal(signal); },
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+            return;
+        }
+        // The second signal: the download stops at its next step and puts the line back.
+        g.downloadSession.requestCancel();
+    }
     m_endedBySignal = true;
     g.ending = true;
     m_services.keyhook.UnhookKeyboard();

@@ -61,7 +61,9 @@ public:
     // A signal asks the program to end: the closing steps run, without dialogs (the burst of
     // automatic logging to its log, unsaved text to the response file, a rescue file where that
     // fails), every wait for the line ends, and the program ends with 128 + the signal's number
-    // (or the status of a rescue).
+    // (or the status of a rescue). While a firmware download runs, the first signal waits for
+    // it to end: stopped half-way, the balance would stay in download mode, where it does not
+    // work. A second signal stops the download and ends the program at once.
     void endOnSignal(int signal);
     // Installs (on) or removes the print key's hook; when another program holds F12, says so
     // (at once, or from the event loop when tellLater) and leaves F12 for Print unchecked.
@@ -185,6 +187,7 @@ private:
     QPointer<frmProperties> m_properties;
     QPointer<frmAbout> m_about;
     bool m_endedBySignal = false;
+    bool m_signalWaitsForDownload = false;
     // The exit timer's tick handler, made by start-up; a child of the window.
     ExitTimerTick *m_exitTimerTick = nullptr;
     // A tick that came while start-up ran, pending until the window is shown.

@@ -151,6 +151,8 @@ private slots:
     void withoutDisplay();
     void stopSignalRunsTheClosingSteps_data();
     void stopSignalRunsTheClosingSteps();
+    void stopSignalDuringADownload_data();
+    void stopSignalDuringADownload();
     void typingOffDoesNotHoldTheRun_data();
     void typingOffDoesNotHoldTheRun();
 };
@@ -489,6 +491,56 @@ void TestUnattended::stopSignalRunsTheClosingSteps()
     }
     QVERIFY2(kept.size() >= 5 && kept == QByteArray("1\r\n").repeated(kept.size() / 3) + "\r\n",
              kept.constData());
+}
+
+void TestUnattended::stopSignalDuringADownload_data()
+{
+    QTest::addColumn<int>("firmwareSize");
+    QTest::addColumn<bool>("signalAgain");
+    // One signal: the download goes on to its end, then the program ends.
+    QTest::newRow("once") << 4000 << false;
+    // The signal again: the download stops where it is (long enough not to be over by then).
+    QTest::newRow("twice") << 60000 << true;
+}
+
+void TestUnattended::stopSignalDuringADownload()
+{
+    QFETCH(int, firmwareSize);
+    QFETCH(bool, signalAgain);
+    QTemporaryDir files;
+    QByteArray firmware(firmwareSize, Qt::Uninitialized);
+    for (int i = 0; i < firmware.size(); ++i)
+        firmware[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    const QString firmwarePath = files.filePath(QStringLiteral("N1234567.P01"));
+    QFile file(firmwarePath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(firmware);
+    file.close();
+
+    Program program({QStringLiteral("P<") + firmwarePath});
+    const sim::BalanceModel &balance = program.balance->model();
+    // The signal comes while the blocks go over: the balance is in download mode.
+    QVERIFY2(test::waitUntil([&] { return !balance.c51Data().isEmpty(); }, 60000),
+             program.errors.constData());
+    const auto pid = static_cast<pid_t>(program.process.processId());
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QVERIFY(test::waitUntil([&] { return program.errors.contains("firmware download is running"); },
+                            kPatienceMs));
+    QVERIFY(program.running());
+    if (signalAgain) {
+        QCOMPARE(::kill(pid, SIGTERM), 0);
+        QVERIFY2(program.finishes(), program.errors.constData());
+        QVERIFY2(program.endedWith(128 + SIGTERM), program.errors.constData());
+        // Stopped half-way, as asked: the balance waits in download mode for a new download.
+        QVERIFY(balance.c51Data().size() < firmware.size());
+        QCOMPARE(balance.mode(), sim::BalanceModel::Mode::C51Main);
+        return;
+    }
+    QVERIFY2(program.finishes(60000), program.errors.constData());
+    QVERIFY2(program.endedWith(128 + SIGTERM), program.errors.constData());
+    QVERIFY2(program.errors.contains("Download successful"), program.errors.constData());
+    QVERIFY(balance.c51Data().startsWith(firmware));
+    QCOMPARE(balance.mode(), sim::BalanceModel::Mode::Normal);
 }
 
 void TestUnattended::typingOffDoesNotHoldTheRun_data()
