@@ -388,12 +388,13 @@ void ResponseView::paintEvent(QPaintEvent *event)
     const qsizetype firstColumn = horizontalScrollBar()->value();
     const qsizetype columns = viewport()->width() / m_charWidth + 2;
     const qsizetype first = verticalScrollBar()->value();
-    // The lines that meet the region to paint, and one more on either side for a glyph that
-    // reaches past its cell.
-    const QRect area = event->rect();
-    const qsizetype top = first + std::max(0, (area.top() - kMargin) / m_lineHeight - 1);
-    const qsizetype last = std::min(
-        m_text.lineCount(), first + std::max(0, area.bottom() - kMargin) / m_lineHeight + 2);
+    // Only the lines that meet the region to paint (often a strip at each end: the caption's
+    // band above, the new line below), with a line on either side for a glyph that reaches past
+    // its cell.
+    const QRegion &region = event->region();
+    const int width = viewport()->width();
+    const qsizetype last =
+        std::min(m_text.lineCount(), first + viewport()->height() / m_lineHeight + 2);
     const qsizetype selStart = std::min(selectionStart(), m_text.size());
     const qsizetype selEnd = std::min(selectionEnd(), m_text.size());
     const auto columnX = [&](qsizetype column) {
@@ -403,11 +404,13 @@ void ResponseView::paintEvent(QPaintEvent *event)
                    m_charWidth;
     };
 
-    for (qsizetype i = top; i < last; ++i) {
+    for (qsizetype i = first; i < last; ++i) {
+        const int y = kMargin + static_cast<int>(i - first) * m_lineHeight;
+        if (!region.intersects(QRect(0, y - m_lineHeight, width, 3 * m_lineHeight)))
+            continue;
         const qsizetype start = m_text.lineStart(i);
         const qsizetype end = lineEnd(i);
         const qsizetype limit = lineLimit(i);
-        const int y = kMargin + static_cast<int>(i - first) * m_lineHeight;
         const int baseline = y + m_ascent;
 
         // The selected part of the line, its line end as one cell more.

@@ -145,6 +145,7 @@ private slots:
     void scrollingShowsAsAFullRepaintWould();
     void editsAndResizesBetweenArrivingLines();
     void aLineArrivingRepaintsOnlyWhatChanged();
+    void captionAndLinesTogetherShowAsAFullRepaintWould();
 };
 
 void TestPartialRepaint::captionChangesShowAsAFullRepaintWould_data()
@@ -380,6 +381,31 @@ void TestPartialRepaint::aLineArrivingRepaintsOnlyWhatChanged()
         QVERIFY2(rows <= 6 * lineHeight,
                  qPrintable(QStringLiteral("%1 of %2 rows painted").arg(rows).arg(height)));
         QVERIFY(screenCatchesUp(pane.window));
+    }
+}
+
+void TestPartialRepaint::captionAndLinesTogetherShowAsAFullRepaintWould()
+{
+    // As in the main window: each line also changes the caption, whose band reaches into the
+    // top of the pane, so that one paint covers a strip at either end of the pane.
+    QWidget window;
+    auto *frame = new ResponseFrame(QStringLiteral("Response"), &window);
+    frame->setGeometry(0, 0, 340, 240);
+    ResponseText text;
+    auto *view = new ResponseView(text, frame);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view->setGeometry(8, 8, 324, 224);
+    window.resize(340, 240);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view->setSelection(0, 0);
+    for (int i = 0; i < 40; ++i) {
+        text.append(mixedLine(i));
+        frame->setTitle(QStringLiteral("Response: %1, ExitTimer: 0, False").arg(text.size()));
+        if (i == 20)
+            view->setSelection(text.size() - 200, text.size() - 3);
+        QTRY_VERIFY_WITH_TIMEOUT(showsTheEnd(*view, text), kCatchUpMs);
+        QVERIFY2(screenCatchesUp(window), qPrintable(QString::number(i)));
     }
 }
 
