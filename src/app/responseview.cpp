@@ -62,6 +62,9 @@ ResponseView::ResponseView(ResponseText &text, QWidget *parent)
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical));
     setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal));
     setFocusPolicy(Qt::StrongFocus);
+    // Opaque, frame and all: what lies behind it (the caption of the frame around it, which
+    // changes with every piece) is never drawn again for it.
+    setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
