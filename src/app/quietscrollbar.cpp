@@ -6,6 +6,11 @@
 
 namespace rz {
 
+namespace {
+// Styles may draw the slider's outline or shadow a pixel past the rectangle they report for it.
+constexpr int kOutline = 2;
+} // namespace
+
 QuietScrollBar::QuietScrollBar(Qt::Orientation orientation, QWidget *parent)
     : QScrollBar(orientation, parent)
 {
@@ -36,7 +41,7 @@ void QuietScrollBar::sliderChange(SliderChange change)
     // paint, such as a new range and then a new value; each adds its own.)
     const Look look = currentLook();
     if (look.slider != m_look.slider)
-        update(look.slider | m_look.slider);
+        update((look.slider | m_look.slider).adjusted(-kOutline, -kOutline, kOutline, kOutline));
 }
 
 void QuietScrollBar::paintEvent(QPaintEvent *event)

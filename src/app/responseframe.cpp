@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStyle>
 #include <QStylePainter>
 
@@ -58,7 +59,16 @@ void ResponseFrame::setTitle(const QString &title)
     m_caption = title;
     if (!m_bandMeasured)
         measureCaptionBand();
-    update(m_captionBand);
+    // Where an opaque child covers the band (the pane's top edge may reach into it), the caption
+    // cannot show: the child is not drawn again with it.
+    QRegion band(m_captionBand);
+    for (QObject *object : children()) {
+        const auto *child = qobject_cast<QWidget *>(object);
+        if (child && child->isVisible() &&
+            (child->autoFillBackground() || child->testAttribute(Qt::WA_OpaquePaintEvent)))
+            band -= child->geometry();
+    }
+    update(band);
 }
 
 void ResponseFrame::paintEvent(QPaintEvent *event)

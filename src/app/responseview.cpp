@@ -16,6 +16,7 @@
 #include <QStyleHints>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace rz {
 
@@ -37,6 +38,9 @@ ResponseView::ResponseView(ResponseText &text, QWidget *parent)
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical));
     setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal));
     setFocusPolicy(Qt::StrongFocus);
+    // Opaque, frame and all: what lies behind it (the caption of the frame around it, which
+    // changes with every piece) is never drawn again for it.
+    setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -172,13 +176,52 @@ void ResponseView::refresh()
 {
     m_refreshTimer.stop();
     m_lastRefresh.start();
+    // Appends since the last refresh changed the line that was last then and added the lines
+    // after it (the LF of a CR LF split between two pieces moves the start of the empty line
+    // after the CR). The line before it is drawn again too, for a glyph that reaches into it.
+    const qsizetype changedFrom = m_refreshedLines - 2;
+    m_refreshedLines = m_text.lineCount();
     updateScrollBars();
     // A drag selection in progress keeps its place; the view follows the end when it is let go.
+    // Following the end moves the pixels of the lines that stay in sight (scrollContentsBy).
     if (m_followPending && !m_dragging) {
         scrollToEnd();
         m_followPending = false;
     }
-    viewport()->update();
+    updateLinesFrom(changedFrom);
+}
+
+void ResponseView::updateLinesFrom(qsizetype line)
+{
+    const qsizetype first = firstVisibleLine();
+    const int height = viewport()->height();
+    if (line > first + height / m_lineHeight + 1)
+        return; // below sight
+    const int y = line <= first ? 0 : kMargin + static_cast<int>(line - first) * m_lineHeight;
+    viewport()->update(0, y, viewport()->width(), height - y);
+}
+
+void ResponseView::scrollContentsBy(int dx, int dy)
+{
+    // Whole lines up or down: the pixels of the lines that stay in sight move, and only what
+    // comes into sight is drawn (QWidget::scroll marks it). A glyph may reach a little past its
+    // line's cell, into the margin or the next line, and the top margin takes the pixels of a
+    // line that has left: the margin and the line at each seam are drawn again as well.
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    const qint64 shift = static_cast<qint64>(dy) * m_lineHeight;
+    const int seam = kMargin + m_lineHeight;
+    if (dx != 0 || std::abs(shift) + 2 * seam >= height) {
+        viewport()->update();
+        return;
+    }
+    viewport()->scroll(0, static_cast<int>(shift));
+    if (shift < 0) {
+        viewport()->update(0, 0, width, seam);
+        viewport()->update(0, height + static_cast<int>(shift) - seam, width, seam);
+    } else {
+        viewport()->update(0, 0, width, static_cast<int>(shift) + seam);
+    }
 }
 
 void ResponseView::onReset()
@@ -188,6 +231,7 @@ void ResponseView::onReset()
     m_longestLine = 0;
     m_measuredLines = 0;
     measureLines(0);
+    m_refreshedLines = m_text.lineCount();
     m_anchor = m_position = 0;
     m_unitStart = m_unitEnd = 0;
     m_selectBy = SelectBy::Byte;
@@ -201,6 +245,7 @@ void ResponseView::onEdited(qsizetype from)
 {
     // The longest line may have grown; lines before the edit are as they were.
     measureLines(lineOf(std::min(from, m_text.size())));
+    m_refreshedLines = m_text.lineCount();
     m_anchor = std::min(m_anchor, m_text.size());
     m_position = std::min(m_position, m_text.size());
     updateScrollBars();
@@ -299,7 +344,7 @@ void ResponseView::drawBytes(QPainter &painter, int x, int baseline, const char 
     }
 }
 
-void ResponseView::paintEvent(QPaintEvent *)
+void ResponseView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.setFont(font());
@@ -308,6 +353,11 @@ void ResponseView::paintEvent(QPaintEvent *)
     const qsizetype firstColumn = horizontalScrollBar()->value();
     const qsizetype columns = viewport()->width() / m_charWidth + 2;
     const qsizetype first = verticalScrollBar()->value();
+    // Only the lines that meet the region to paint (often a strip at each end: the caption's
+    // band above, the new line below), with a line on either side for a glyph that reaches past
+    // its cell.
+    const QRegion &region = event->region();
+    const int width = viewport()->width();
     const qsizetype last =
         std::min(m_text.lineCount(), first + viewport()->height() / m_lineHeight + 2);
     const qsizetype selStart = std::min(selectionStart(), m_text.size());
@@ -320,10 +370,12 @@ void ResponseView::paintEvent(QPaintEvent *)
     };
 
     for (qsizetype i = first; i < last; ++i) {
+        const int y = kMargin + static_cast<int>(i - first) * m_lineHeight;
+        if (!region.intersects(QRect(0, y - m_lineHeight, width, 3 * m_lineHeight)))
+            continue;
         const qsizetype start = m_text.lineStart(i);
         const qsizetype end = lineEnd(i);
         const qsizetype limit = lineLimit(i);
-        const int y = kMargin + static_cast<int>(i - first) * m_lineHeight;
         const int baseline = y + m_ascent;
 
         // The selected part of the line, its line end as one cell more.

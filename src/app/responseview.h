@@ -16,10 +16,10 @@ namespace rz {
 
 class ResponseText;
 
-// A view of the response text that the user can edit. It draws only the lines and columns in sight, straight
-// from the text's bytes, so that a million received lines, or a line of a megabyte, cost no more
-// to show than ten. Every append moves the view to the end, as the caret of a text box would;
-// appends that come close together are shown with one repaint.
+// A view of the response text that the user can edit. It draws only the lines and columns in sight,
+// straight from the text's bytes, so that a million received lines, or a line of a megabyte, cost
+// no more to show than ten. Every append moves the view to the end, as the caret of a text box
+// would; appends that come close together are shown with one repaint.
 //
 // The user selects with the mouse (click, drag, shift+click, double-click for a word, triple-click
 // for a line) or Ctrl+A, and copies with Ctrl+C or the context menu: the copied text holds exactly
@@ -75,6 +75,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -92,6 +93,8 @@ private:
     // Deletes the selection, or the character before (backward) or after the caret.
     void deleteAtCaret(bool backward);
     void refresh();
+    // Marks the lines from `line` to the end of the view for repainting.
+    void updateLinesFrom(qsizetype line);
     void measureLines(qsizetype fromLine);
     void updateMetrics();
     void updateScrollBars();
@@ -126,6 +129,9 @@ private:
     QTimer m_refreshTimer;
     bool m_followPending = false;
     QElapsedTimer m_lastRefresh;
+    // Lines the text had at the last refresh: appends since then changed only the last of them
+    // and what follows.
+    qsizetype m_refreshedLines = 1;
 
     // Selection: m_anchor stays, m_position moves.
     qsizetype m_anchor = 0;

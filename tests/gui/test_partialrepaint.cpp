@@ -1,6 +1,7 @@
 // Widgets that repaint only part of themselves when their state changes (the response pane's
-// caption, its scroll bars following the end): what the screen shows afterwards must be what a
-// full repaint shows. The screen is the window's backing store, read back from the platform.
+// caption, its scroll bars following the end, its text moving up as lines arrive): what the
+// screen shows afterwards must be what a full repaint shows. The screen is the window's backing
+// store, read back from the platform.
 
 #include "app/quietscrollbar.h"
 #include "app/responseframe.h"
@@ -8,6 +9,9 @@
 #include "core/responsetext.h"
 #include "sim/balancemodel.h"
 
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -18,15 +22,56 @@ using namespace rz;
 namespace {
 
 // What the platform shows of the window now, and what a full repaint of it draws.
-bool screenMatchesFullRepaint(QWidget &window)
+bool screenMatchesFullRepaint(QWidget &window, bool explain = false)
 {
     const QImage shown =
         window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage full = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (shown.size() != full.size())
+    if (shown.size() != full.size()) {
         qWarning("sizes differ: %dx%d shown, %dx%d drawn", shown.width(), shown.height(),
                  full.width(), full.height());
-    return shown == full;
+        return false;
+    }
+    if (shown == full)
+        return true;
+    if (!explain)
+        return false;
+    if (!qEnvironmentVariableIsEmpty("RZ_SAVE_REPAINT_DIFF")) {
+        shown.save(qEnvironmentVariable("RZ_SAVE_REPAINT_DIFF") + QStringLiteral("-shown.png"));
+        full.save(qEnvironmentVariable("RZ_SAVE_REPAINT_DIFF") + QStringLiteral("-full.png"));
+    }
+    QRect differ;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != full.pixel(x, y))
+                differ |= QRect(x, y, 1, 1);
+    qInfo("the screen differs from a full repaint in (%d,%d) %dx%d", differ.x(), differ.y(),
+          differ.width(), differ.height());
+    return false;
+}
+
+// Appends close together are shown at the next refresh, and a paint comes a moment after a
+// change: the screen catches up within a while. A picture that stays wrong fails.
+constexpr int kCatchUpMs = 10000;
+
+bool screenCatchesUp(QWidget &window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kCatchUpMs) {
+        if (screenMatchesFullRepaint(window))
+            return true;
+        QTest::qWait(20);
+    }
+    return screenMatchesFullRepaint(window, true);
+}
+
+// The view shows the end of all the text appended: its last refresh has been.
+bool showsTheEnd(const ResponseView &view, const ResponseText &text)
+{
+    const QScrollBar *bar = view.verticalScrollBar();
+    return bar->maximum() == std::max<qsizetype>(0, text.lineCount() - view.linesPerPage()) &&
+           bar->value() == bar->maximum();
 }
 
 // Lets the window paint what is pending.
@@ -35,6 +80,55 @@ void settle()
     for (int i = 0; i < 5; ++i)
         QTest::qWait(10);
 }
+
+// A weight line with some bytes of every kind the view draws differently: control pictures,
+// hex cells (C1 controls, no-break space), Latin-1 letters and a line end of each kind.
+QByteArray mixedLine(int i)
+{
+    constexpr const char *kEnds[] = {"\r\n", "\n", "\r"};
+    QByteArray line = sim::BalanceModel::weightLine(i * 0.25).trimmed();
+    if (i % 3 == 0)
+        line += QByteArray("\x02\x7f\x85\xa0\xe9\xff", 6);
+    if (i % 4 == 1)
+        line.prepend(QByteArray(60 + i, 'w')); // wider than the view
+    return line + kEnds[i % 3];
+}
+
+// Records the area of each paint of a widget.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRegion> painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+// The response pane in a window of its own, in the font the program gives it.
+struct PaneWindow
+{
+    QWidget window;
+    ResponseText text;
+    ResponseView *view = new ResponseView(text, &window);
+
+    explicit PaneWindow(QSize size = QSize(320, 210))
+    {
+        view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        view->setGeometry(QRect(QPoint(0, 0), size));
+        window.resize(size);
+    }
+    bool show()
+    {
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
 
 } // namespace
 
@@ -45,6 +139,13 @@ private slots:
     void captionChangesShowAsAFullRepaintWould_data();
     void captionChangesShowAsAFullRepaintWould();
     void followingTheEndShowsAsAFullRepaintWould();
+    void arrivingLinesShowAsAFullRepaintWould_data();
+    void arrivingLinesShowAsAFullRepaintWould();
+    void scrollingShowsAsAFullRepaintWould_data();
+    void scrollingShowsAsAFullRepaintWould();
+    void editsAndResizesBetweenArrivingLines();
+    void aLineArrivingRepaintsOnlyWhatChanged();
+    void captionAndLinesTogetherShowAsAFullRepaintWould();
 };
 
 void TestPartialRepaint::captionChangesShowAsAFullRepaintWould_data()
@@ -101,6 +202,211 @@ void TestPartialRepaint::followingTheEndShowsAsAFullRepaintWould()
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     settle();
     QVERIFY(screenMatchesFullRepaint(window));
+}
+
+void TestPartialRepaint::arrivingLinesShowAsAFullRepaintWould_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<int>("perRefresh"); // pieces appended before the view may paint
+    QTest::addColumn<bool>("select");    // a selection over lines that scroll away is held
+    QTest::addColumn<bool>("caret");     // the view has the focus: the caret is drawn
+    QTest::addColumn<bool>("sideways");  // the view is scrolled to the right
+
+    QByteArrayList weights;
+    QByteArrayList mixed;
+    QByteArrayList split;
+    for (int i = 0; i < 60; ++i) {
+        weights << sim::BalanceModel::weightLine(i);
+        mixed << mixedLine(i);
+        // A line in two pieces, cut anywhere, a CR LF between its CR and its LF included.
+        const QByteArray line = mixedLine(i);
+        const qsizetype cut = i % 2 ? line.size() - 1 : (i * 7) % line.size();
+        split << line.left(cut) << line.mid(cut);
+    }
+    QTest::newRow("one line at a time") << weights << 1 << false << false << false;
+    QTest::newRow("lines in bursts") << weights << 4 << false << false << false;
+    QTest::newRow("a burst longer than the view") << weights << 30 << false << false << false;
+    QTest::newRow("controls, hex cells, each line end") << mixed << 1 << false << false << false;
+    QTest::newRow("lines cut into pieces") << split << 1 << false << false << false;
+    QTest::newRow("pieces in bursts") << split << 3 << false << false << false;
+    QTest::newRow("selection held") << mixed << 1 << true << false << false;
+    QTest::newRow("caret shown") << mixed << 2 << false << true << false;
+    QTest::newRow("scrolled to the right") << mixed << 1 << true << false << true;
+}
+
+void TestPartialRepaint::arrivingLinesShowAsAFullRepaintWould()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(int, perRefresh);
+    QFETCH(bool, select);
+    QFETCH(bool, caret);
+    QFETCH(bool, sideways);
+    PaneWindow pane;
+    QVERIFY(pane.show());
+    if (caret) {
+        pane.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&pane.window));
+        pane.view->setFocus();
+        QVERIFY(pane.view->hasFocus());
+    }
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        pane.text.append(pieces[i]);
+        if (select && i == 8)
+            pane.view->setSelection(pane.text.size() / 3, pane.text.size() - 2);
+        if (sideways && i == 8) {
+            pane.view->horizontalScrollBar()->setValue(12);
+            QCOMPARE(pane.view->horizontalScrollBar()->value(), 12);
+        }
+        if ((i + 1) % perRefresh != 0 && i + 1 < pieces.size())
+            continue;
+        QTRY_VERIFY_WITH_TIMEOUT(showsTheEnd(*pane.view, pane.text), kCatchUpMs);
+        QVERIFY2(screenCatchesUp(pane.window), qPrintable(QStringLiteral("after piece %1").arg(i)));
+    }
+    QCOMPARE(pane.view->verticalScrollBar()->value(), pane.view->verticalScrollBar()->maximum());
+    if (sideways)
+        QCOMPARE(pane.view->horizontalScrollBar()->value(), 12);
+}
+
+void TestPartialRepaint::scrollingShowsAsAFullRepaintWould_data()
+{
+    // The user's scrolling moves the pixels in sight as the lines arriving do.
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("select");
+    const QList<int> lineSteps{Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Up};
+    const QList<int> pages{Qt::Key_PageUp, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_PageDown,
+                           Qt::Key_Down};
+    QTest::newRow("line by line") << lineSteps << false;
+    QTest::newRow("line by line, selected") << lineSteps << true;
+    QTest::newRow("page by page") << pages << false;
+    QTest::newRow("page by page, selected") << pages << true;
+}
+
+void TestPartialRepaint::scrollingShowsAsAFullRepaintWould()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, select);
+    PaneWindow pane;
+    QVERIFY(pane.show());
+    for (int i = 0; i < 80; ++i)
+        pane.text.append(mixedLine(i));
+    QTRY_VERIFY_WITH_TIMEOUT(showsTheEnd(*pane.view, pane.text), kCatchUpMs);
+    if (select)
+        pane.view->setSelection(pane.text.size() / 2 + 3, pane.text.size() - 40);
+    QVERIFY(screenCatchesUp(pane.window));
+    for (const int key : keys) {
+        const int before = pane.view->verticalScrollBar()->value();
+        QTest::keyClick(pane.view, static_cast<Qt::Key>(key));
+        QVERIFY(pane.view->verticalScrollBar()->value() != before);
+        QVERIFY2(screenCatchesUp(pane.window), qPrintable(QKeySequence(key).toString()));
+    }
+    // And a line arriving brings the view back to the end.
+    pane.text.append(mixedLine(80));
+    QTRY_VERIFY_WITH_TIMEOUT(showsTheEnd(*pane.view, pane.text), kCatchUpMs);
+    QVERIFY(screenCatchesUp(pane.window));
+}
+
+void TestPartialRepaint::editsAndResizesBetweenArrivingLines()
+{
+    PaneWindow pane;
+    QVERIFY(pane.show());
+    pane.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&pane.window));
+    pane.view->setFocus();
+    const auto arrive = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            pane.text.append(mixedLine(i));
+            if (!QTest::qWaitFor([&] { return showsTheEnd(*pane.view, pane.text); }, kCatchUpMs) ||
+                !screenCatchesUp(pane.window)) {
+                qWarning("line %d", i);
+                return false;
+            }
+        }
+        return true;
+    };
+    QVERIFY(arrive(0, 30));
+
+    // A note typed at the end, a character taken back, and a reading that goes on.
+    pane.view->setSelection(pane.text.size(), pane.text.size());
+    QTest::keyClicks(pane.view, QStringLiteral("note"));
+    QTest::keyClick(pane.view, Qt::Key_Return);
+    QTest::keyClick(pane.view, Qt::Key_Backspace);
+    QVERIFY(screenCatchesUp(pane.window));
+    QVERIFY(arrive(30, 40));
+
+    // A line deleted in the middle of the view, then more lines.
+    pane.view->setSelection(pane.text.lineStart(pane.text.lineCount() - 6),
+                            pane.text.lineStart(pane.text.lineCount() - 5));
+    QTest::keyClick(pane.view, Qt::Key_Delete);
+    QVERIFY(screenCatchesUp(pane.window));
+    QVERIFY(arrive(40, 44));
+
+    // Taller, shorter, narrower, each with lines arriving.
+    int next = 44;
+    for (const QSize size : {QSize(320, 300), QSize(320, 130), QSize(200, 130)}) {
+        pane.window.resize(size);
+        pane.view->resize(size);
+        QVERIFY2(arrive(next, next + 3),
+                 qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        next += 3;
+    }
+}
+
+void TestPartialRepaint::aLineArrivingRepaintsOnlyWhatChanged()
+{
+    // The view follows the end by moving what it shows: a line arriving is drawn alone (with the
+    // margin and a line on either side), not the whole view.
+    PaneWindow pane(QSize(320, 400));
+    QVERIFY(pane.show());
+    for (int i = 0; i < 100; ++i)
+        pane.text.append(sim::BalanceModel::weightLine(i));
+    QTRY_VERIFY_WITH_TIMEOUT(showsTheEnd(*pane.view, pane.text), kCatchUpMs);
+    QVERIFY(screenCatchesUp(pane.window));
+    PaintRecorder recorder(pane.view->viewport());
+    const int height = pane.view->viewport()->height();
+    const int lineHeight = QFontMetrics(pane.view->font()).lineSpacing();
+    QVERIFY(height > 12 * lineHeight);
+    for (int i = 0; i < 5; ++i) {
+        recorder.painted.clear();
+        const int before = pane.view->verticalScrollBar()->value();
+        pane.text.append(sim::BalanceModel::weightLine(100 + i));
+        QTRY_VERIFY_WITH_TIMEOUT(showsTheEnd(*pane.view, pane.text), kCatchUpMs);
+        QCOMPARE(pane.view->verticalScrollBar()->value(), before + 1);
+        // What the window painted of itself (a grab of it paints the whole view).
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.painted.isEmpty(), kCatchUpMs);
+        settle();
+        int rows = 0;
+        for (const QRegion &region : std::as_const(recorder.painted))
+            for (const QRect &rect : region)
+                rows += rect.height();
+        QVERIFY2(rows <= 6 * lineHeight,
+                 qPrintable(QStringLiteral("%1 of %2 rows painted").arg(rows).arg(height)));
+        QVERIFY(screenCatchesUp(pane.window));
+    }
+}
+
+void TestPartialRepaint::captionAndLinesTogetherShowAsAFullRepaintWould()
+{
+    // As in the main window: each line also changes the caption, whose band reaches into the
+    // top of the pane, so that one paint covers a strip at either end of the pane.
+    QWidget window;
+    auto *frame = new ResponseFrame(QStringLiteral("Response"), &window);
+    frame->setGeometry(0, 0, 340, 240);
+    ResponseText text;
+    auto *view = new ResponseView(text, frame);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view->setGeometry(8, 8, 324, 224);
+    window.resize(340, 240);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view->setSelection(0, 0);
+    for (int i = 0; i < 40; ++i) {
+        text.append(mixedLine(i));
+        frame->setTitle(QStringLiteral("Response: %1, ExitTimer: 0, False").arg(text.size()));
+        if (i == 20)
+            view->setSelection(text.size() - 200, text.size() - 3);
+        QTRY_VERIFY_WITH_TIMEOUT(showsTheEnd(*view, text), kCatchUpMs);
+        QVERIFY2(screenCatchesUp(window), qPrintable(QString::number(i)));
+    }
 }
 
 QTEST_MAIN(TestPartialRepaint)
