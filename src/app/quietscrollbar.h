@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QRegion>
 #include <QScrollBar>
 
 namespace rz {
@@ -29,6 +30,8 @@ private:
         bool atMaximum = false;
     };
     Look currentLook() const;
+    // What to repaint when the slider moves from one place to another.
+    QRegion changedArea(const QRect &before, const QRect &after) const;
 
     Look m_look; // as last painted
     bool m_lookKnown = false;
