@@ -43,6 +43,9 @@ namespace {
 constexpr double kDefaultSeconds = 30;
 constexpr double kDefaultRate = 10;
 constexpr double kDefaultIdleSeconds = 5;
+// Lines before the measured ones: the first lines pay once for what every later one finds ready
+// (glyphs drawn, the keyboard map read, buffers grown), which is not the steady state.
+constexpr double kDefaultWarmUpSeconds = 3;
 // After the window shows: start-up's last work (layout, first paints) is not the steady state.
 constexpr int kSettleMs = 2000;
 // How long the program may take to show its window, and the last lines to be typed.
@@ -106,9 +109,15 @@ class ProcessWatch
 public:
     explicit ProcessWatch(qint64 pid) : m_dir(QStringLiteral("/proc/%1").arg(pid)) {}
 
+    // The CPU time of the threads alive now, to the nanosecond where the system keeps it (stat's
+    // figure counts clock ticks, which a process that runs a few microseconds at a time catches
+    // only now and then).
     double cpuSeconds() const
     {
-        return statCpuSeconds(readProcFile(m_dir + QStringLiteral("/stat")));
+        qint64 ns = 0;
+        for (const auto &[tid, counters] : threads())
+            ns += counters.cpuNs;
+        return static_cast<double>(ns) / 1e9;
     }
 
     std::map<qint64, ThreadCounters> threads() const
@@ -286,6 +295,7 @@ struct Options
     double seconds = kDefaultSeconds;
     double rate = kDefaultRate;
     double idleSeconds = kDefaultIdleSeconds;
+    double warmUpSeconds = kDefaultWarmUpSeconds;
 };
 
 void printThreads(const ThreadLedger &ledger, double seconds)
@@ -357,6 +367,15 @@ bool measure(const Options &options, bool forward, e2e::KeyRecorder &window)
     // The lines, at a steady rate; the threads looked at once a second.
     const int lines = static_cast<int>(options.seconds * options.rate);
     const auto intervalMs = static_cast<int>(1000.0 / options.rate);
+    const int warmUpLines = static_cast<int>(options.warmUpSeconds * options.rate);
+    for (int i = 0; i < warmUpLines; ++i) {
+        balance->send(sim::BalanceModel::weightLine(balance->model().nextWeight()));
+        pumpFor(intervalMs);
+    }
+    if (forward)
+        test::waitUntil([&] { return window.typed.count(QLatin1Char('\n')) >= warmUpLines; },
+                        kDrainTimeoutMs);
+    window.clear();
     ThreadLedger ledger;
     ledger.start(watch.threads());
     const double cpuBefore = watch.cpuSeconds();
@@ -432,6 +451,9 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("idle"),
                       QStringLiteral("Seconds measured with nothing arriving, before the lines."),
                       QStringLiteral("N"), QString::number(kDefaultIdleSeconds)});
+    parser.addOption({QStringLiteral("warm-up"),
+                      QStringLiteral("Seconds of lines, not measured, before the measured ones."),
+                      QStringLiteral("N"), QString::number(kDefaultWarmUpSeconds)});
     parser.addOption({QStringLiteral("forward"), QStringLiteral("Forward on, off or both."),
                       QStringLiteral("on|off|both"), QStringLiteral("both")});
     parser.addOption({QStringLiteral("program"), QStringLiteral("The program to measure."),
@@ -443,6 +465,8 @@ int main(int argc, char *argv[])
     options.seconds = bench::numberOption(parser, QStringLiteral("seconds"), kDefaultSeconds);
     options.rate = std::max(0.1, bench::numberOption(parser, QStringLiteral("rate"), kDefaultRate));
     options.idleSeconds = bench::numberOption(parser, QStringLiteral("idle"), kDefaultIdleSeconds);
+    options.warmUpSeconds =
+        bench::numberOption(parser, QStringLiteral("warm-up"), kDefaultWarmUpSeconds);
     const QString forward = parser.value(QStringLiteral("forward"));
     std::vector<bool> runs;
     if (forward != QLatin1String("off"))
