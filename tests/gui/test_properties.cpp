@@ -485,14 +485,8 @@ void TestProperties::deviceIsStoredOnlyOnceItOpens()
 
 int main(int argc, char *argv[])
 {
-    // The store finds its file through the environment, read once per process: set it first.
-    QTemporaryDir configHome;
-    if (!configHome.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
-    QApplication app(argc, argv);
-    TestProperties test;
-    return QTest::qExec(&test, argc, argv);
+    return test::execInFreshConfigHome<QApplication>(
+        argc, argv, [](const QString &) { return TestProperties(); });
 }
 
 #include "test_properties.moc"

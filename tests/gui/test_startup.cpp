@@ -256,14 +256,8 @@ void TestStartup::refusedLineSettingIsSaid()
 
 int main(int argc, char *argv[])
 {
-    // The store finds its file through the environment, read once per process: set it first.
-    QTemporaryDir configHome;
-    if (!configHome.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
-    QApplication app(argc, argv);
-    TestStartup test(configHome.path());
-    return QTest::qExec(&test, argc, argv);
+    return test::execInFreshConfigHome<QApplication>(
+        argc, argv, [](const QString &folder) { return TestStartup(folder); });
 }
 
 #include "test_startup.moc"

@@ -12,6 +12,8 @@ using namespace rz;
 namespace {
 // Service options of the command pane, combined as flags in the tables.
 enum PaneOption { NoCRLF = 1, StartESC = 2, SendZero = 4, ModeBinary = 8 };
+// Far longer than any test holds the line when the program behaves.
+constexpr int kReleaseLineAfterMs = 10000;
 
 // The window on a pseudo-terminal at N,8,1 (pseudo-terminals take no parity).
 struct PaneRig
@@ -40,6 +42,18 @@ struct PaneRig
         QTest::keyClicks(w->Output, text);
         if (enter)
             QTest::keyClick(w->Output, Qt::Key_Return);
+    }
+
+    // Should a test go wrong while the balance holds the line, the line is let go after a while:
+    // the test then fails instead of hanging.
+    std::unique_ptr<QTimer> releaseLineLater()
+    {
+        auto safety = std::make_unique<QTimer>();
+        safety->setSingleShot(true);
+        QObject::connect(safety.get(), &QTimer::timeout,
+                         [this] { balance->holdProgramOutput(false); });
+        safety->start(kReleaseLineAfterMs);
+        return safety;
     }
 
     // Sends a plain command and waits for it on the line: whatever the line holds before it is
@@ -195,12 +209,7 @@ void TestCommandPane::typingWhileACommandGoesOutJoinsIt()
         });
         pr.type(QStringLiteral("SI"));
     });
-    // Should anything above go wrong, the line is still released.
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, pane,
-                     [&] { pr.balance->holdProgramOutput(false); });
-    safety.start(10000);
+    const auto safety = pr.releaseLineLater();
     pr.type(QStringLiteral("PRT"));
 
     // Sent pieces were cut from the front; what was typed joined the end.
@@ -224,11 +233,7 @@ void TestCommandPane::undoWhileACommandGoesOutSendsNothingTwice()
         QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
         pr.balance->holdProgramOutput(false);
     });
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, pane,
-                     [&] { pr.balance->holdProgramOutput(false); });
-    safety.start(10000);
+    const auto safety = pr.releaseLineLater();
     pr.type(QStringLiteral("ABCDEFGH"));
     QVERIFY(pane->document()->isEmpty());
     QCOMPARE(pr.lineUpToMarker(), QByteArray("ABCDEFGH\r\n"));
@@ -244,12 +249,7 @@ void TestCommandPane::closingWhileACommandWaitsKeepsTheRest()
     // send gives up at once (the program must not stay behind), keeping what has not gone out.
     pr.balance->holdProgramOutput(true);
     QTimer::singleShot(50, pr.w, [&] { pr.w->close(); });
-    // Should the send not give up, the line is released, and the test fails instead of hanging.
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, pane,
-                     [&] { pr.balance->holdProgramOutput(false); });
-    safety.start(10000);
+    const auto safety = pr.releaseLineLater();
     pr.type(QStringLiteral("PRT"));
 
     QVERIFY(pr.rig.g.ending);

@@ -2,6 +2,7 @@
 // temporary directory.
 
 #include "settings/settingsstore.h"
+#include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -155,14 +156,8 @@ void TestSettingsStore::writtenValuesReadBack()
 
 int main(int argc, char *argv[])
 {
-    // The store finds its file through the environment, read once per process: set it first.
-    QTemporaryDir configHome;
-    if (!configHome.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
-    QCoreApplication app(argc, argv);
-    TestSettingsStore test(configHome.path());
-    return QTest::qExec(&test, argc, argv);
+    return test::execInFreshConfigHome<QCoreApplication>(
+        argc, argv, [](const QString &folder) { return TestSettingsStore(folder); });
 }
 
 #include "test_settingsstore.moc"

@@ -14,10 +14,12 @@
 #include "sim/ptybalance.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -150,5 +152,20 @@ struct BalanceLine
     std::unique_ptr<sim::PtyBalance> balance = makeBalance();
     Rig rig;
 };
+
+// Runs the test object makeTest(folder) returns with a fresh settings folder. The store finds its
+// file through XDG_CONFIG_HOME, which it reads once per process: the variable is set before the
+// application (App) and the test object are made.
+template <typename App, typename MakeTest>
+int execInFreshConfigHome(int argc, char *argv[], MakeTest makeTest)
+{
+    QTemporaryDir configHome;
+    if (!configHome.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    App app(argc, argv);
+    auto test = makeTest(configHome.path());
+    return QTest::qExec(&test, argc, argv);
+}
 
 } // namespace rz::test
