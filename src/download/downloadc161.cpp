@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 namespace rz {
 
@@ -50,10 +49,8 @@ constexpr float kSuccessShown = 1.1f; // the success text stays this long
 
 const QString kBootloaderCaption = QStringLiteral("Bootloader Status");
 const QString kDownloadCaption = QStringLiteral("Download Status");
-const QString kPleaseWait = QStringLiteral("Please wait ...");
 const QString kBootloadError = QStringLiteral("Bootload Error");
 const QString kBootloadErrorPrefix = QStringLiteral("Bootload error: ");
-const QString kDownloadErrorPrefix = QStringLiteral("Download error: ");
 
 QString latin1(const QByteArray &bytes)
 {
@@ -127,15 +124,8 @@ bool DownloadC161::loadBootcode()
 
 DownloadOutcome DownloadC161::RunDownloadC161()
 {
-    m_outcome = {};
-    m_buttonPressed = false;
+    const Run run(*this);
     m_unread.clear();
-    if (m_window.load())
-        g.download_state = 0;
-    // The window outlives this download: a press after it has ended must not reach it.
-    m_window.onButtonPressed = [this] { m_buttonPressed = true; };
-    const auto forgetButton = qScopeGuard([this] { m_window.onButtonPressed = nullptr; });
-
     if (m_image.bytes.size() > kC161MaxProgramSize) {
         const QString text = QStringLiteral("The program file is larger than the 4-byte size "
                                             "header can announce.\nFile: ") +
@@ -149,20 +139,9 @@ DownloadOutcome DownloadC161::RunDownloadC161()
         m_window.close(); // it was never shown
         return m_outcome;
     }
-    g.download_state = 0;
-    if (!g.EnsurePortOpen()) {
-        m_window.close();
-        return {DownloadOutcome::Result::NotStarted, QStringLiteral("Selected Port not ready")};
-    }
-    LineSettingsGuard guard(g);
-    m_window.show();
-    m_window.setCaption(kBootloaderCaption);
-    state(kPleaseWait);
-    m_window.setProgress(0);
-
-    CommPort &port = g.MSComm1;
-    m_errorPrefix = kBootloadErrorPrefix;
-    try {
+    return runOnLine(kBootloaderCaption, [this](LineSettingsGuard &guard) {
+        CommPort &port = g.MSComm1;
+        m_errorPrefix = kBootloadErrorPrefix;
         port.setRThreshold(0);
         port.setSettings(kLoaderLine);
         port.setHandshaking(kSyncHandshaking);
@@ -174,42 +153,23 @@ DownloadOutcome DownloadC161::RunDownloadC161()
             restartBalance();
         // Also after an answer to the first: the loader is asked once more.
         synced = synchronise();
-        if (synced) {
-            step(); // Cancel pressed during the last wait: no bootstrap code goes out
-            port.setHandshaking(kUploadHandshaking);
-            UploadBootcode();
-            if (g.download_state == 1) {
-                m_errorPrefix = kDownloadErrorPrefix;
-                TransferC161();
-            }
-        } else {
+        if (!synced) {
             const QString text = QStringLiteral("No response from Bootloader");
             g.boxes.show(text, kApplication, MessageBoxes::Icon::Warning,
                          MessageBoxes::Buttons::Ok);
             m_outcome = {DownloadOutcome::Result::Failed, text};
             guard.restore();
             m_window.close();
+            return;
         }
-    } catch (const Cancelled &) {
-        guard.restore();
-        m_window.close();
-        m_outcome = {DownloadOutcome::Result::Cancelled, QStringLiteral("Download cancelled")};
-    } catch (const CommError &e) {
-        // A refused setting or a failed write: what would follow goes out wrong or not at all.
-        guard.restore();
-        showFailure(m_errorPrefix + QString::fromLocal8Bit(e.what()));
-    }
-
-    if (!guard.restore()) {
-        showFailure(m_outcome.text +
-                    QStringLiteral("\r\nThe line settings could not be put "
-                                   "back: ") +
-                    guard.error());
-        return m_outcome;
-    }
-    if (g.download_state == 2)
-        m_window.buttonAction();
-    return m_outcome;
+        step(); // Cancel pressed during the last wait: no bootstrap code goes out
+        port.setHandshaking(kUploadHandshaking);
+        UploadBootcode();
+        if (g.download_state == 1) {
+            m_errorPrefix = kDownloadErrorPrefix;
+            TransferC161();
+        }
+    });
 }
 
 bool DownloadC161::synchronise()

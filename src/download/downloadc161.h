@@ -56,8 +56,6 @@ private:
 
     QByteArray m_bootcode;
     QByteArray m_unread;
-    // The error prefix of the phase: the bootstrap upload or the program upload.
-    QString m_errorPrefix;
 };
 
 } // namespace rz

@@ -8,8 +8,6 @@
 #include "serial/globals.h"
 #include "settings/settingsstore.h"
 
-#include <QScopeGuard>
-
 namespace rz {
 
 namespace {
@@ -53,7 +51,6 @@ constexpr float kSuccessShown = 1.1f; // the success text stays this long
 constexpr float kAddOnBackOff = 1.5f; // before "@N" after no WRITE OK
 
 const QString kCaption = QStringLiteral("Download Status");
-const QString kPleaseWait = QStringLiteral("Please wait ...");
 const QString kInProgress = QStringLiteral("Download in progress ... ");
 
 } // namespace
@@ -86,28 +83,10 @@ void DownloadC51::pause(float seconds)
 
 DownloadOutcome DownloadC51::run(Board board)
 {
-    m_outcome = {};
-    m_buttonPressed = false;
-    if (m_window.load())
-        g.download_state = 0;
-    // The window outlives this download: a press after it has ended must not reach it.
-    m_window.onButtonPressed = [this] { m_buttonPressed = true; };
-    const auto forgetButton = qScopeGuard([this] { m_window.onButtonPressed = nullptr; });
-
+    const Run run(*this);
     if (board == Board::Main)
         g.response.clear(); // its count and caption stay
-    g.download_state = 0;
-    if (!g.EnsurePortOpen()) {
-        m_window.close();
-        return {DownloadOutcome::Result::NotStarted, QStringLiteral("Selected Port not ready")};
-    }
-    LineSettingsGuard guard(g);
-    m_window.show();
-    m_window.setCaption(kCaption);
-    state(kPleaseWait);
-    m_window.setProgress(0);
-
-    try {
+    return runOnLine(kCaption, [this, board](LineSettingsGuard &guard) {
         if (board == Board::Main)
             setUpMainBoard();
         else
@@ -123,26 +102,7 @@ DownloadOutcome DownloadC51::run(Board board)
             TransferC51(board == Board::Main);
         else
             failWithoutWriteOk(board, reply, guard);
-    } catch (const Cancelled &) {
-        guard.restore();
-        m_window.close();
-        m_outcome = {DownloadOutcome::Result::Cancelled, QStringLiteral("Download cancelled")};
-    } catch (const CommError &e) {
-        // A refused setting or a failed write: what would follow goes out wrong or not at all.
-        guard.restore();
-        showFailure(QStringLiteral("Download error: %1").arg(QString::fromLocal8Bit(e.what())));
-    }
-
-    if (!guard.restore()) {
-        showFailure(m_outcome.text +
-                    QStringLiteral("\r\nThe line settings could not be put "
-                                   "back: ") +
-                    guard.error());
-        return m_outcome;
-    }
-    if (g.download_state == 2)
-        m_window.buttonAction();
-    return m_outcome;
+    });
 }
 
 void DownloadC51::setUpMainBoard()
