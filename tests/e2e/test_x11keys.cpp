@@ -54,6 +54,7 @@ private slots:
     void cleanup();
     void typesNumbersWhateverTheLayout_data();
     void typesNumbersWhateverTheLayout();
+    void keysThatDoNotWaitArriveWithoutALineEnd();
     void heldModifierDoesNotChangeWhatIsTyped_data();
     void heldModifierDoesNotChangeWhatIsTyped();
     void missingCharacterGoesOutOnASpareKey();
@@ -126,6 +127,20 @@ void TestX11Keys::typesNumbersWhateverTheLayout()
     const QString expected = text + QLatin1Char('\n');
     test::waitUntil([&] { return m_window->typed.size() >= expected.size(); });
     QCOMPARE(m_window->typed, expected);
+}
+
+void TestX11Keys::keysThatDoNotWaitArriveWithoutALineEnd()
+{
+    // A piece without a line end (the balance sends the rest later): its characters reach the
+    // window, and stay in order with the next piece's, with nothing after them that waits.
+    const auto keys = makeKeystrokeOutput();
+    QVERIFY2(keys->available(), qPrintable(keys->reason()));
+    for (const QChar c : QStringLiteral("-12.5"))
+        keys->sendKeys(QString(c), false);
+    QVERIFY(test::waitUntil([&] { return m_window->typed == QStringLiteral("-12.5"); }));
+    for (const QChar c : QStringLiteral("07"))
+        keys->sendKeys(QString(c), false);
+    QVERIFY(test::waitUntil([&] { return m_window->typed == QStringLiteral("-12.507"); }));
 }
 
 void TestX11Keys::heldModifierDoesNotChangeWhatIsTyped_data()

@@ -74,6 +74,12 @@ KeystrokeOutputX11::KeystrokeOutputX11()
     m_returnTimer.setInterval(kBorrowHoldMs);
     QObject::connect(&m_returnTimer, &QTimer::timeout, m_connection.get(),
                      [this] { returnBorrowedKeys(); });
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(0);
+    QObject::connect(&m_flushTimer, &QTimer::timeout, m_connection.get(), [this] {
+        if (m_connection && !m_connection->dead())
+            XFlush(m_connection->display());
+    });
 }
 
 KeystrokeOutputX11::~KeystrokeOutputX11()
@@ -243,7 +249,8 @@ void KeystrokeOutputX11::sendKeys(const QString &keys, bool wait)
     }
     Display *display = m_connection->display();
     if (!wait) {
-        XFlush(display);
+        if (!m_flushTimer.isActive())
+            m_flushTimer.start();
         return;
     }
     // The server has handled the keystrokes when it answers a round trip made after them.

@@ -51,6 +51,9 @@ private:
     };
     QVector<Borrowed> m_borrowed; // oldest first
     QTimer m_returnTimer;
+    // Keystrokes that do not wait go to the server together, when the event loop next runs: the
+    // characters of one piece in one write, not one each.
+    QTimer m_flushTimer;
 };
 
 } // namespace rz::x11
