@@ -135,12 +135,7 @@ void TestDesktopFocus::initTestCase()
 
 void TestDesktopFocus::cleanupTestCase()
 {
-    if (m_windowManager.state() != QProcess::NotRunning) {
-        m_windowManager.terminate();
-        if (!m_windowManager.waitForFinished(5000))
-            m_windowManager.kill();
-        m_windowManager.waitForFinished();
-    }
+    e2e::endProcess(m_windowManager);
 }
 
 QList<QStringList> TestDesktopFocus::records() const
@@ -185,12 +180,7 @@ void TestDesktopFocus::weightsGoOnlyToOtherWindows()
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(REREZER_PROGRAM), {QStringLiteral("--typing-log=") + m_log});
     QVERIFY(program.waitForStarted());
-    const auto stop = qScopeGuard([&] {
-        program.terminate();
-        if (!program.waitForFinished(5000))
-            program.kill();
-        program.waitForFinished();
-    });
+    const auto stop = qScopeGuard([&] { e2e::endProcess(program); });
 
     // As on a desktop, the new window has the focus.
     QVERIFY2(

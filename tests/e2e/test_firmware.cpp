@@ -124,9 +124,7 @@ void TestFirmware::downloadAtStart()
     QVERIFY(balance->programLine(&baud, &rtsCts));
     QCOMPARE(baud, 9600);
 
-    program.terminate();
-    if (!program.waitForFinished(10000))
-        program.kill();
+    e2e::endProcess(program, 10000);
 }
 
 RZ_E2E_MAIN(TestFirmware)

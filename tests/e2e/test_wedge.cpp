@@ -65,16 +65,7 @@ public:
             20000);
     }
 
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000)) {
-                m_process.kill();
-                m_process.waitForFinished();
-            }
-        }
-    }
+    ~Program() { e2e::endProcess(m_process); }
 
 private:
     QTemporaryDir m_config;

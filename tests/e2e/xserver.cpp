@@ -79,6 +79,17 @@ bool XServer::start(QString *error)
     return true;
 }
 
+void endProcess(QProcess &process, int graceMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(graceMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
 bool runTool(const QString &program, const QStringList &arguments, QString *output, bool quiet)
 {
     QProcess process;

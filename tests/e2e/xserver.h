@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <sys/types.h>
 
+class QProcess;
+
 namespace rz::e2e {
 
 // A virtual X server (Xvfb) of the test's own, on a display number it picks itself, so that
@@ -31,6 +33,10 @@ private:
 // warning unless the failure is an answer the caller polls for.
 bool runTool(const QString &program, const QStringList &arguments, QString *output = nullptr,
              bool quiet = false);
+
+// Ends a process the test started, if it still runs: asked to end (its closing steps run), then
+// killed if it has not ended within the grace period.
+void endProcess(QProcess &process, int graceMs = 5000);
 
 // Gives the window the keyboard focus and waits until the toolkit knows it has it.
 bool focus(QWidget &window);
