@@ -88,6 +88,29 @@ void ResponseView::updateMetrics()
         m_fitsCell[static_cast<size_t>(b)] =
             !glyph.isNull() && fm.inFont(glyph) && fm.horizontalAdvance(glyph) == m_charWidth;
     }
+    // Cells need no text layout: a run of them is its glyphs one cell apart, each on its cell
+    // even where the face's advance is a fraction of a pixel more or less than the cell. Lines
+    // through the text (underline, strike-out) come with the layout, so such a font is drawn as
+    // text.
+    m_glyphIndex.fill(0);
+    const QFont &f = font();
+    m_rawFont = QRawFont::fromFont(f);
+    if (m_rawFont.isValid() && !f.underline() && !f.strikeOut() && !f.overline() &&
+        f.letterSpacing() == 0 && f.wordSpacing() == 0) {
+        for (int b = 0; b < 256; ++b) {
+            if (!m_fitsCell[static_cast<size_t>(b)])
+                continue;
+            const QList<quint32> index =
+                m_rawFont.glyphIndexesForString(QString(m_glyphs[static_cast<size_t>(b)]));
+            if (index.size() != 1 || index.front() == 0)
+                continue; // from a fallback face: its glyph comes through the text layout
+            const QList<QPointF> advance = m_rawFont.advancesForGlyphIndexes(index);
+            if (advance.size() == 1 && qRound(advance.front().x()) == m_charWidth)
+                m_glyphIndex[static_cast<size_t>(b)] = index.front();
+        }
+    }
+    m_glyphRun = QGlyphRun();
+    m_glyphRun.setRawFont(m_rawFont);
     // Hex digits drawn one above the other in a cell.
     m_hexFont = font();
     int pixels = std::max(kMinHexPixelSize, m_lineHeight / 2);
@@ -308,14 +331,28 @@ void ResponseView::drawBytes(QPainter &painter, int x, int baseline, const char 
     while (i < count) {
         const auto b = static_cast<unsigned char>(data[i]);
         const int cellX = x + static_cast<int>(i) * m_charWidth;
-        if (m_fitsCell[b]) {
-            // A run of one-cell glyphs goes out in one call.
-            m_run.resize(0);
+        if (m_glyphIndex[b] != 0) {
+            // A run of glyphs of the view's own face, one per cell.
+            m_runGlyphs.resize(0);
+            m_runPositions.resize(0);
             qsizetype j = i;
-            for (; j < count && m_fitsCell[static_cast<unsigned char>(data[j])]; ++j)
-                m_run.append(m_glyphs[static_cast<unsigned char>(data[j])]);
-            painter.drawText(cellX, baseline, m_run);
+            for (; j < count; ++j) {
+                const quint32 glyph = m_glyphIndex[static_cast<unsigned char>(data[j])];
+                if (glyph == 0)
+                    break;
+                m_runGlyphs.append(glyph);
+                m_runPositions.append(QPointF(qreal(j - i) * m_charWidth, 0));
+            }
+            m_glyphRun.setGlyphIndexes(m_runGlyphs);
+            m_glyphRun.setPositions(m_runPositions);
+            painter.drawGlyphRun(QPointF(cellX, baseline), m_glyphRun);
             i = j;
+            continue;
+        }
+        if (m_fitsCell[b]) {
+            // A one-cell glyph from another face: on its own, so that it keeps to its cell.
+            painter.drawText(cellX, baseline, QString(m_glyphs[b]));
+            ++i;
             continue;
         }
         const QRect cell(cellX, baseline - m_ascent, m_charWidth, m_lineHeight);

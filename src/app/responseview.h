@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QGlyphRun>
 #include <QPoint>
+#include <QRawFont>
 #include <QString>
 #include <QTimer>
 #include <algorithm>
@@ -122,8 +124,15 @@ private:
     int m_ascent = 0;
     std::array<QChar, 256> m_glyphs{};
     std::array<bool, 256> m_fitsCell{}; // the glyph is one cell wide in the view's own font
+    // The glyph of the view's own font face for a byte whose glyph fits its cell, 0 for one that
+    // is drawn as text (from another face, or in a font with lines through it): runs of them are
+    // drawn cell by cell without laying the text out again for every paint.
+    std::array<quint32, 256> m_glyphIndex{};
+    QRawFont m_rawFont;
     QFont m_hexFont;
-    QString m_run;
+    QList<quint32> m_runGlyphs;
+    QList<QPointF> m_runPositions;
+    QGlyphRun m_glyphRun;
 
     // Appends close together wait for the next refresh, which shows them all at once.
     QTimer m_refreshTimer;

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
@@ -101,6 +103,7 @@ private slots:
     void keyboardScrolls_data();
     void keyboardScrolls();
     void everyByteIsVisible();
+    void printableBytesLookLikeTheirText();
 };
 
 void TestResponseView::copiesExactBytes_data()
@@ -414,6 +417,51 @@ void TestResponseView::userEditsTheText()
     QCOMPARE(f.text.lineCount(), 6);
     QCOMPARE(f.text.line(2), QByteArray("\x00\xff", 2));
     QCOMPARE(f.text.line(4), QByteArray("x?!4 g"));
+}
+
+void TestResponseView::printableBytesLookLikeTheirText()
+{
+    // Each printable byte is its glyph on its own cell, however long the line: where the face's
+    // advance is a fraction of a pixel off the cell width, text laid out as one string drifts off
+    // the cells (and off the selection and the caret, which keep to them).
+    ViewFixture f;
+    const QFontMetrics metrics(f.view.font());
+    const int columns =
+        (f.view.viewport()->width() - 8) / metrics.horizontalAdvance(QLatin1Char('M'));
+    QByteArray printable;
+    for (int b = 0x20; b < 0x7f; ++b)
+        printable.append(static_cast<char>(b));
+    QList<QByteArray> lines{QByteArrayLiteral("  -12.345 g"), QByteArray(columns, 'M')};
+    for (qsizetype from = 0; from < printable.size(); from += columns)
+        lines.append(printable.mid(from, columns));
+    f.text.append(lines.join("\r\n"));
+    QTest::keyClick(&f.view, Qt::Key_Home, Qt::ControlModifier);
+    QTRY_COMPARE(f.view.firstVisibleLine(), 0);
+    f.view.clearFocus(); // no caret
+
+    const QImage shown = f.view.viewport()->grab().toImage();
+    QPixmap expected(f.view.viewport()->size());
+    expected.fill(f.view.palette().color(QPalette::Base));
+    {
+        QPainter painter(&expected);
+        painter.setFont(f.view.font());
+        painter.setPen(f.view.palette().color(QPalette::Text));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            for (qsizetype column = 0; column < lines[i].size(); ++column) {
+                const QRect cell = f.view.cellRect(f.text.lineStart(i) + column);
+                painter.drawText(cell.left(), cell.top() + metrics.ascent(),
+                                 QString(QLatin1Char(lines[i].at(column))));
+            }
+        }
+    }
+    const QImage wanted = expected.toImage().convertToFormat(shown.format());
+    const QRect first = f.view.cellRect(0);
+    const QRect last = f.view.cellRect(f.text.lineStart(lines.size() - 1));
+    const QRect area(0, first.top(), shown.width(), last.bottom() - first.top() + 1);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            QVERIFY2(shown.pixel(x, y) == wanted.pixel(x, y),
+                     qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
 }
 
 QTEST_MAIN(TestResponseView)

@@ -154,8 +154,11 @@ void KeystrokeOutputX11::releaseHeldModifiers()
 void KeystrokeOutputX11::refresh()
 {
     // A layout switched just before this keystroke has told us so already: its notice waits in
-    // the socket.
-    m_connection->drain();
+    // the socket. While keystrokes of this pass still wait in our buffer for their flush, the
+    // socket was looked at for the first of them; looking again would send each on its own
+    // (Xlib flushes before it reads).
+    if (!m_flushTimer.isActive())
+        m_connection->drain();
     if (m_mapStale && !m_connection->dead()) {
         if (!m_map.read(m_connection->display()))
             throw KeystrokeError("The X server did not describe its keyboard layout.");
@@ -253,7 +256,9 @@ void KeystrokeOutputX11::sendKeys(const QString &keys, bool wait)
             m_flushTimer.start();
         return;
     }
-    // The server has handled the keystrokes when it answers a round trip made after them.
+    // The server has handled the keystrokes when it answers a round trip made after them. The
+    // round trip sends what waits in the buffer: nothing is left for the flush.
+    m_flushTimer.stop();
     XSync(display, False);
     if (m_connection->dead())
         throw KeystrokeError(reason().toStdString());
