@@ -376,8 +376,20 @@ bool measure(const Options &options, bool forward, e2e::KeyRecorder &window)
     QTimer feed;
     feed.setTimerType(Qt::PreciseTimer);
     feed.setInterval(intervalMs);
+    // The program's CPU just before each line: what it used since the line before (long handled
+    // by then) is that line's cost. On a virtual machine a line now and then costs many times
+    // the rest (the host took the processor meanwhile, and the guest counts that as running):
+    // the median shows what a line costs, the mean what the lines cost together.
+    std::vector<double> perLineMs;
+    perLineMs.reserve(static_cast<size_t>(lines));
+    double lastCpu = cpuBefore;
     QObject::connect(&feed, &QTimer::timeout, [&] {
         if (sent < lines) {
+            if (sent > 0) {
+                const double now = watch.cpuSeconds();
+                perLineMs.push_back((now - lastCpu) * 1000.0);
+                lastCpu = now;
+            }
             balance->send(sim::BalanceModel::weightLine(balance->model().nextWeight()));
             ++sent;
         }
@@ -394,6 +406,7 @@ bool measure(const Options &options, bool forward, e2e::KeyRecorder &window)
     look.stop();
     ledger.update(watch.threads());
     const double cpu = watch.cpuSeconds() - cpuBefore;
+    perLineMs.push_back((cpuBefore + cpu - lastCpu) * 1000.0);
     const double wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     if (forward)
         test::waitUntil([&] { return window.typed.count(QLatin1Char('\n')) >= sent; },
@@ -405,6 +418,18 @@ bool measure(const Options &options, bool forward, e2e::KeyRecorder &window)
                        static_cast<double>(typed), QString());
     bench::printFigure(QStringLiteral("CPU per line"), sent ? cpu * 1000.0 / sent : 0,
                        QStringLiteral("ms"), QStringLiteral("< 0.8 ms"));
+    if (qEnvironmentVariableIsSet("RZ_BENCH_LINES")) { QStringList l; for (double v : perLineMs) l << QString::number(v, 'f', 2); bench::printNote(l.join(QLatin1Char(' '))); }
+    std::sort(perLineMs.begin(), perLineMs.end());
+    const auto quantile = [&](double q) {
+        return perLineMs.empty()
+                   ? 0.0
+                   : perLineMs[std::min(
+                         perLineMs.size() - 1,
+                         static_cast<size_t>(q * static_cast<double>(perLineMs.size())))];
+    };
+    bench::printFigure(QStringLiteral("  median line"), quantile(0.5), QStringLiteral("ms"));
+    bench::printFigure(QStringLiteral("  line at the 90th percentile"), quantile(0.9),
+                       QStringLiteral("ms"));
     bench::printFigure(QStringLiteral("share of one core (wall clock)"), 100.0 * cpu / wallSeconds,
                        QStringLiteral("%"));
     bench::printFigure(QStringLiteral("wake-ups per second"),

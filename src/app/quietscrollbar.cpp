@@ -1,5 +1,6 @@
 #include "app/quietscrollbar.h"
 
+#include <QBackingStore>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QStyle>
@@ -21,6 +22,24 @@ QuietScrollBar::QuietScrollBar(Qt::Orientation orientation, QWidget *parent)
     : QScrollBar(orientation, parent)
 {
     setAutoFillBackground(true);
+    m_lateMove.setSingleShot(true);
+    m_lateMove.setInterval(kCoalesceMs);
+    connect(&m_lateMove, &QTimer::timeout, this, [this] { showMove(); });
+}
+
+QuietScrollBar::CoalescedMoves::CoalescedMoves(QScrollBar *bar)
+    : m_bar(dynamic_cast<QuietScrollBar *>(bar))
+{
+    // The moves made while it lives are shown together, at once or later.
+    if (m_bar && m_bar->m_coalescing++ == 0)
+        m_bar->m_deferMoves =
+            m_bar->m_lastShown.isValid() && m_bar->m_lastShown.elapsed() < kCoalesceMs;
+}
+
+QuietScrollBar::CoalescedMoves::~CoalescedMoves()
+{
+    if (m_bar && --m_bar->m_coalescing == 0)
+        m_bar->m_deferMoves = false;
 }
 
 QuietScrollBar::Look QuietScrollBar::currentLook() const
@@ -42,12 +61,27 @@ void QuietScrollBar::sliderChange(SliderChange change)
         QScrollBar::sliderChange(change);
         return;
     }
-    // The groove on either side of the slider is drawn alike: what changed since the last paint
-    // lies within the slider's place then and now. (Several changes may come before the next
-    // paint, such as a new range and then a new value; each adds its own.)
-    const Look look = currentLook();
-    if (look.slider != m_look.slider)
-        update(changedArea(m_look.slider, look.slider));
+    // The groove on either side of the slider is drawn alike: what changed lies within the
+    // slider's place as last shown and now. (Several changes may come before the next paint,
+    // such as a new range and then a new value; each adds its own.) A move joins a paint that
+    // is pending anyway.
+    if (m_deferMoves && !m_paintPending) {
+        m_lateMove.start(); // from the latest move: it fires once the moves stop
+        return;
+    }
+    showMove();
+}
+
+void QuietScrollBar::showMove()
+{
+    m_lateMove.stop();
+    const QRect slider = currentLook().slider;
+    if (slider != m_shownSlider) {
+        update(changedArea(m_shownSlider, slider));
+        m_shownSlider = slider;
+        m_lastShown.start();
+        m_paintPending = true;
+    }
 }
 
 QRegion QuietScrollBar::changedArea(const QRect &before, const QRect &after) const
@@ -80,15 +114,31 @@ QRegion QuietScrollBar::changedArea(const QRect &before, const QRect &after) con
 
 void QuietScrollBar::paintEvent(QPaintEvent *event)
 {
+    // A picture taken of the bar (grab, render) leaves what the screen shows as it was.
+    QBackingStore *store = backingStore();
+    if (!store || redirected(nullptr) != store->paintDevice()) {
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    const bool whole = event->rect().contains(rect());
+    m_paintPending = false;
+    // Part of the bar painted (uncovered, say) while a move waits would show the slider's new
+    // place in that part alone: the rest follows in the next paint.
+    if (!whole && m_lateMove.isActive())
+        showMove();
     const Look look = currentLook();
     // A style may draw more than the slider from these (an arrow greyed at the end): when they
     // changed, all of it is painted once more.
-    if (m_lookKnown && !event->rect().contains(rect()) &&
+    if (m_lookKnown && !whole &&
         (look.enabled != m_look.enabled || look.atMinimum != m_look.atMinimum ||
          look.atMaximum != m_look.atMaximum))
         update();
     m_look = look;
     m_lookKnown = true;
+    if (whole) {
+        m_shownSlider = look.slider;
+        m_lateMove.stop();
+    }
     QScrollBar::paintEvent(event);
 }
 

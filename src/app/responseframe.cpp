@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QStyle>
 #include <QStylePainter>
+#include <cmath>
 
 namespace rz {
 
@@ -31,6 +32,7 @@ void ResponseFrame::measureCaptionBand()
         style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
     m_captionBand = QRect(0, label.top(), width(), label.height()) & rect();
     m_frameInBand = true;
+    m_ownCaption = false;
     if (m_captionBand.isEmpty())
         return;
     // Where the frame stays clear of the band (a style that draws the caption above the frame),
@@ -50,12 +52,69 @@ void ResponseFrame::measureCaptionBand()
                 return;
     }
     m_frameInBand = false;
+    trialOwnCaption();
+}
+
+void ResponseFrame::trialOwnCaption()
+{
+    // The style's caption sits at the left, in the frame's font and its window text colour;
+    // what cannot be known beforehand (a bold font, a shadow, another place) shows in a trial:
+    // a caption with words, digits and the joins between them, drawn both ways.
+    m_ownCaption = false;
+    m_captionText.setFont(font());
+    if (!isEnabled() || layoutDirection() != Qt::LeftToRight || isCheckable() ||
+        !(alignment() & Qt::AlignLeft))
+        return;
+    QStyleOptionGroupBox option = styleOption();
+    option.subControls = QStyle::SC_GroupBoxLabel;
+    option.text = QStringLiteral("Rr: 0123456789, 9 R");
+    const QRect label =
+        style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+    m_captionTopLeft = label.topLeft();
+    // However long the caption, the style keeps it inside the frame.
+    QStyleOptionGroupBox longest = option;
+    longest.text = QString(500, QLatin1Char('M'));
+    m_captionRight = std::min(width(), style()->subControlRect(QStyle::CC_GroupBox, &longest,
+                                                               QStyle::SC_GroupBoxLabel, this)
+                                               .right() +
+                                           1);
+    const auto trialWidth = m_captionText.width(option.text);
+    if (!trialWidth || m_captionTopLeft.x() + *trialWidth > m_captionRight)
+        return;
+
+    QImage byStyle(m_captionBand.size(), QImage::Format_ARGB32_Premultiplied);
+    byStyle.fill(Qt::transparent);
+    QImage byHand = byStyle;
+    {
+        QPainter painter(&byStyle);
+        painter.translate(-m_captionBand.topLeft());
+        painter.setFont(font());
+        style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
+    }
+    {
+        QPainter painter(&byHand);
+        painter.translate(-m_captionBand.topLeft());
+        painter.setPen(palette().color(QPalette::WindowText));
+        m_captionText.draw(painter, m_captionTopLeft, option.text);
+    }
+    m_ownCaption = byStyle == byHand;
+}
+
+bool ResponseFrame::drawOwnCaption(QPaintEvent *event)
+{
+    if (!m_captionBand.contains(event->rect()) || !ownCaptionFor(m_caption))
+        return false;
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.setPen(palette().color(QPalette::WindowText));
+    return m_captionText.draw(painter, m_captionTopLeft, m_caption);
 }
 
 void ResponseFrame::setTitle(const QString &title)
 {
     if (title == m_caption)
         return;
+    const QString before = m_caption;
     m_caption = title;
     if (!m_bandMeasured)
         measureCaptionBand();
@@ -68,7 +127,27 @@ void ResponseFrame::setTitle(const QString &title)
             (child->autoFillBackground() || child->testAttribute(Qt::WA_OpaquePaintEvent)))
             band -= child->geometry();
     }
+    // A caption drawn here before and now changes only where its pieces do (the digits of a
+    // count, mostly), give or take a glyph reaching past its piece.
+    if (ownCaptionFor(before) && ownCaptionFor(m_caption)) {
+        if (const auto span = m_captionText.changedSpan(before, m_caption)) {
+            const int reach = fontMetrics().height();
+            const int left =
+                m_captionTopLeft.x() + static_cast<int>(std::floor(span->first)) - reach;
+            const int right =
+                m_captionTopLeft.x() + static_cast<int>(std::ceil(span->second)) + reach;
+            band &= QRect(left, m_captionBand.top(), right - left, m_captionBand.height());
+        }
+    }
     update(band);
+}
+
+bool ResponseFrame::ownCaptionFor(const QString &caption)
+{
+    if (!m_ownCaption || m_frameInBand || caption.contains(QLatin1Char('&')) || hasFocus())
+        return false;
+    const auto captionWidth = m_captionText.width(caption);
+    return captionWidth && m_captionTopLeft.x() + *captionWidth <= m_captionRight;
 }
 
 void ResponseFrame::paintEvent(QPaintEvent *event)
@@ -77,6 +156,8 @@ void ResponseFrame::paintEvent(QPaintEvent *event)
     QStyleOptionGroupBox option = styleOption();
     if (!m_bandMeasured)
         measureCaptionBand();
+    if (drawOwnCaption(event))
+        return;
     if (!m_frameInBand && m_captionBand.contains(event->rect()))
         option.subControls &= ~QStyle::SC_GroupBoxFrame;
     QStylePainter painter(this);
@@ -95,6 +176,9 @@ void ResponseFrame::changeEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::StyleChange:
     case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::LayoutDirectionChange:
         m_bandMeasured = false;
         break;
     default:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/captiontext.h"
+
 #include <QGroupBox>
 #include <QRect>
 #include <QStyleOptionGroupBox>
@@ -29,11 +31,23 @@ private:
     // The band across the frame that holds the caption, and whether the style draws any of the
     // frame itself into it; found again after a change of size, font or style.
     void measureCaptionBand();
+    void trialOwnCaption();
+
+    // Draws a new caption without the style (which lays the text out twice each time), where a
+    // trial showed that it looks the same; false where the style must draw it.
+    bool drawOwnCaption(QPaintEvent *event);
+    // Whether a caption would be drawn here rather than by the style.
+    bool ownCaptionFor(const QString &caption);
 
     QString m_caption;
     QRect m_captionBand;
     bool m_frameInBand = true;
     bool m_bandMeasured = false;
+    // Where the style puts a caption, and how far it may reach; whether drawing it here matched.
+    CaptionText m_captionText;
+    QPoint m_captionTopLeft;
+    int m_captionRight = 0;
+    bool m_ownCaption = false;
 };
 
 } // namespace rz

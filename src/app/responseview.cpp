@@ -204,6 +204,7 @@ void ResponseView::refresh()
     // after the CR). The line before it is drawn again too, for a glyph that reaches into it.
     const qsizetype changedFrom = m_refreshedLines - 2;
     m_refreshedLines = m_text.lineCount();
+    const QuietScrollBar::CoalescedMoves slider(verticalScrollBar());
     updateScrollBars();
     // A drag selection in progress keeps its place; the view follows the end when it is let go.
     // Following the end moves the pixels of the lines that stay in sight (scrollContentsBy).

@@ -39,14 +39,19 @@ QString Terminal::eventName(int commEvent)
     }
 }
 
-void Terminal::showLongResponseCaption()
+QString Terminal::longResponseCaption() const
 {
-    m_frameInputCaption = captions::longResponse(m_frameInputTag, g.received_count,
-                                                 Exit_Timer.Interval(), Exit_Timer.Enabled());
+    QString caption = captions::longResponse(m_frameInputTag, g.received_count,
+                                             Exit_Timer.Interval(), Exit_Timer.Enabled());
     // Why the last weight was not typed, until one is typed again.
     if (typing.paused())
-        m_frameInputCaption +=
-            QStringLiteral(" (") + WeightTyping::pausedNotice() + QLatin1Char(')');
+        caption += QStringLiteral(" (") + WeightTyping::pausedNotice() + QLatin1Char(')');
+    return caption;
+}
+
+void Terminal::showLongResponseCaption()
+{
+    m_frameInputCaption = longResponseCaption();
     emit captionsChanged();
 }
 
@@ -124,8 +129,16 @@ bool Terminal::receivePath(QByteArray &piece)
         g.response.append(piece);
     g.TraceWatch(piece);
     g.received_count += piece.size();
-    if (g.options.mnuForward.isChecked())
+    if (g.options.mnuForward.isChecked()) {
+        // A weight's Enter waits for the window's events, which paints the piece: the count
+        // shows in the same paint, not in one of its own after it. (Where line ends restart
+        // the exit timer, the caption changes again after the piece: it waits for then.)
+        if (!Exit_Timer.restartedByLineEnds()) {
+            showLongResponseCaption();
+            m_earlyCaption = m_frameInputCaption;
+        }
         typing.forward(received, piece);
+    }
     return lineEnd;
 }
 
@@ -142,6 +155,7 @@ void Terminal::MSComm1_OnComm()
     int commEvent = 0;
     QByteArray piece;
     const bool exitTimerWasOn = Exit_Timer.Enabled();
+    const QString captionBefore = m_frameInputCaption;
     try {
         commEvent = g.MSComm1.commEvent();
         if (mscomm_on_comm_active) {
@@ -167,13 +181,25 @@ void Terminal::MSComm1_OnComm()
         if (commEvent == CommPort::comEvReceive && lineEnd && Exit_Timer.restartedByLineEnds())
             Exit_Timer.setEnabled(true);
         mscomm_on_comm_active = false;
-        showLongResponseCaption();
+        // Once, where the receive path showed it already and nothing changed it since.
+        if (m_earlyCaption.isNull() || m_frameInputCaption != m_earlyCaption ||
+            longResponseCaption() != m_earlyCaption)
+            showLongResponseCaption();
+        m_earlyCaption.clear();
         g.TraceWatch(QByteArray());
     } catch (const std::exception &e) {
         // The receive path switched the exit timer off; a failure must not leave it off, or the
         // lines received before it are never written and an unattended run never ends.
         if (Exit_Timer.restartedByLineEnds() && (exitTimerWasOn || holdsLineEnd(piece)))
             Exit_Timer.setEnabled(true);
+        // A failed event leaves the caption as it was: the count shown while the piece was being
+        // typed goes (unless something else set the caption meanwhile).
+        if (!m_earlyCaption.isNull() && m_frameInputCaption == m_earlyCaption &&
+            m_earlyCaption != captionBefore) {
+            m_frameInputCaption = captionBefore;
+            emit captionsChanged();
+        }
+        m_earlyCaption.clear();
         // All at once: a "%2" in the description or the piece stays as it is.
         const QString text = QStringLiteral("Error:\n%1\n\nEvent:\n%2\n\nData (%3):\n%4\n\n")
                                  .arg(QString::fromLocal8Bit(e.what()), QString::number(commEvent),

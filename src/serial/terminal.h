@@ -35,6 +35,7 @@ public:
     void Clear_Received();
     // The response frame shows prefix, count, the exit timer's interval and state.
     void showLongResponseCaption();
+    QString longResponseCaption() const;
     void showShortResponseCaption();
     void setCommandCaption(const QString &caption);
 
@@ -61,6 +62,8 @@ private:
 
     QString m_frameOutputCaption = QStringLiteral("Command");
     QString m_frameInputCaption = QStringLiteral("Response");
+    // The caption the receive path showed before typing a piece; null when it showed none.
+    QString m_earlyCaption;
     QString m_frameInputTag;
 };
 

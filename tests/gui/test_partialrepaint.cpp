@@ -156,6 +156,24 @@ void TestPartialRepaint::captionChangesShowAsAFullRepaintWould_data()
         "Response ( C:\\A LONG FOLDER\\RECEIVED.TXT): 123456, ExitTimer: 60000, True",
         "Response: 0"};
     QTest::newRow("empty and back") << QStringList{"", "Response: 1"};
+    QTest::newRow("counts of every length")
+        << QStringList{"Response: 0", "Response: 1234567890, ExitTimer: 60000, True",
+                       "Response: 99999, ExitTimer: 0, False", "Response: 1"};
+    // Captions drawn by the style itself: a mnemonic sign, scripts written right to left or
+    // joined, characters outside the basic plane.
+    QTest::newRow("file names") << QStringList{
+        "Response ( C:\\Данные\\весы.txt): 12, ExitTimer: 5, True",
+        "Response ( C:\\R&D\\A.TXT): 13",
+        "Response ( C:\\נתונים.txt): 14",
+        "Response ( C:\\بيانات.txt): 15",
+        QStringLiteral("Response ( C:\\\U0001F600.txt): 16"),
+        "Response: 17"};
+    // More runs of words than are kept: the oldest are laid out again.
+    QStringList changingWords;
+    for (int i = 0; i < 80; ++i)
+        changingWords
+            << QStringLiteral("Response ( FILE%1.TXT): %2").arg(QChar(u'A' + i % 26)).arg(i * 7);
+    QTest::newRow("changing words") << changingWords;
 }
 
 void TestPartialRepaint::captionChangesShowAsAFullRepaintWould()
@@ -194,7 +212,8 @@ void TestPartialRepaint::followingTheEndShowsAsAFullRepaintWould()
     for (int i = 0; i < 120; ++i) {
         text.append(sim::BalanceModel::weightLine(i) + QByteArray(i % 7, 'x'));
         settle();
-        QVERIFY2(screenMatchesFullRepaint(window), qPrintable(QString::number(i)));
+        // The slider may follow a moment later (its moves are shown a few times a second).
+        QVERIFY2(screenCatchesUp(window), qPrintable(QString::number(i)));
     }
     view->verticalScrollBar()->setValue(0);
     settle();

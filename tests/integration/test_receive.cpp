@@ -75,6 +75,7 @@ class TestReceive : public QObject
 private slots:
     void pieceIsShownAndCounted();
     void lineSplitOverTwoPieces();
+    void captionCountsThePieceWhileItIsTyped();
     void decimalPoint_data();
     void decimalPoint();
     void binaryMode_data();
@@ -123,6 +124,18 @@ void TestReceive::lineSplitOverTwoPieces()
              QStringLiteral("Response: 13, ExitTimer: 0, False"));
     // The number is typed across the two pieces, one Enter for CR LF.
     QCOMPARE(line.rig.keystrokes.keys, QStringList({"-", "1", "2", ".", "3", "4", "5", "{ENTER}"}));
+}
+
+void TestReceive::captionCountsThePieceWhileItIsTyped()
+{
+    // The window paints while a weight's Enter is typed: the caption it shows then already counts
+    // the piece that the pane shows, so that both come in one paint.
+    Line line;
+    QString duringEnter;
+    duringFirstEnter(line.rig, [&] { duringEnter = line.rig.terminal.frameInputCaption(); });
+    QVERIFY(line.deliver("  -12.345 g\r\n", 13));
+    QCOMPARE(duringEnter, QStringLiteral("Response: 13, ExitTimer: 0, False"));
+    QCOMPARE(line.rig.terminal.frameInputCaption(), duringEnter);
 }
 
 void TestReceive::decimalPoint_data()

@@ -1,0 +1,141 @@
+#include "app/captiontext.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+
+namespace rz {
+
+namespace {
+// Runs of words kept at most; a caption's few fixed runs stay well below.
+constexpr qsizetype kMaxKeptWords = 64;
+// Characters from here on may be written right to left or joined to their neighbours: a line
+// with any of them is laid out as a whole.
+constexpr char16_t kFirstComplexScript = 0x0590;
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The text in pieces that are laid out on their own: each digit, and each run of other
+// characters.
+template <typename Piece> void forEachPiece(const QString &text, Piece piece)
+{
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start + 1;
+        if (!isDigit(text.at(start))) {
+            while (end < text.size() && !isDigit(text.at(end)))
+                ++end;
+        }
+        piece(text.mid(start, end - start));
+        start = end;
+    }
+}
+
+bool handled(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= kFirstComplexScript || c.isSurrogate())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void CaptionText::setFont(const QFont &font)
+{
+    m_font = font;
+    m_words.clear();
+}
+
+const CaptionText::Words &CaptionText::words(const QString &text)
+{
+    const auto found = m_words.constFind(text);
+    if (found != m_words.cend())
+        return *found;
+    if (m_words.size() >= kMaxKeptWords)
+        m_words.clear();
+    QTextLayout layout(text, m_font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    Words laid;
+    if (line.isValid()) {
+        laid.runs = line.glyphRuns();
+        laid.width = line.horizontalAdvance();
+    }
+    return *m_words.insert(text, laid);
+}
+
+std::optional<qreal> CaptionText::width(const QString &text)
+{
+    if (!handled(text))
+        return std::nullopt;
+    qreal total = 0;
+    forEachPiece(text, [&](const QString &piece) { total += words(piece).width; });
+    return total;
+}
+
+bool CaptionText::draw(QPainter &painter, const QPointF &topLeft, const QString &text)
+{
+    if (!handled(text))
+        return false;
+    // A glyph may reach past its piece's advance (an italic's slant, an overhang): a piece that
+    // ends or starts within a line's height of the clip is drawn.
+    const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    const qreal reach = QFontMetricsF(m_font).height();
+    qreal x = 0;
+    forEachPiece(text, [&](const QString &piece) {
+        const Words &laid = words(piece);
+        const qreal left = topLeft.x() + x;
+        if (clip.isNull() ||
+            (left + laid.width + reach >= clip.left() && left - reach <= clip.right())) {
+            for (const QGlyphRun &run : laid.runs)
+                painter.drawGlyphRun(topLeft + QPointF(x, 0), run);
+        }
+        x += laid.width;
+    });
+    return true;
+}
+
+std::optional<std::pair<qreal, qreal>> CaptionText::changedSpan(const QString &before,
+                                                                const QString &after)
+{
+    if (!handled(before) || !handled(after))
+        return std::nullopt;
+    QStringList a;
+    QStringList b;
+    forEachPiece(before, [&](const QString &piece) { a.append(piece); });
+    forEachPiece(after, [&](const QString &piece) { b.append(piece); });
+    const auto widthOf = [this](const QStringList &pieces, qsizetype from, qsizetype to) {
+        qreal width = 0;
+        for (qsizetype i = from; i < to; ++i)
+            width += words(pieces.at(i)).width;
+        return width;
+    };
+    qsizetype same = 0;
+    while (same < a.size() && same < b.size() && a.at(same) == b.at(same))
+        ++same;
+    qsizetype sameAtEnd = 0;
+    while (sameAtEnd < a.size() - same && sameAtEnd < b.size() - same &&
+           a.at(a.size() - 1 - sameAtEnd) == b.at(b.size() - 1 - sameAtEnd))
+        ++sameAtEnd;
+    const qreal from = widthOf(a, 0, same);
+    const qreal changedBefore = widthOf(a, same, a.size() - sameAtEnd);
+    const qreal changedAfter = widthOf(b, same, b.size() - sameAtEnd);
+    if (changedBefore == changedAfter)
+        return std::make_pair(from, from + changedAfter);
+    return std::make_pair(
+        from, std::max(from + changedBefore + widthOf(a, a.size() - sameAtEnd, a.size()),
+                       from + changedAfter + widthOf(b, b.size() - sameAtEnd, b.size())));
+}
+
+} // namespace rz
