@@ -30,6 +30,8 @@ QString WeightTyping::pausedNotice()
 
 void WeightTyping::forward(const QByteArray &received, const QByteArray &piece)
 {
+    // Events were handled since the last piece: a line open from it looks at the focus again.
+    m_focusJustChecked = false;
     const auto keys = [this](const QString &k, bool wait) { key(k, wait); };
     // Piece by piece up to each line end, so that a line's Enter finds the whole line as
     // received; the filter's state carries over as it does from one received piece to the next.
@@ -63,6 +65,7 @@ void WeightTyping::openLine()
     }
     m_withheld = ours;
     m_paused = ours;
+    m_focusJustChecked = true;
     if (ours) {
         m_line.status = TypedLine::Status::NotTyped;
         m_line.note = kOwnFocusNote;
@@ -91,12 +94,16 @@ void WeightTyping::key(const QString &keys, bool wait)
             if (!m_withheld) {
                 g.ForwardKeys(keys, wait);
                 m_sentAny = true;
+                if (wait)
+                    m_focusJustChecked = false;
             }
             return;
         }
         // The user may have come to one of our windows while the line arrived: its Enter would
-        // send whatever the command pane holds.
-        if (!m_withheld && !m_line.text.isEmpty() && g.focusProbe().ownWindowFocused()) {
+        // send whatever the command pane holds. (Where the line came in one piece, its start
+        // looked a moment ago, and its keystrokes go out with the Enter.)
+        if (!m_withheld && !m_line.text.isEmpty() && !m_focusJustChecked &&
+            g.focusProbe().ownWindowFocused()) {
             m_withheld = true;
             m_paused = true;
             m_line.status = TypedLine::Status::PartlyTyped;

@@ -45,6 +45,9 @@ private:
     bool m_lineOpen = false;
     bool m_withheld = false; // the open line is not typed
     bool m_sentAny = false;  // a character of the open line went out
+    // The focus was looked at when the open line began, in this piece, and no events were
+    // handled since (a waited keystroke handles them): it cannot have moved in between.
+    bool m_focusJustChecked = false;
     bool m_paused = false;
     TypedLine m_line;
 };

@@ -176,8 +176,14 @@ void TestFocusGuard::logOffLooksOnlyAtTheFocus()
     QVERIFY(line.deliver("1 g\r\n2 g\r\n"));
     QCOMPARE(line.keys(), QStringLiteral("1 {ENTER} 2 {ENTER}"));
     QVERIFY(!QFile::exists(line.rig.g.typing_log_file));
-    // No titles asked for: one quick look at each line's start and one before its Enter.
+    // No titles asked for: one quick look at each line's start. A line that came in one piece
+    // goes out with its Enter at once: the look at its start holds for the Enter too.
     QCOMPARE(line.rig.focus.lookups, 0);
+    QCOMPARE(line.rig.focus.checks, 2);
+    // A line in two pieces is looked at again before its Enter: events were handled in between.
+    QVERIFY(line.deliver("3 "));
+    QVERIFY(line.deliver("g\r\n"));
+    QCOMPARE(line.keys(), QStringLiteral("1 {ENTER} 2 {ENTER} 3 {ENTER}"));
     QCOMPARE(line.rig.focus.checks, 4);
 }
 
