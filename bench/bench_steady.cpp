@@ -8,14 +8,18 @@
 // which threads woke. A quiet spell before the lines come gives the idle figures beside them.
 //
 // CPU per line and wake-ups are counts of the program's own; they hold on a loaded machine.
-// The share of a core is against wall-clock time.
+// The share of a core is against wall-clock time. Each line's own CPU (read just before the next
+// line comes) gives the median and the 90th percentile beside the mean: on a virtual machine the
+// host now and then takes the processor from a line, which the guest counts as the line's.
 //
 //   bench_steady [--seconds N] [--rate N] [--idle N] [--forward on|off|both] [--program PATH]
+//                [--per-line]
 //     --seconds  how long the lines come (default 30)
 //     --rate     weight lines per second (default 10)
 //     --idle     seconds measured before the lines come, nothing arriving (default 5)
 //     --forward  Forward on (typing), off, or one run of each (default both)
 //     --program  the program to measure (default: the rerezer of this build)
+//     --per-line each line's CPU in milliseconds, in the order they came
 
 #include "benchsupport.h"
 #include "e2e/xserver.h"
@@ -287,6 +291,7 @@ struct Options
     double rate = kDefaultRate;
     double idleSeconds = kDefaultIdleSeconds;
     double warmUpSeconds = kDefaultWarmUpSeconds;
+    bool perLine = false;
 };
 
 void printThreads(const ThreadLedger &ledger, double seconds)
@@ -418,7 +423,12 @@ bool measure(const Options &options, bool forward, e2e::KeyRecorder &window)
                        static_cast<double>(typed), QString());
     bench::printFigure(QStringLiteral("CPU per line"), sent ? cpu * 1000.0 / sent : 0,
                        QStringLiteral("ms"), QStringLiteral("< 0.8 ms"));
-    if (qEnvironmentVariableIsSet("RZ_BENCH_LINES")) { QStringList l; for (double v : perLineMs) l << QString::number(v, 'f', 2); bench::printNote(l.join(QLatin1Char(' '))); }
+    if (options.perLine) {
+        QStringList each;
+        for (const double ms : perLineMs)
+            each << QString::number(ms, 'f', 3);
+        bench::printNote(QStringLiteral("CPU of each line (ms): ") + each.join(QLatin1Char(' ')));
+    }
     std::sort(perLineMs.begin(), perLineMs.end());
     const auto quantile = [&](double q) {
         return perLineMs.empty()
@@ -474,6 +484,8 @@ int main(int argc, char *argv[])
                       QStringLiteral("on|off|both"), QStringLiteral("both")});
     parser.addOption({QStringLiteral("program"), QStringLiteral("The program to measure."),
                       QStringLiteral("PATH"), QStringLiteral(REREZER_PROGRAM)});
+    parser.addOption({QStringLiteral("per-line"),
+                      QStringLiteral("Each line's CPU in milliseconds, in the order they came.")});
     parser.process(app);
 
     Options options;
@@ -483,6 +495,7 @@ int main(int argc, char *argv[])
     options.idleSeconds = bench::numberOption(parser, QStringLiteral("idle"), kDefaultIdleSeconds);
     options.warmUpSeconds =
         bench::numberOption(parser, QStringLiteral("warm-up"), kDefaultWarmUpSeconds);
+    options.perLine = parser.isSet(QStringLiteral("per-line"));
     const QString forward = parser.value(QStringLiteral("forward"));
     std::vector<bool> runs;
     if (forward != QLatin1String("off"))
