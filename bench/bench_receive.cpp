@@ -14,6 +14,7 @@
 //     --no-forward forwarding off (the program starts with it on)
 //     --hidden     the response pane not shown
 
+#include "app/responseframe.h"
 #include "app/responseview.h"
 #include "benchsupport.h"
 #include "support/testsupport.h"
@@ -22,7 +23,6 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QThread>
@@ -133,18 +133,18 @@ int main(int argc, char *argv[])
     QObject balanceSide;
     balanceSide.moveToThread(&balanceThread);
     std::unique_ptr<sim::PtyBalance> balance;
-    QMetaObject::invokeMethod(&balanceSide, [&] { balance = test::makeBalance(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &balanceSide, [&] { balance = test::makeBalance(); }, Qt::BlockingQueuedConnection);
 
     // The program's side: shared state, receive handler, the response frame and pane.
     test::Rig rig(balance->slavePath());
     QWidget window;
-    auto *frame = new QGroupBox(QStringLiteral("Response"), &window);
+    auto *frame = new ResponseFrame(QStringLiteral("Response"), &window);
     auto *view = new ResponseView(rig.g.response, frame);
     view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     (new QVBoxLayout(frame))->addWidget(view);
     (new QVBoxLayout(&window))->addWidget(frame);
-    if (!qEnvironmentVariableIsSet("NOCAP")) QObject::connect(&rig.terminal, &Terminal::captionsChanged, frame,
+    QObject::connect(&rig.terminal, &Terminal::captionsChanged, frame,
                      [&] { frame->setTitle(rig.terminal.frameInputCaption()); });
     window.resize(800, 500);
     if (shown)
@@ -160,17 +160,18 @@ int main(int argc, char *argv[])
     std::vector<double> handlerMs;
     QObject::connect(&rig.port, &CommPort::onComm, [&] { handlerTimer.start(); });
     QObject::connect(&rig.port, &CommPort::onComm, &rig.terminal, &Terminal::MSComm1_OnComm);
-    QObject::connect(&rig.port, &CommPort::onComm, [&] { handlerMs.push_back(msSince(handlerTimer)); });
+    QObject::connect(&rig.port, &CommPort::onComm,
+                     [&] { handlerMs.push_back(msSince(handlerTimer)); });
 
     // --- 1. The stream --------------------------------------------------------------------------
-    bench::printNote(QStringLiteral("bench_receive 1: %1 s of weight lines at %2 bytes/s through %3 "
-                                    "(%4), response pane %5, forwarding %6")
-                         .arg(seconds)
-                         .arg(kLineBytesPerSecond)
-                         .arg(balance->slavePath(), kSettings,
-                              shown ? QStringLiteral("shown") : QStringLiteral("hidden"),
-                              forward ? QStringLiteral("on (keystrokes recorded)")
-                                      : QStringLiteral("off")));
+    bench::printNote(
+        QStringLiteral("bench_receive 1: %1 s of weight lines at %2 bytes/s through %3 "
+                       "(%4), response pane %5, forwarding %6")
+            .arg(seconds)
+            .arg(kLineBytesPerSecond)
+            .arg(balance->slavePath(), kSettings,
+                 shown ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                 forward ? QStringLiteral("on (keystrokes recorded)") : QStringLiteral("off")));
     WeightStream stream;
     QByteArray sent;
     QTimer *pace = nullptr;
@@ -182,8 +183,8 @@ int main(int argc, char *argv[])
             pace->setTimerType(Qt::PreciseTimer);
             pace->setInterval(kPaceMs);
             QObject::connect(pace, &QTimer::timeout, [&] {
-                const auto due = static_cast<qsizetype>(
-                    static_cast<double>(streamClock.elapsed()) * kLineBytesPerSecond / 1000.0);
+                const auto due = static_cast<qsizetype>(static_cast<double>(streamClock.elapsed()) *
+                                                        kLineBytesPerSecond / 1000.0);
                 if (due > sent.size()) {
                     const QByteArray bytes = stream.take(due - sent.size());
                     sent.append(bytes);
@@ -231,8 +232,8 @@ int main(int argc, char *argv[])
                        QStringLiteral("all of them"));
     bench::printNote(QStringLiteral("  response text identical to what was sent: %1")
                          .arg(complete && rig.g.response.bytes() == sent ? "yes" : "NO"));
-    bench::printFigure(QStringLiteral("receive events handled"), static_cast<double>(handlerMs.size()),
-                       QString());
+    bench::printFigure(QStringLiteral("receive events handled"),
+                       static_cast<double>(handlerMs.size()), QString());
     bench::printFigure(QStringLiteral("CPU, UI thread"),
                        100.0 * (after.threadSeconds - before.threadSeconds) / wallSeconds,
                        QStringLiteral("% core"));
@@ -248,13 +249,15 @@ int main(int argc, char *argv[])
     bench::printFigure(QStringLiteral("10 ms timer late by, worst"), percentile(probeDelays, 1.0),
                        QStringLiteral("ms"), QStringLiteral("window responsive"));
 
-    // --- 2. A million lines -----------------------------------------------------------------------
+    // --- 2. A million lines
+    // -----------------------------------------------------------------------
     rig.terminal.Clear_Received();
     rig.keystrokes.keys.clear();
     rig.keystrokes.waits.clear();
     bench::printNote(QStringLiteral("bench_receive 2: %1 weight lines appended straight to the "
                                     "response text (1000 lines a piece, not through the port), "
-                                    "then one more piece").arg(lines));
+                                    "then one more piece")
+                         .arg(lines));
     QByteArray chunk;
     for (int i = 0; i < 1000; ++i)
         chunk.append(sim::BalanceModel::weightLine(-12.345 + 0.001 * i));
@@ -290,7 +293,8 @@ int main(int argc, char *argv[])
     bench::printFigure(QStringLiteral("append one line to the text, median"),
                        percentile(appendMs, 0.5), QStringLiteral("ms"));
     bench::printFigure(QStringLiteral("append one line to the text, worst of 1000"),
-                       percentile(appendMs, 1.0), QStringLiteral("ms"), QStringLiteral("under 1 ms"));
+                       percentile(appendMs, 1.0), QStringLiteral("ms"),
+                       QStringLiteral("under 1 ms"));
 
     // One more piece through the port and the receive handler.
     handlerMs.clear();
@@ -303,7 +307,8 @@ int main(int argc, char *argv[])
     bench::printFigure(QStringLiteral("receive handler for one line, median"),
                        percentile(handlerMs, 0.5), QStringLiteral("ms"));
     bench::printFigure(QStringLiteral("receive handler for one line, worst"),
-                       percentile(handlerMs, 1.0), QStringLiteral("ms"), QStringLiteral("under 1 ms"));
+                       percentile(handlerMs, 1.0), QStringLiteral("ms"),
+                       QStringLiteral("under 1 ms"));
 
     // The pane shows the end of a million lines.
     pumpUntil([] { return false; }, 100);
@@ -327,7 +332,8 @@ int main(int argc, char *argv[])
     bench::printFigure(QStringLiteral("memory above the empty program / text size"),
                        above / textBytes, QStringLiteral("x"), QStringLiteral("within 3 x"));
 
-    // --- 3. A long line without a line end --------------------------------------------------------
+    // --- 3. A long line without a line end
+    // --------------------------------------------------------
     bench::printNote(QStringLiteral("bench_receive 3: a line of %1 bytes without a line end, "
                                     "appended in 4 KB pieces straight to the response text")
                          .arg(longLine));
@@ -363,10 +369,12 @@ int main(int argc, char *argv[])
     bench::printFigure(QStringLiteral("repaint, at the line's end"), paintMedian(),
                        QStringLiteral("ms"));
     view->selectAll();
-    bench::printFigure(QStringLiteral("repaint, all selected"), paintMedian(), QStringLiteral("ms"));
+    bench::printFigure(QStringLiteral("repaint, all selected"), paintMedian(),
+                       QStringLiteral("ms"));
 
     // The balance goes in its own thread, where its notifiers live.
-    QMetaObject::invokeMethod(&balanceSide, [&] { balance.reset(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &balanceSide, [&] { balance.reset(); }, Qt::BlockingQueuedConnection);
     balanceThread.quit();
     balanceThread.wait();
     return 0;
