@@ -5,15 +5,18 @@
 #include "core/responsetextops.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QtMath>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -111,6 +114,8 @@ void ResponseView::updateMetrics()
     }
     m_glyphRun = QGlyphRun();
     m_glyphRun.setRawFont(m_rawFont);
+    m_rowBoundsRatio = 0; // measured again at the next paint, which draws all in sight
+    m_strayInSight = true;
     // Hex digits drawn one above the other in a cell.
     m_hexFont = font();
     int pixels = std::max(kMinHexPixelSize, m_lineHeight / 2);
@@ -201,8 +206,8 @@ void ResponseView::refresh()
     m_lastRefresh.start();
     // Appends since the last refresh changed the line that was last then and added the lines
     // after it (the LF of a CR LF split between two pieces moves the start of the empty line
-    // after the CR). The line before it is drawn again too, for a glyph that reaches into it.
-    const qsizetype changedFrom = m_refreshedLines - 2;
+    // after the CR). The line before it is drawn again too when a glyph may reach into it.
+    const qsizetype changedFrom = m_refreshedLines - (m_strayInSight ? 2 : 1);
     m_refreshedLines = m_text.lineCount();
     const QuietScrollBar::CoalescedMoves slider(verticalScrollBar());
     updateScrollBars();
@@ -228,13 +233,14 @@ void ResponseView::updateLinesFrom(qsizetype line)
 void ResponseView::scrollContentsBy(int dx, int dy)
 {
     // Whole lines up or down: the pixels of the lines that stay in sight move, and only what
-    // comes into sight is drawn (QWidget::scroll marks it). A glyph may reach a little past its
-    // line's cell, into the margin or the next line, and the top margin takes the pixels of a
-    // line that has left: the margin and the line at each seam are drawn again as well.
+    // comes into sight is drawn (QWidget::scroll marks it). The top margin takes the pixels of a
+    // line that has left (or leaves its own in a line), so it is drawn again. Where a glyph in
+    // sight may reach a little past its line's rows, into the margin or the next line, the line
+    // at each seam is drawn again as well.
     const int width = viewport()->width();
     const int height = viewport()->height();
     const qint64 shift = static_cast<qint64>(dy) * m_lineHeight;
-    const int seam = kMargin + m_lineHeight;
+    const int seam = kMargin + (m_strayInSight ? m_lineHeight : 0);
     if (dx != 0 || std::abs(shift) + 2 * seam >= height) {
         viewport()->update();
         return;
@@ -242,7 +248,8 @@ void ResponseView::scrollContentsBy(int dx, int dy)
     viewport()->scroll(0, static_cast<int>(shift));
     if (shift < 0) {
         viewport()->update(0, 0, width, seam);
-        viewport()->update(0, height + static_cast<int>(shift) - seam, width, seam);
+        if (m_strayInSight)
+            viewport()->update(0, height + static_cast<int>(shift) - seam, width, seam);
     } else {
         viewport()->update(0, 0, width, static_cast<int>(shift) + seam);
     }
@@ -332,15 +339,18 @@ void ResponseView::drawBytes(QPainter &painter, int x, int baseline, const char 
     while (i < count) {
         const auto b = static_cast<unsigned char>(data[i]);
         const int cellX = x + static_cast<int>(i) * m_charWidth;
+        m_drewStray = m_drewStray || !m_keepsToRows[b];
         if (m_glyphIndex[b] != 0) {
             // A run of glyphs of the view's own face, one per cell.
             m_runGlyphs.resize(0);
             m_runPositions.resize(0);
             qsizetype j = i;
             for (; j < count; ++j) {
-                const quint32 glyph = m_glyphIndex[static_cast<unsigned char>(data[j])];
+                const auto byte = static_cast<unsigned char>(data[j]);
+                const quint32 glyph = m_glyphIndex[byte];
                 if (glyph == 0)
                     break;
+                m_drewStray = m_drewStray || !m_keepsToRows[byte];
                 m_runGlyphs.append(glyph);
                 m_runPositions.append(QPointF(qreal(j - i) * m_charWidth, 0));
             }
@@ -386,15 +396,26 @@ void ResponseView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.setFont(font());
+    const qreal ratio = painter.device()->devicePixelRatio();
+    if (ratio != m_rowBoundsRatio)
+        measureRowBounds(ratio);
     const QPalette &pal = palette();
     const QByteArray &bytes = m_text.bytes();
     const qsizetype firstColumn = horizontalScrollBar()->value();
     const qsizetype columns = viewport()->width() / m_charWidth + 2;
     const qsizetype first = verticalScrollBar()->value();
-    // Only the lines that meet the region to paint (often a strip at each end: the caption's
-    // band above, the new line below), with a line on either side for a glyph that reaches past
-    // its cell.
+    // Only the lines that meet the region to paint (often the margin above and the new line
+    // below), with a line on either side while a glyph in sight may reach past its rows. A paint
+    // of it all finds out afresh whether one does.
     const QRegion &region = event->region();
+    const bool whole = QRegion(viewport()->rect()).subtracted(region).isEmpty();
+    // Only what the screen shows counts: a picture taken of the view (grab, render) leaves it.
+    QBackingStore *store = viewport()->backingStore();
+    const bool onScreen = store && painter.paintEngine()->paintDevice() == store->paintDevice();
+    if (whole && onScreen)
+        m_strayInSight = false;
+    const bool alone = !m_strayInSight;
+    m_drewStray = false;
     const int width = viewport()->width();
     const qsizetype last =
         std::min(m_text.lineCount(), first + viewport()->height() / m_lineHeight + 2);
@@ -409,7 +430,8 @@ void ResponseView::paintEvent(QPaintEvent *event)
 
     for (qsizetype i = first; i < last; ++i) {
         const int y = kMargin + static_cast<int>(i - first) * m_lineHeight;
-        if (!region.intersects(QRect(0, y - m_lineHeight, width, 3 * m_lineHeight)))
+        if (!region.intersects(alone ? QRect(0, y, width, m_lineHeight)
+                                     : QRect(0, y - m_lineHeight, width, 3 * m_lineHeight)))
             continue;
         const qsizetype start = m_text.lineStart(i);
         const qsizetype end = lineEnd(i);
@@ -445,6 +467,46 @@ void ResponseView::paintEvent(QPaintEvent *event)
         const QRect caret = cellRect(m_position);
         painter.fillRect(caret.left(), caret.top(), 1, caret.height(), pal.text());
     }
+    if (m_drewStray && onScreen) {
+        // A glyph that reaches past its rows came into sight in a paint of its line alone: what
+        // it reaches into is drawn too.
+        if (alone && !whole)
+            viewport()->update();
+        m_strayInSight = true;
+    }
+}
+
+void ResponseView::measureRowBounds(qreal pixelRatio)
+{
+    // Each byte drawn as a line would draw it, on a cell with a cell's room all round: it keeps
+    // to its rows when nothing shows above or below them.
+    const int rows = m_lineHeight;
+    QImage image(qCeil(3 * m_charWidth * pixelRatio), qCeil(3 * rows * pixelRatio),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    const int top = qFloor(rows * pixelRatio);
+    const int bottom = qCeil(2 * rows * pixelRatio);
+    for (int b = 0; b < 256; ++b) {
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setFont(font());
+            painter.setPen(Qt::black);
+            const char byte = static_cast<char>(b);
+            drawBytes(painter, m_charWidth, rows + m_ascent, &byte, 1);
+        }
+        bool keeps = true;
+        for (int y = 0; y < image.height() && keeps; ++y) {
+            if (y >= top && y < bottom)
+                continue;
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            keeps = std::all_of(line, line + image.width(),
+                                [](QRgb pixel) { return pixel == 0xffffffffu; });
+        }
+        m_keepsToRows[static_cast<size_t>(b)] = keeps;
+    }
+    m_rowBoundsRatio = pixelRatio;
+    m_drewStray = false;
 }
 
 // --- Positions ----------------------------------------------------------------------------------

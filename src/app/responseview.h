@@ -113,6 +113,7 @@ private:
     qsizetype hitTest(const QPoint &viewportPos, bool nearest) const;
 
     void drawBytes(QPainter &painter, int x, int baseline, const char *data, qsizetype count);
+    void measureRowBounds(qreal pixelRatio);
 
     ResponseText &m_text;
     qsizetype m_longestLine = 0;
@@ -133,6 +134,13 @@ private:
     QList<quint32> m_runGlyphs;
     QList<QPointF> m_runPositions;
     QGlyphRun m_glyphRun;
+    // Whether all that a byte draws stays within the rows of its line, found by drawing it at a
+    // device pixel ratio (0: not yet for this font). While every byte in sight keeps to its
+    // rows, a line is redrawn alone; otherwise with the lines on either side and the margin.
+    std::array<bool, 256> m_keepsToRows{};
+    qreal m_rowBoundsRatio = 0;
+    bool m_strayInSight = true; // a byte in sight may reach into another line or the margin
+    bool m_drewStray = false;   // drawBytes drew such a byte
 
     // Appends close together wait for the next refresh, which shows them all at once.
     QTimer m_refreshTimer;

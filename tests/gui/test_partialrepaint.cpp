@@ -251,6 +251,17 @@ void TestPartialRepaint::arrivingLinesShowAsAFullRepaintWould_data()
     QTest::newRow("selection held") << mixed << 1 << true << false << false;
     QTest::newRow("caret shown") << mixed << 2 << false << true << false;
     QTest::newRow("scrolled to the right") << mixed << 1 << true << false << true;
+    // Capitals with accents reach above the rows of their line in common fixed fonts: lines
+    // beside theirs are drawn again while one is in sight.
+    QByteArrayList accents;
+    for (int i = 0; i < 60; ++i) {
+        QByteArray line = sim::BalanceModel::weightLine(i);
+        if (i % 9 == 4)
+            line.prepend("\xc9\xc5\xd1 ");
+        accents << line;
+    }
+    QTest::newRow("accented capitals now and then") << accents << 1 << false << false << false;
+    QTest::newRow("accented capitals in bursts") << accents << 2 << false << true << false;
 }
 
 void TestPartialRepaint::arrivingLinesShowAsAFullRepaintWould()
@@ -291,23 +302,36 @@ void TestPartialRepaint::scrollingShowsAsAFullRepaintWould_data()
     // The user's scrolling moves the pixels in sight as the lines arriving do.
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("accents"); // some lines hold capitals that reach above their rows
     const QList<int> lineSteps{Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Up};
     const QList<int> pages{Qt::Key_PageUp, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_PageDown,
                            Qt::Key_Down};
-    QTest::newRow("line by line") << lineSteps << false;
-    QTest::newRow("line by line, selected") << lineSteps << true;
-    QTest::newRow("page by page") << pages << false;
-    QTest::newRow("page by page, selected") << pages << true;
+    const QList<int> downs{Qt::Key_PageUp, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down};
+    QTest::newRow("line by line") << lineSteps << false << false;
+    QTest::newRow("line by line, selected") << lineSteps << true << false;
+    QTest::newRow("page by page") << pages << false << false;
+    QTest::newRow("page by page, selected") << pages << true << false;
+    QTest::newRow("line by line, accented capitals") << lineSteps << false << true;
+    QTest::newRow("down line by line, accented capitals") << downs << false << true;
 }
 
 void TestPartialRepaint::scrollingShowsAsAFullRepaintWould()
 {
     QFETCH(QList<int>, keys);
     QFETCH(bool, select);
+    QFETCH(bool, accents);
     PaneWindow pane;
     QVERIFY(pane.show());
+    if (accents) {
+        // Lines end just at the foot of the view: a line scrolled into sight there has no part
+        // of it in sight before, and what reaches above it falls on the line above.
+        const int lineHeight = QFontMetrics(pane.view->font()).lineSpacing();
+        const int foot = (pane.view->viewport()->height() - 3) % lineHeight;
+        pane.view->resize(pane.view->width(), pane.view->height() - foot);
+        QTRY_COMPARE((pane.view->viewport()->height() - 3) % lineHeight, 0);
+    }
     for (int i = 0; i < 80; ++i)
-        pane.text.append(mixedLine(i));
+        pane.text.append((accents && i % 2 ? QByteArray("\xc9\xc5 ") : QByteArray()) + mixedLine(i));
     QTRY_VERIFY_WITH_TIMEOUT(showsTheEnd(*pane.view, pane.text), kCatchUpMs);
     if (select)
         pane.view->setSelection(pane.text.size() / 2 + 3, pane.text.size() - 40);
@@ -373,7 +397,8 @@ void TestPartialRepaint::editsAndResizesBetweenArrivingLines()
 void TestPartialRepaint::aLineArrivingRepaintsOnlyWhatChanged()
 {
     // The view follows the end by moving what it shows: a line arriving is drawn alone (with the
-    // margin and a line on either side), not the whole view.
+    // margin above, which the line leaving passes through), not the whole view. Digits and
+    // letters of the fixed font keep to the rows of their line, so the lines beside it stay.
     PaneWindow pane(QSize(320, 400));
     QVERIFY(pane.show());
     for (int i = 0; i < 100; ++i)
@@ -397,7 +422,7 @@ void TestPartialRepaint::aLineArrivingRepaintsOnlyWhatChanged()
         for (const QRegion &region : std::as_const(recorder.painted))
             for (const QRect &rect : region)
                 rows += rect.height();
-        QVERIFY2(rows <= 6 * lineHeight,
+        QVERIFY2(rows <= 3 * lineHeight,
                  qPrintable(QStringLiteral("%1 of %2 rows painted").arg(rows).arg(height)));
         QVERIFY(screenCatchesUp(pane.window));
     }
