@@ -4,12 +4,15 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 
 namespace rz {
 
 namespace {
 // Runs of words kept at most; a caption's few fixed runs stay well below.
 constexpr qsizetype kMaxKeptWords = 64;
+// How far a glyph's shading may reach past the box the font gives for it.
+constexpr qreal kShadingReach = 1;
 // Characters from here on may be written right to left or joined to their neighbours: a line
 // with any of them is laid out as a whole.
 constexpr char16_t kFirstComplexScript = 0x0590;
@@ -72,6 +75,17 @@ const CaptionText::Words &CaptionText::words(const QString &text)
         laid.runs = line.glyphRuns();
         laid.width = line.horizontalAdvance();
     }
+    laid.inkLeft = 0;
+    laid.inkRight = laid.width;
+    for (const QGlyphRun &run : std::as_const(laid.runs)) {
+        const QRectF ink = run.boundingRect();
+        if (!ink.isEmpty()) {
+            laid.inkLeft = std::min(laid.inkLeft, ink.left());
+            laid.inkRight = std::max(laid.inkRight, ink.right());
+        }
+    }
+    laid.inkLeft -= kShadingReach;
+    laid.inkRight += kShadingReach;
     return *m_words.insert(text, laid);
 }
 
@@ -88,16 +102,15 @@ bool CaptionText::draw(QPainter &painter, const QPointF &topLeft, const QString 
 {
     if (!handled(text))
         return false;
-    // A glyph may reach past its piece's advance (an italic's slant, an overhang): a piece that
-    // ends or starts within a line's height of the clip is drawn.
+    // A glyph may reach past its piece's advance (an italic's slant, an overhang): a piece is
+    // drawn where its glyphs meet the clip.
     const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
-    const qreal reach = QFontMetricsF(m_font).height();
     qreal x = 0;
     forEachPiece(text, [&](const QString &piece) {
         const Words &laid = words(piece);
         const qreal left = topLeft.x() + x;
         if (clip.isNull() ||
-            (left + laid.width + reach >= clip.left() && left - reach <= clip.right())) {
+            (left + laid.inkRight >= clip.left() && left + laid.inkLeft <= clip.right())) {
             for (const QGlyphRun &run : laid.runs)
                 painter.drawGlyphRun(topLeft + QPointF(x, 0), run);
         }
@@ -129,13 +142,25 @@ std::optional<std::pair<qreal, qreal>> CaptionText::changedSpan(const QString &b
            a.at(a.size() - 1 - sameAtEnd) == b.at(b.size() - 1 - sameAtEnd))
         ++sameAtEnd;
     const qreal from = widthOf(a, 0, same);
-    const qreal changedBefore = widthOf(a, same, a.size() - sameAtEnd);
-    const qreal changedAfter = widthOf(b, same, b.size() - sameAtEnd);
-    if (changedBefore == changedAfter)
-        return std::make_pair(from, from + changedAfter);
-    return std::make_pair(
-        from, std::max(from + changedBefore + widthOf(a, a.size() - sameAtEnd, a.size()),
-                       from + changedAfter + widthOf(b, b.size() - sameAtEnd, b.size())));
+    // What follows the changed pieces stays in place when they keep their width.
+    const bool moved = widthOf(a, same, a.size() - sameAtEnd) !=
+                       widthOf(b, same, b.size() - sameAtEnd);
+    // The glyphs of the pieces from `same` on that changed or moved, in one text.
+    std::optional<std::pair<qreal, qreal>> span;
+    const auto addInk = [&](const QStringList &pieces, qsizetype to) {
+        qreal x = from;
+        for (qsizetype i = same; i < to; ++i) {
+            const Words &laid = words(pieces.at(i));
+            const std::pair<qreal, qreal> ink(x + laid.inkLeft, x + laid.inkRight);
+            span = span ? std::make_pair(std::min(span->first, ink.first),
+                                         std::max(span->second, ink.second))
+                        : ink;
+            x += laid.width;
+        }
+    };
+    addInk(a, moved ? a.size() : a.size() - sameAtEnd);
+    addInk(b, moved ? b.size() : b.size() - sameAtEnd);
+    return span ? *span : std::make_pair(from, from);
 }
 
 } // namespace rz

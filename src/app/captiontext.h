@@ -30,12 +30,13 @@ public:
     // The width of the text as drawn here, or nothing for a line that is not drawn here.
     std::optional<qreal> width(const QString &text);
     // Draws the text with the top left of its line at topLeft, in the painter's pen; false (and
-    // nothing drawn) for a line that is not drawn here. Pieces well outside the painter's clip
-    // are left out.
+    // nothing drawn) for a line that is not drawn here. Pieces whose glyphs stay outside the
+    // painter's clip are left out.
     bool draw(QPainter &painter, const QPointF &topLeft, const QString &text);
     // From where to where (measured from the line's left end) the one text drawn here looks
-    // different from the other: from the first piece that differs to the last, or to the end
-    // where what follows moved. Nothing for a line that is not drawn here.
+    // different from the other: the glyphs of the first piece that differs to those of the last,
+    // or of the end where what follows moved, in either text. Nothing for a line that is not
+    // drawn here.
     std::optional<std::pair<qreal, qreal>> changedSpan(const QString &before, const QString &after);
 
 private:
@@ -43,6 +44,10 @@ private:
     {
         QList<QGlyphRun> runs;
         qreal width = 0;
+        // How far left and right of its start its glyphs reach: its advance at least, and a
+        // pixel more for the edges of their shading.
+        qreal inkLeft = 0;
+        qreal inkRight = 0;
     };
     const Words &words(const QString &text);
 

@@ -127,15 +127,12 @@ void ResponseFrame::setTitle(const QString &title)
             (child->autoFillBackground() || child->testAttribute(Qt::WA_OpaquePaintEvent)))
             band -= child->geometry();
     }
-    // A caption drawn here before and now changes only where its pieces do (the digits of a
-    // count, mostly), give or take a glyph reaching past its piece.
+    // A caption drawn here before and now changes only where the glyphs of its pieces do (the
+    // digits of a count, mostly).
     if (ownCaptionFor(before) && ownCaptionFor(m_caption)) {
         if (const auto span = m_captionText.changedSpan(before, m_caption)) {
-            const int reach = fontMetrics().height();
-            const int left =
-                m_captionTopLeft.x() + static_cast<int>(std::floor(span->first)) - reach;
-            const int right =
-                m_captionTopLeft.x() + static_cast<int>(std::ceil(span->second)) + reach;
+            const int left = m_captionTopLeft.x() + static_cast<int>(std::floor(span->first));
+            const int right = m_captionTopLeft.x() + static_cast<int>(std::ceil(span->second));
             band &= QRect(left, m_captionBand.top(), right - left, m_captionBand.height());
         }
     }
