@@ -40,6 +40,11 @@ ResponseView::ResponseView(ResponseText &text, QWidget *parent)
     // Following the end moves the slider with each line: only the slider is repainted then.
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical));
     setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal));
+    // A new range of a bar makes the area lay itself out again, an event later: with every line
+    // while the pane follows arriving lines. Only a bar that may show or hide needs it, when its
+    // range starts or stops having room to scroll; the view asks for it then itself.
+    m_layoutOnRange = disconnect(verticalScrollBar(), SIGNAL(rangeChanged(int,int)), this,
+                                 SLOT(_q_showOrHideScrollBars()));
     setFocusPolicy(Qt::StrongFocus);
     // Opaque, frame and all: what lies behind it (the caption of the frame around it, which
     // changes with every piece) is never drawn again for it.
@@ -165,10 +170,15 @@ qsizetype ResponseView::firstVisibleLine() const
 void ResponseView::updateScrollBars()
 {
     const int page = linesPerPage();
-    verticalScrollBar()->setSingleStep(1);
-    verticalScrollBar()->setPageStep(page);
-    verticalScrollBar()->setRange(
-        0, static_cast<int>(std::clamp<qsizetype>(m_text.lineCount() - page, 0, INT_MAX)));
+    QScrollBar *bar = verticalScrollBar();
+    const bool hadRoom = bar->maximum() > bar->minimum();
+    bar->setSingleStep(1);
+    bar->setPageStep(page);
+    bar->setRange(0,
+                  static_cast<int>(std::clamp<qsizetype>(m_text.lineCount() - page, 0, INT_MAX)));
+    if (m_layoutOnRange && hadRoom != (bar->maximum() > bar->minimum()) &&
+        verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
+        QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars", Qt::QueuedConnection);
     // Horizontally the unit is one column; one more for the line end of a selection.
     const int columns = std::max(1, (viewport()->width() - 2 * kMargin) / m_charWidth);
     horizontalScrollBar()->setSingleStep(1);

@@ -141,6 +141,7 @@ private:
     qreal m_rowBoundsRatio = 0;
     bool m_strayInSight = true; // a byte in sight may reach into another line or the margin
     bool m_drewStray = false;   // drawBytes drew such a byte
+    bool m_layoutOnRange = false; // the view lays itself out when the vertical range needs it
 
     // Appends close together wait for the next refresh, which shows them all at once.
     QTimer m_refreshTimer;

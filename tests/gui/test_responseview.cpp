@@ -273,11 +273,23 @@ void TestResponseView::dragSelectionHoldsTheView()
 void TestResponseView::clearResetsSelectionAndScrolling()
 {
     ViewFixture f;
+    // The bars show while there is room to scroll, and only then: here the lines are short, so
+    // only the vertical range changes.
+    for (int i = 0; i < 30; ++i)
+        f.text.append("short\r\n");
+    QTRY_VERIFY(f.atEnd());
+    QTRY_VERIFY(vbar(f.view)->isVisible());
+    QVERIFY(!f.view.horizontalScrollBar()->isVisible());
+    f.text.clear();
+    QTRY_VERIFY(!vbar(f.view)->isVisible());
+
     QByteArray text;
     for (int i = 0; i < 100; ++i)
         text.append(QByteArray(i == 50 ? 5000 : 20, 'x') + "\r\n");
     f.text.append(text);
     QTRY_VERIFY(f.atEnd());
+    QTRY_VERIFY(vbar(f.view)->isVisible());
+    QTRY_VERIFY(f.view.horizontalScrollBar()->isVisible());
     QTest::keyClick(&f.view, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&f.view, Qt::Key_End);
     QVERIFY(f.view.horizontalScrollBar()->value() > 0);
@@ -288,6 +300,8 @@ void TestResponseView::clearResetsSelectionAndScrolling()
     QCOMPARE(vbar(f.view)->maximum(), 0);
     QCOMPARE(f.view.horizontalScrollBar()->maximum(), 0);
     QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
+    QTRY_VERIFY(!vbar(f.view)->isVisible());
+    QTRY_VERIFY(!f.view.horizontalScrollBar()->isVisible());
 
     // A new short text: the old selection and widths leave nothing behind.
     f.text.append("new\r\n");
