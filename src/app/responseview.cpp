@@ -494,8 +494,10 @@ void ResponseView::measureRowBounds(qreal pixelRatio)
     QImage image(qCeil(3 * m_charWidth * pixelRatio), qCeil(3 * rows * pixelRatio),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(pixelRatio);
-    const int top = qFloor(rows * pixelRatio);
-    const int bottom = qCeil(2 * rows * pixelRatio);
+    // At a fractional ratio a pixel row may be shared with the line beside: only rows wholly
+    // within the cell count as its own.
+    const int top = qCeil(rows * pixelRatio);
+    const int bottom = qFloor(2 * rows * pixelRatio);
     for (int b = 0; b < 256; ++b) {
         image.fill(Qt::white);
         {
