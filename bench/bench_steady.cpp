@@ -20,6 +20,9 @@
 //     --forward  Forward on (typing), off, or one run of each (default both)
 //     --program  the program to measure (default: the rerezer of this build)
 //     --per-line each line's CPU in milliseconds, in the order they came
+//
+// bench/reference-terminal.sh, given as --program, runs a reference serial terminal in the
+// program's place (Forward off), for its figures beside these on the same machine.
 
 #include "benchsupport.h"
 #include "e2e/xserver.h"
