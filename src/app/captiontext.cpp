@@ -52,6 +52,32 @@ void CaptionText::setFont(const QFont &font)
 {
     m_font = font;
     m_words.clear();
+    m_lines = {};
+    m_nextLine = 0;
+}
+
+const CaptionText::Line &CaptionText::line(const QString &text)
+{
+    for (const Line &kept : m_lines) {
+        // A kept line always has pieces: an empty text is not kept.
+        if (!kept.pieces.isEmpty() && kept.text == text)
+            return kept;
+    }
+    Line laid;
+    laid.text = text;
+    forEachPiece(text, [&](const QString &piece) {
+        const Words &pieceLaid = words(piece);
+        laid.pieces.append({piece, pieceLaid});
+        laid.width += pieceLaid.width;
+    });
+    if (laid.pieces.isEmpty()) {
+        static const Line empty;
+        return empty;
+    }
+    Line &kept = m_lines[static_cast<size_t>(m_nextLine)];
+    m_nextLine = (m_nextLine + 1) % kKeptLines;
+    kept = std::move(laid);
+    return kept;
 }
 
 const CaptionText::Words &CaptionText::words(const QString &text)
@@ -93,9 +119,7 @@ std::optional<qreal> CaptionText::width(const QString &text)
 {
     if (!handled(text))
         return std::nullopt;
-    qreal total = 0;
-    forEachPiece(text, [&](const QString &piece) { total += words(piece).width; });
-    return total;
+    return line(text).width;
 }
 
 bool CaptionText::draw(QPainter &painter, const QPointF &topLeft, const QString &text)
@@ -106,8 +130,8 @@ bool CaptionText::draw(QPainter &painter, const QPointF &topLeft, const QString 
     // drawn where its glyphs meet the clip.
     const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
     qreal x = 0;
-    forEachPiece(text, [&](const QString &piece) {
-        const Words &laid = words(piece);
+    for (const Piece &piece : line(text).pieces) {
+        const Words &laid = piece.laid;
         const qreal left = topLeft.x() + x;
         if (clip.isNull() ||
             (left + laid.inkRight >= clip.left() && left + laid.inkLeft <= clip.right())) {
@@ -115,7 +139,7 @@ bool CaptionText::draw(QPainter &painter, const QPointF &topLeft, const QString 
                 painter.drawGlyphRun(topLeft + QPointF(x, 0), run);
         }
         x += laid.width;
-    });
+    }
     return true;
 }
 
@@ -124,22 +148,21 @@ std::optional<std::pair<qreal, qreal>> CaptionText::changedSpan(const QString &b
 {
     if (!handled(before) || !handled(after))
         return std::nullopt;
-    QStringList a;
-    QStringList b;
-    forEachPiece(before, [&](const QString &piece) { a.append(piece); });
-    forEachPiece(after, [&](const QString &piece) { b.append(piece); });
-    const auto widthOf = [this](const QStringList &pieces, qsizetype from, qsizetype to) {
+    // Copies: laying out the second line may replace the first among those kept.
+    const QList<Piece> a = line(before).pieces;
+    const QList<Piece> b = line(after).pieces;
+    const auto widthOf = [](const QList<Piece> &pieces, qsizetype from, qsizetype to) {
         qreal width = 0;
         for (qsizetype i = from; i < to; ++i)
-            width += words(pieces.at(i)).width;
+            width += pieces.at(i).laid.width;
         return width;
     };
     qsizetype same = 0;
-    while (same < a.size() && same < b.size() && a.at(same) == b.at(same))
+    while (same < a.size() && same < b.size() && a.at(same).text == b.at(same).text)
         ++same;
     qsizetype sameAtEnd = 0;
     while (sameAtEnd < a.size() - same && sameAtEnd < b.size() - same &&
-           a.at(a.size() - 1 - sameAtEnd) == b.at(b.size() - 1 - sameAtEnd))
+           a.at(a.size() - 1 - sameAtEnd).text == b.at(b.size() - 1 - sameAtEnd).text)
         ++sameAtEnd;
     const qreal from = widthOf(a, 0, same);
     // What follows the changed pieces stays in place when they keep their width.
@@ -147,10 +170,10 @@ std::optional<std::pair<qreal, qreal>> CaptionText::changedSpan(const QString &b
                        widthOf(b, same, b.size() - sameAtEnd);
     // The glyphs of the pieces from `same` on that changed or moved, in one text.
     std::optional<std::pair<qreal, qreal>> span;
-    const auto addInk = [&](const QStringList &pieces, qsizetype to) {
+    const auto addInk = [&](const QList<Piece> &pieces, qsizetype to) {
         qreal x = from;
         for (qsizetype i = same; i < to; ++i) {
-            const Words &laid = words(pieces.at(i));
+            const Words &laid = pieces.at(i).laid;
             const std::pair<qreal, qreal> ink(x + laid.inkLeft, x + laid.inkRight);
             span = span ? std::make_pair(std::min(span->first, ink.first),
                                          std::max(span->second, ink.second))

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -51,10 +52,29 @@ private:
     };
     const Words &words(const QString &text);
 
+    // A whole line in its pieces, each with its layout.
+    struct Piece
+    {
+        QString text;
+        Words laid;
+    };
+    struct Line
+    {
+        QString text;
+        QList<Piece> pieces;
+        qreal width = 0;
+    };
+    // The line in its pieces: a caption is measured, compared with the one before and drawn
+    // a few times over while it shows, so the last few lines are kept whole.
+    const Line &line(const QString &text);
+
     QFont m_font;
     // The pieces laid out so far; forgotten when there are many (a caption that also shows
     // changing words).
     QHash<QString, Words> m_words;
+    static constexpr int kKeptLines = 4;
+    std::array<Line, kKeptLines> m_lines;
+    int m_nextLine = 0; // the kept line to be replaced next
 };
 
 } // namespace rz

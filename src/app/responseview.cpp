@@ -242,11 +242,12 @@ void ResponseView::updateLinesFrom(qsizetype line)
 
 void ResponseView::scrollContentsBy(int dx, int dy)
 {
-    // Whole lines up or down: the pixels of the lines that stay in sight move, and only what
-    // comes into sight is drawn (QWidget::scroll marks it). The top margin takes the pixels of a
-    // line that has left (or leaves its own in a line), so it is drawn again. Where a glyph in
-    // sight may reach a little past its line's rows, into the margin or the next line, the line
-    // at each seam is drawn again as well.
+    // Whole lines up or down: the pixels of the lines that stay in sight move beneath the top
+    // margin, and only what comes into sight is drawn (QWidget::scroll marks it). The margin keeps
+    // its pixels, so that what is left to draw is one rectangle: a paint of several pieces clips
+    // each glyph through a mask as tall as the window. Where a glyph in sight may reach a little
+    // past its line's rows, into the margin or the next line, the margin and the line at each
+    // seam are drawn again as well.
     const int width = viewport()->width();
     const int height = viewport()->height();
     const qint64 shift = static_cast<qint64>(dy) * m_lineHeight;
@@ -255,11 +256,12 @@ void ResponseView::scrollContentsBy(int dx, int dy)
         viewport()->update();
         return;
     }
-    viewport()->scroll(0, static_cast<int>(shift));
+    viewport()->scroll(0, static_cast<int>(shift), QRect(0, kMargin, width, height - kMargin));
+    if (!m_strayInSight)
+        return;
     if (shift < 0) {
         viewport()->update(0, 0, width, seam);
-        if (m_strayInSight)
-            viewport()->update(0, height + static_cast<int>(shift) - seam, width, seam);
+        viewport()->update(0, height + static_cast<int>(shift) - seam, width, seam);
     } else {
         viewport()->update(0, 0, width, static_cast<int>(shift) + seam);
     }
@@ -472,10 +474,12 @@ void ResponseView::paintEvent(QPaintEvent *event)
                       cut[part + 1] - cut[part]);
         }
     }
-    // The caret, where typing goes.
+    // The caret, where typing goes: below the top margin, which shows nothing of a line above
+    // the view.
     if (hasFocus() && !hasSelection()) {
-        const QRect caret = cellRect(m_position);
-        painter.fillRect(caret.left(), caret.top(), 1, caret.height(), pal.text());
+        const QRect caret = cellRect(m_position) & QRect(0, kMargin, width, viewport()->height());
+        if (!caret.isEmpty())
+            painter.fillRect(caret.left(), caret.top(), 1, caret.height(), pal.text());
     }
     if (m_drewStray && onScreen) {
         // A glyph that reaches past its rows came into sight in a paint of its line alone: what
