@@ -7,12 +7,12 @@ work="${1:-$root/build-win}"
 cxx=x86_64-w64-mingw32-g++
 
 if ! command -v "$cxx" >/dev/null; then
-  echo "SKIP: $cxx not found (scripts/install-deps.sh installs g++-mingw-w64-x86-64)"
+  echo "SKIP: [missing tool] $cxx not found (scripts/install-deps.sh installs g++-mingw-w64-x86-64)"
   exit 77
 fi
 wine=$(command -v wine64 || command -v wine || true)
 if [ -z "$wine" ]; then
-  echo "SKIP: wine not found (scripts/install-deps.sh installs wine)"
+  echo "SKIP: [missing tool] wine not found (scripts/install-deps.sh installs wine)"
   exit 77
 fi
 

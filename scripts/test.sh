@@ -14,6 +14,12 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$(nproc)"
 # The end-to-end tests start their own X servers; the others need none.
 ctest --preset dev -j"$(nproc)" "$@"
+# A test that skipped itself for a missing tool passes on a developer's machine; under CI it fails
+# the run, or a runner without Xvfb would pass with the main job untested.
+if [ "${CI:-}" = true ]; then
+  scripts/missing-tools.sh build/Testing/Temporary/LastTest.log ||
+    { echo "CI: install the missing tools (scripts/install-deps.sh) and run again." >&2; exit 1; }
+fi
 (($# == 0)) || exit 0
 
 stage() { printf '\n== %s (%s)\n' "$1" "$(date +%H:%M:%S)"; }

@@ -271,8 +271,7 @@ void frmMain::endOnSignal(int signal)
     m_services.keyhook.UnhookKeyboard();
     if (m_exitTimerTick)
         m_exitTimerTick->writeBeforeEnding();
-    if (g.exit_status == 0)
-        g.exit_status = kExitSignalBase + signal;
+    g.raiseExitStatus(kExitSignalBase + signal);
     // Ends the event loop, also from inside a wait or an open dialog; during start-up main sees
     // that the program is ending.
     QCoreApplication::exit(g.exit_status);

@@ -123,9 +123,12 @@ void frmMain::startProgramSwitch()
         FileToProgram_New(m_store.read(kSectionProperties, kKeyFileToProgram, QString()));
         return;
     }
-    // Start-up goes on when the download has returned. A script sees how it ended.
+    // Start-up goes on when the download has returned. A script sees how it ended: in one line,
+    // and in the exit status, however the run ends.
     const DownloadOutcome outcome = mnuDownload_Click();
     qWarning().noquote() << QStringLiteral("Rerezer: ") + outcome.text;
+    if (outcome.result != DownloadOutcome::Result::Succeeded)
+        g.raiseExitStatus(Globals::kExitDownloadFailed);
 }
 
 bool frmMain::mayCloseDuringDownload()

@@ -38,6 +38,10 @@ void frmMain::startResponseFileAndLogging()
             m_tickWhenShown =
                 new RunWhenShown(this, [this] { m_exitTimerTick->Exit_Timer_Timer(); });
     };
+    // Values that leave a timer or the delay off do so as they always have; a script hears why.
+    for (const QString &line : unusedSwitchValues(m_services.commandLine, kUpperCaseSwitchValues))
+        qWarning().noquote() << QStringLiteral("Rerezer: ") + line;
+
     m_exitTimerTick = new ExitTimerTick(g, m_terminal, m_services.files, closeAsByExit, this);
     connect(&m_terminal.Exit_Timer, &ExitTimer::Timer, m_exitTimerTick,
             &ExitTimerTick::Exit_Timer_Timer);

@@ -1,6 +1,8 @@
 #include "app/frmmain.h"
 #include "app/qtfiledialogs.h"
 #include "app/qtmessageboxes.h"
+#include "app/toolkitmessages.h"
+#include "app/windowlessmessageboxes.h"
 #include "core/filedialogs.h"
 #include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
@@ -102,6 +104,7 @@ int main(int argc, char *argv[])
 {
     // Before any thread starts: they inherit the blocked signals.
     rz::StopSignals stopSignals;
+    rz::keepToolkitChatterOffStderr();
     if (const auto status = answerCommandLine(argc, argv))
         return *status;
     QApplication app(argc, argv);
@@ -127,7 +130,10 @@ int main(int argc, char *argv[])
     rz::SystemClock clock;
     rz::QtSettingsStore store;
     rz::CommPort port(rz::PortNaming(store).backendFactory(clock));
-    rz::QtMessageBoxes boxes;
+    // Boxes wait for an answer only where somebody can give one.
+    rz::QtMessageBoxes desktopBoxes;
+    rz::WindowlessMessageBoxes windowlessBoxes;
+    rz::MessageBoxes &boxes = windowlessBoxes.orDesktop(desktopBoxes);
     const auto keystrokes = rz::makeKeystrokeOutput();
     rz::Globals globals(port, clock, boxes, *keystrokes);
     // Our windows as the window system knows them: those the toolkit has made there so far
@@ -147,7 +153,7 @@ int main(int argc, char *argv[])
     const auto printKey = rz::makePrintKeyGrab();
     rz::Keyhook keyhook(*printKey, boxes);
     rz::frmMain window({globals, terminal, store, files, dialogs, keyhook, request.commandLine});
-    boxes.setParent(&window);
+    desktopBoxes.setParent(&window);
     dialogs.setParent(&window);
 
     stopSignals.watch([&window](int signal) { window.endOnSignal(signal); });
@@ -156,6 +162,6 @@ int main(int argc, char *argv[])
     if (globals.ending)
         return globals.exit_status;
     window.show();
-    const int status = QApplication::exec();
-    return status != 0 ? status : globals.exit_status;
+    globals.raiseExitStatus(QApplication::exec());
+    return globals.exit_status;
 }

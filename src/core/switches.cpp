@@ -94,6 +94,36 @@ std::optional<int> switchMilliseconds(const QString &value)
     return static_cast<int>(rounded);
 }
 
+QStringList unusedSwitchValues(const QString &commandLine, bool upper)
+{
+    QStringList lines;
+    const auto check = [&](const QString &marker, const QString &value, const QString &effect) {
+        if (value.isEmpty())
+            return; // not given
+        if (const auto ms = switchMilliseconds(value); ms && *ms >= 0)
+            return;
+        // The look-up says "empty" for a switch given without a value.
+        if (value.compare(QLatin1String("empty"), Qt::CaseInsensitive) == 0)
+            lines.append(QStringLiteral("%1: no number of milliseconds; %2").arg(marker, effect));
+        else
+            lines.append(QStringLiteral("%1%2: not a number of milliseconds; %3")
+                             .arg(marker, value, effect));
+    };
+    const QString neverEnds = QStringLiteral("the run does not end by itself");
+    const bool autolog = !GetSwitch(commandLine, kSwitchAutolog, upper).isEmpty();
+    const QString idle = GetSwitch(commandLine, kSwitchExitAfterIdle, upper);
+    check(kSwitchExitAfterIdle, idle,
+          autolog ? QStringLiteral("the first log follows 2000 ms after the last line end")
+                  : neverEnds);
+    if (!GetSwitch(commandLine, kSwitchCommand, false).isEmpty())
+        check(kSwitchDelay, GetSwitch(commandLine, kSwitchDelay, upper),
+              QStringLiteral("the command is sent without a delay"));
+    // "E<" counts only where neither "A<" nor "E<R" is given.
+    if (!autolog && idle.isEmpty())
+        check(kSwitchExitAfter, GetSwitch(commandLine, kSwitchExitAfter, upper), neverEnds);
+    return lines;
+}
+
 SwitchRequest translateArguments(const QStringList &arguments)
 {
     SwitchRequest request;

@@ -34,6 +34,12 @@ QString GetSwitch(const QString &commandLine, const QString &marker, bool upper)
 // when it is not a number or does not fit.
 std::optional<int> switchMilliseconds(const QString &value);
 
+// The values of a command line that switch nothing on: where start-up wants milliseconds ("E<R",
+// "D<" with "C<", "E<" when it applies) and gets no number it can use (none, not a number, below
+// 0), it leaves the timer or the delay off as it always has. One line each, saying what that
+// means for the run; empty when every such value is usable.
+QStringList unusedSwitchValues(const QString &commandLine, bool upper);
+
 // What the arguments ask for, once the conventional options are turned into switches.
 struct SwitchRequest
 {

@@ -106,7 +106,7 @@ void ExitTimerTick::retry()
         return;
     }
     if (m_exitDueSince >= 0 && g.clock.elapsedMs() - m_exitDueSince >= kRescueAfterMs && rescue()) {
-        g.exit_status = kExitTextRescued;
+        g.raiseExitStatus(kExitTextRescued);
         exitNow();
         return;
     }
@@ -153,7 +153,7 @@ void ExitTimerTick::writeBeforeEnding()
         written = write();
     if (written)
         return;
-    g.exit_status = kExitTextRescued;
+    g.raiseExitStatus(kExitTextRescued);
     if (rescue())
         return;
     // Nowhere to write it: the error channel gets the text itself rather than nothing.

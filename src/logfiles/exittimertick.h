@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/globals.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -46,7 +48,7 @@ public:
     // How long an exit that is due waits for a file that cannot be written.
     static constexpr int kRescueAfterMs = 30000;
     // The exit status of a run whose text went to a rescue file.
-    static constexpr int kExitTextRescued = 3;
+    static constexpr int kExitTextRescued = Globals::kExitTextRescued;
 
 private:
     // Writes the response text to response_file; reports a failure.

@@ -180,7 +180,11 @@ QByteArray CommPort::input()
 void CommPort::output(const QByteArray &bytes)
 {
     requireOpen();
-    m_backend->write(bytes);
+    // Noticed where it happens: what the caller sends next would not arrive either. A device
+    // found gone is also reported as lost, once, by the event that follows.
+    QString error;
+    if (!m_backend->write(bytes, &error))
+        throw CommError(error.toStdString());
 }
 
 bool CommPort::ctsHolding()

@@ -73,6 +73,7 @@ public:
 
     // All waiting bytes; empties the receive buffer.
     QByteArray input();
+    // Hands the bytes to the device; throws when it refuses them (see PortBackend::write).
     void output(const QByteArray &bytes);
     bool ctsHolding();
 

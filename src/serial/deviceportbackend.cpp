@@ -158,10 +158,26 @@ QByteArray DevicePortBackend::readAll()
     return m_port.readAll();
 }
 
-void DevicePortBackend::write(const QByteArray &bytes)
+bool DevicePortBackend::write(const QByteArray &bytes, QString *error)
 {
-    m_port.write(bytes);
+    if (m_gone) {
+        *error = m_goneReason;
+        return false;
+    }
+    if (m_port.write(bytes) != bytes.size()) {
+        *error = QStringLiteral("The device %1 does not take the bytes written: %2")
+                     .arg(m_device, m_port.errorString());
+        m_port.clearError();
+        return false;
+    }
+    // A write the driver cannot take just now fails here too and leaves the bytes waiting; the
+    // port's error handler tells that from a device that has gone.
     m_port.flush();
+    if (m_gone) {
+        *error = m_goneReason;
+        return false;
+    }
+    return true;
 }
 
 qint64 DevicePortBackend::pendingOutput()
@@ -264,6 +280,7 @@ void DevicePortBackend::onError(QSerialPort::SerialPortError error)
     QString description = QStringLiteral("The device %1 has gone away").arg(m_device);
     if (error != QSerialPort::ReadError)
         description += QStringLiteral(" (%1)").arg(m_port.errorString());
+    m_goneReason = description;
     // Told from the event loop: this may run inside the port's own notifier or inside a read of
     // the caller. What arrived before stays in the port's buffer until the component takes it.
     QMetaObject::invokeMethod(

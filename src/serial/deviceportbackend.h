@@ -23,7 +23,7 @@ public:
     bool applyHandshaking(int handshaking, QString *error) override;
     qint64 bytesAvailable() override;
     QByteArray readAll() override;
-    void write(const QByteArray &bytes) override;
+    bool write(const QByteArray &bytes, QString *error) override;
     qint64 pendingOutput() override;
     bool ctsHolding() override;
     bool waitForInput(int msecs) override;
@@ -46,6 +46,8 @@ private:
     os::LineErrorCounts m_lineErrors;
     bool m_readyQueued = false;
     bool m_gone = false;
+    // Why the device is gone, once it is.
+    QString m_goneReason;
 };
 
 } // namespace rz

@@ -90,6 +90,24 @@ bool Globals::openPortIfClosed(QString *why)
     return MSComm1.portOpen();
 }
 
+void Globals::raiseExitStatus(int status)
+{
+    const auto weight = [](int s) {
+        switch (s) {
+        case 0:
+            return 0;
+        case kExitDownloadFailed:
+            return 3;
+        case kExitTextRescued:
+            return 2;
+        default:
+            return 1;
+        }
+    };
+    if (weight(status) > weight(exit_status))
+        exit_status = status;
+}
+
 bool Globals::EnsurePortOpen()
 {
     QString why;

@@ -62,9 +62,18 @@ public:
     int download_state = 0;
     // Set once the program ends (its window closes, a signal): every wait for the line gives up.
     bool ending = false;
-    // The program's exit status once the window has closed: not 0 when something could not be
-    // written where it belonged.
+    // The program's exit status once the window has closed: not 0 when something went wrong.
+    // Set through raiseExitStatus, which keeps the one that says most.
     int exit_status = 0;
+    // Exit statuses of runs that went wrong, beside 128 + N for a signal N.
+    // Text that could not be written to its file went to a rescue file.
+    static constexpr int kExitTextRescued = 3;
+    // The firmware download asked for on the command line did not succeed (refused, not
+    // compatible, no answer, an error, stopped).
+    static constexpr int kExitDownloadFailed = 4;
+    // Takes the status when it says more than the one held: a failed download before a rescue
+    // file, a rescue file before a signal, any of them before 0.
+    void raiseExitStatus(int status);
     // Whether a firmware download runs; while it does, nothing else uses the line.
     DownloadSession downloadSession;
 

@@ -26,8 +26,11 @@ public:
     // Bytes received and not yet read; looks at the driver first.
     virtual qint64 bytesAvailable() = 0;
     virtual QByteArray readAll() = 0;
-    // Hands the bytes to the driver at once, also when no events are pumped.
-    virtual void write(const QByteArray &bytes) = 0;
+    // Hands the bytes to the driver at once, also when no events are pumped. Bytes the line cannot
+    // take just now (flow control holding it) wait in the port's buffer. False, with why in
+    // *error, when the device refuses them: the port is closed, does not take them, or is found
+    // gone by this write.
+    virtual bool write(const QByteArray &bytes, QString *error) = 0;
     // Bytes not yet gone out to the line: our buffer plus the driver's queue.
     virtual qint64 pendingOutput() = 0;
     virtual bool ctsHolding() = 0;

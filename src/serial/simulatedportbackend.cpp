@@ -116,10 +116,14 @@ QByteArray SimulatedPortBackend::readAll()
     return bytes;
 }
 
-void SimulatedPortBackend::write(const QByteArray &bytes)
+bool SimulatedPortBackend::write(const QByteArray &bytes, QString *error)
 {
-    if (!m_open || bytes.isEmpty())
-        return;
+    if (!m_open) {
+        *error = QStringLiteral("The simulated balance is not connected");
+        return false;
+    }
+    if (bytes.isEmpty())
+        return true;
     advance();
     const qint64 now = m_clock.elapsedMs();
     m_writes.push_back({now, bytes, m_settings, m_handshaking});
@@ -130,6 +134,7 @@ void SimulatedPortBackend::write(const QByteArray &bytes)
     }
     m_tx.append(bytes);
     schedule();
+    return true;
 }
 
 qint64 SimulatedPortBackend::pendingOutput()

@@ -32,7 +32,7 @@ public:
     bool applyHandshaking(int handshaking, QString *error) override;
     qint64 bytesAvailable() override;
     QByteArray readAll() override;
-    void write(const QByteArray &bytes) override;
+    bool write(const QByteArray &bytes, QString *error) override;
     qint64 pendingOutput() override;
     bool ctsHolding() override { return true; }
     bool waitForInput(int msecs) override;

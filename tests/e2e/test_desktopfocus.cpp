@@ -123,7 +123,8 @@ void TestDesktopFocus::initTestCase()
         QSKIP(qPrintable(m_skipReason));
     const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
     if (openbox.isEmpty())
-        QSKIP("openbox is not installed (scripts/install-deps.sh installs it)");
+        QSKIP(qPrintable(
+            test::missingTool("openbox is not installed (scripts/install-deps.sh installs it)")));
     QVERIFY(
         runTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}));
     m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -37,6 +37,7 @@ public:
 private slots:
     void init();
     void downloadAtStart();
+    void notCompatibleWaitsForTheUser();
 
 private:
     QString m_skipReason;
@@ -125,6 +126,50 @@ void TestFirmware::downloadAtStart()
     QCOMPARE(baud, 9600);
 
     e2e::endProcess(program, 10000);
+}
+
+void TestFirmware::notCompatibleWaitsForTheUser()
+{
+    // With a display somebody can answer: the question waits for them, and nothing more goes to
+    // the balance meanwhile.
+    sim::BalanceModel::Options options = test::quietOptions();
+    options.line = PortSettings::parse(QStringLiteral("9600,N,8,1"));
+    options.identity = "N13";
+    auto balance = test::makeBalance(options);
+
+    QTemporaryDir work;
+    QFile file(work.filePath(QStringLiteral("N1234567.P01")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'x'));
+    file.close();
+    const QString configDir = work.filePath(QStringLiteral("config/Rerezer"));
+    QVERIFY(QDir().mkpath(configDir));
+    QFile conf(configDir + QStringLiteral("/Rerezer.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[Ports]\nCom1=" + balance->slavePath().toLocal8Bit() +
+               "\n\n[Properties]\nCommPort=1\nSettings=9600,N,8,1\nF12forPrint=False\n");
+    conf.close();
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(work.path());
+    program.start(QStringLiteral(REREZER_PROGRAM),
+                  {QStringLiteral("P<N1234567.P01"), QStringLiteral("E<1000")});
+    QVERIFY(program.waitForStarted());
+
+    QVERIFY(
+        test::waitUntil([] { return windowShown(QStringLiteral("Program file error")); }, 30000));
+    // A while later the box is still there and start-up still waits for the answer (the exit
+    // timer is set only after it).
+    QTest::qWait(3000);
+    QVERIFY(windowShown(QStringLiteral("Program file error")));
+    QCOMPARE(program.state(), QProcess::Running);
+    QCOMPARE(balance->received(), QByteArray("\r\nREADE3F0\r\n"));
+
+    e2e::endProcess(program, 2000);
 }
 
 RZ_E2E_MAIN(TestFirmware)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/testsupport.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -71,6 +73,6 @@ protected:
             qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
         }                                                                                          \
         QApplication app(argc, argv);                                                              \
-        TestClass test(error);                                                                     \
+        TestClass test(up ? QString() : rz::test::missingTool(error));                             \
         return QTest::qExec(&test, argc, argv);                                                    \
     }

@@ -60,6 +60,7 @@ private slots:
     void bytesReceivedBeforeTheLossAreKept();
     void heldOutputIsNotALoss();
     void deviceGoneWhileSending();
+    void refusedWriteIsNoticedAtOnce();
     void simulatedBalanceBehindThePort();
     void ignoredEventIsNotRepeated();
     void bytesLeftDuringTimedReadGetAnEvent();
@@ -289,6 +290,30 @@ void TestCommPort::deviceGoneWhileSending()
     QVERIFY(!rig.port.portOpen());
     QCOMPARE(rig.g.send_time, 1.5f);
     QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
+    QCOMPARE(rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
+}
+
+void TestCommPort::refusedWriteIsNoticedAtOnce()
+{
+    // The device goes while nothing looks at it; the next write finds it gone and says so there,
+    // not at some later use of the port. The loss is still reported once, as before.
+    auto balance = test::makeBalance();
+    test::Rig rig(balance->slavePath());
+    rig.openPort();
+    balance->closeMaster();
+    QString why;
+    try {
+        rig.port.output("PRT\r\n");
+    } catch (const CommError &e) {
+        why = QString::fromLocal8Bit(e.what());
+    }
+    QVERIFY2(
+        why.startsWith(QStringLiteral("The device %1 has gone away").arg(balance->slavePath())),
+        qPrintable(why));
+    QVERIFY(!rig.port.portOpen());
+    QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
+    rig.g.PumpDelay(0.2f);
+    QCOMPARE(rig.boxes.shown.size(), 1);
     QCOMPARE(rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
 }
 

@@ -49,7 +49,7 @@ public:
     bool applyHandshaking(int, QString *) override { return true; }
     qint64 bytesAvailable() override { return 0; }
     QByteArray readAll() override { return {}; }
-    void write(const QByteArray &) override {}
+    bool write(const QByteArray &, QString *) override { return true; }
     qint64 pendingOutput() override { return 0; }
     bool ctsHolding() override { return cts; }
     bool waitForInput(int) override { return false; }

@@ -149,6 +149,8 @@ private slots:
     void commandTheLineDoesNotTakeHoldsStartUpForLimitedTime();
     void helpVersionAndMistakes();
     void withoutDisplay();
+    void valuesThatSwitchNothingOn_data();
+    void valuesThatSwitchNothingOn();
     void stopSignalRunsTheClosingSteps_data();
     void stopSignalRunsTheClosingSteps();
     void stopSignalDuringADownload_data();
@@ -454,6 +456,53 @@ void TestUnattended::withoutDisplay()
     QCOMPARE(readFile(program.path(QStringLiteral("out.txt"))), firstWeightLine() + "\r\n");
 }
 
+void TestUnattended::valuesThatSwitchNothingOn_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("said");
+    // Whether the run ends by itself within a few seconds.
+    QTest::addColumn<bool>("ends");
+    // clang-format off
+    QTest::newRow("E< not a number")
+        << QStringList{"C<HELLO", "E<abc"}
+        << QByteArray("Rerezer: E<abc: not a number of milliseconds; the run does not end by itself")
+        << false;
+    QTest::newRow("long option, the same")
+        << QStringList{"--command=HELLO", "--exit-after=abc"}
+        << QByteArray("Rerezer: E<abc: not a number of milliseconds; the run does not end by itself")
+        << false;
+    QTest::newRow("E<R below 0")
+        << QStringList{"C<HELLO", "E<R-5"}
+        << QByteArray("Rerezer: E<R-5: not a number of milliseconds; the run does not end by itself")
+        << false;
+    QTest::newRow("D< not a number: no delay")
+        << QStringList{"D<abc", "C<HELLO", "E<1000"}
+        << QByteArray("Rerezer: D<abc: not a number of milliseconds; the command is sent without a delay")
+        << true;
+    // clang-format on
+}
+
+void TestUnattended::valuesThatSwitchNothingOn()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, said);
+    QFETCH(bool, ends);
+    Program program(arguments);
+    // Said at start; the run goes on as it always has.
+    QVERIFY2(test::waitUntil([&] { return program.errors.contains(said + "\n"); }, kPatienceMs),
+             program.errors.constData());
+    QVERIFY(program.balanceGets(kHello));
+    if (ends) {
+        QVERIFY2(program.finishes(), program.errors.constData());
+        QVERIFY2(program.endedCleanly(), program.errors.constData());
+        return;
+    }
+    // As before: nothing ends the run.
+    program.runFor(2000);
+    QVERIFY(program.running());
+    QCOMPARE(program.errors.count(said), 1);
+}
+
 void TestUnattended::stopSignalRunsTheClosingSteps_data()
 {
     QTest::addColumn<int>("signal");
@@ -530,7 +579,9 @@ void TestUnattended::stopSignalDuringADownload()
     if (signalAgain) {
         QCOMPARE(::kill(pid, SIGTERM), 0);
         QVERIFY2(program.finishes(), program.errors.constData());
-        QVERIFY2(program.endedWith(128 + SIGTERM), program.errors.constData());
+        // A download that did not succeed says so in the exit status, also when a signal
+        // stopped it.
+        QVERIFY2(program.endedWith(Globals::kExitDownloadFailed), program.errors.constData());
         // Stopped half-way, as asked: the balance waits in download mode for a new download.
         QVERIFY(balance.c51Data().size() < firmware.size());
         QCOMPARE(balance.mode(), sim::BalanceModel::Mode::C51Main);

@@ -26,6 +26,17 @@
 
 namespace rz::test {
 
+// A test that cannot run for want of a tool (Xvfb, wine, a window manager, a compositor) skips
+// with a reason that starts with this marker. On a developer's machine such a skip passes; under
+// CI (CI=true) scripts/test.sh fails the run when any test's output holds the marker, and names
+// the test and the reason (scripts/missing-tools.sh). Shell tests print the same marker.
+inline constexpr char kMissingToolMarker[] = "[missing tool]";
+// The skip reason for a missing tool: QSKIP(qPrintable(missingTool("Xvfb is not installed"))).
+inline QString missingTool(const QString &reason)
+{
+    return QLatin1String(kMissingToolMarker) + QLatin1Char(' ') + reason;
+}
+
 // Message boxes that record what they said and answer from a script (Ok by default).
 class RecordingMessageBoxes : public MessageBoxes
 {

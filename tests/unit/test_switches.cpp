@@ -14,6 +14,8 @@ private slots:
     void lookUp();
     void milliseconds_data();
     void milliseconds();
+    void unusedValues_data();
+    void unusedValues();
     void longOptions_data();
     void longOptions();
     void typingLogOption_data();
@@ -91,6 +93,46 @@ void TestSwitches::milliseconds()
     QFETCH(QString, value);
     QFETCH(Millis, expected);
     QCOMPARE(switchMilliseconds(value), expected);
+}
+
+void TestSwitches::unusedValues_data()
+{
+    const QString neverEnds = QStringLiteral("the run does not end by itself");
+    // clang-format off
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("usable values") << "E<R5000 D<0 C<PRT" << QStringList();
+    QTest::newRow("exponent is a number") << "D<1e3 C<PRT E<0" << QStringList();
+    QTest::newRow("E< not a number")
+        << "E<abc" << QStringList{"E<abc: not a number of milliseconds; " + neverEnds};
+    QTest::newRow("E< without a value")
+        << "E<" << QStringList{"E<: no number of milliseconds; " + neverEnds};
+    QTest::newRow("E< below 0")
+        << "R<OUT.TXT E<-1" << QStringList{"E<-1: not a number of milliseconds; " + neverEnds};
+    QTest::newRow("E< not applied beside E<R") << "E<R500 E<abc" << QStringList();
+    QTest::newRow("E< not applied beside A<") << "A<LOG_ E<abc" << QStringList();
+    QTest::newRow("E<R below 0")
+        << "E<R-5" << QStringList{"E<R-5: not a number of milliseconds; " + neverEnds};
+    QTest::newRow("E<R beside A<: the log interval stays")
+        << "A<LOG_ E<Rx"
+        << QStringList{"E<Rx: not a number of milliseconds; the first log follows 2000 ms after "
+                       "the last line end"};
+    QTest::newRow("D< with C<")
+        << "D<abc C<PRT E<1000"
+        << QStringList{"D<abc: not a number of milliseconds; the command is sent without a delay"};
+    QTest::newRow("D< alone does nothing anyway") << "D<abc E<1000" << QStringList();
+    QTest::newRow("two at once")
+        << "E<x D<y C<PRT"
+        << QStringList{"D<y: not a number of milliseconds; the command is sent without a delay",
+                       "E<x: not a number of milliseconds; " + neverEnds};
+    // clang-format on
+}
+
+void TestSwitches::unusedValues()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QStringList, lines);
+    QCOMPARE(unusedSwitchValues(commandLine, false), lines);
 }
 
 void TestSwitches::longOptions_data()
