@@ -31,7 +31,9 @@ scripts/spdx-files.sh | while read -r form path; do
   tmp=$(mktemp "$path.XXXXXX")
   # The file's permissions (a script stays executable) go with it.
   chmod --reference="$path" "$tmp"
-  awk -v line="$line" -v after="$after" -v gap="$gap" '
+  # The line through the environment: awk -v would read its backslash as an escape.
+  SPDX_LINE="$line" awk -v after="$after" -v gap="$gap" '
+    BEGIN { line = ENVIRON["SPDX_LINE"] }
     NR == after + 1 {
       print line
       if (gap && $0 != "") print ""
