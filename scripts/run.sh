@@ -25,8 +25,8 @@ if ! grep -q "^Com${port}=" "$config" 2>/dev/null; then
 fi
 if grep -qi "^Com${port}=simulated" "$config" 2>/dev/null; then
   echo "Try it: open a text editor or a spreadsheet and click into it."
-  echo "Press F12 there: the simulated balance prints, and its weight is typed there."
-  echo "Each F12 types one more (Com${port}=simulated:interval=2000 sends one every 2 s)."
+  echo "Press F12 there: the simulated balance prints, and the weight is typed there."
+  echo "It sends nothing unasked (Com${port}=simulated:interval=2000: one every 2 s)."
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
