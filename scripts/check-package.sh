@@ -70,8 +70,11 @@ grep -q 'Permission is hereby granted, free of charge' "$doc/copyright" ||
 # The changelog: its newest entry is this version's.
 head=$(zcat "$doc/changelog.gz" | head -n 1)
 [ "$head" = "rerezer ($version) unstable; urgency=medium" ] || fail "changelog.gz begins: $head"
-grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.rerezer.rerezer.metainfo.xml" ||
-  fail "the metainfo's release is not $version"
+# The metainfo's release: this version, on the date CHANGELOG.md gives it.
+released=$(sed -n "s/^## \[$version\] - \([0-9-]*\).*/\1/p" CHANGELOG.md)
+grep -q "<release version=\"$version\" date=\"$released\"" \
+  "$root/usr/share/metainfo/org.rerezer.rerezer.metainfo.xml" ||
+  fail "the metainfo's release is not $version of ${released:-(no date in CHANGELOG.md)}"
 grep -q '<project_license>MIT</project_license>' \
   "$root/usr/share/metainfo/org.rerezer.rerezer.metainfo.xml" || fail "the metainfo names no licence"
 for page in rerezer balance-sim; do
