@@ -16,8 +16,8 @@ packages=(
   # the Windows backends: built with mingw-w64, tested under wine
   g++-mingw-w64-x86-64 wine wine64
   # the Debian package and its checks (cpack finds the libraries' packages with dpkg-shlibdeps and
-  # needs file for that)
-  dpkg-dev file desktop-file-utils appstream groff-base
+  # needs file for that; lintian checks the package as Debian does)
+  dpkg-dev file desktop-file-utils appstream groff-base lintian
   # fuzzing: clang with libFuzzer and the sanitizers' run-time
   clang libclang-rt-14-dev
 )

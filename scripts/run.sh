@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Rerezer and starts it. With no balance configured, port 1 is pointed at the simulated
-# balance, so the weights it sends arrive in the response pane (and are typed into whatever window
-# has the focus). Arguments are passed on to the program.
+# balance, which sends a weight when asked (F12 anywhere, or PRT typed into the command pane); the
+# weight arrives in the response pane and is typed into whatever window has the focus. Arguments
+# are passed on to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +22,11 @@ if ! grep -q "^Com${port}=" "$config" 2>/dev/null; then
   sed -i "/^\[Ports\]/a Com${port}=simulated" "$config"
   echo "Port ${port} now names the simulated balance (${config}: [Ports] Com${port}=simulated)."
   echo "For a real balance, put its device there instead, e.g. Com${port}=/dev/ttyUSB0."
+fi
+if grep -qi "^Com${port}=simulated" "$config" 2>/dev/null; then
+  echo "Try it: open a text editor or a spreadsheet and click into it."
+  echo "Press F12 there: the simulated balance prints, and the weight is typed there."
+  echo "It sends nothing unasked (Com${port}=simulated:interval=2000: one every 2 s)."
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

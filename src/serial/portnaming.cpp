@@ -7,6 +7,13 @@
 
 namespace rz {
 
+namespace {
+// After the device value "simulated", this separates the options of the simulated balance.
+constexpr QLatin1Char kSimulatedOptionsStart(':');
+// The option that makes it send a weight every so many milliseconds.
+constexpr QLatin1String kIntervalOption("interval=");
+} // namespace
+
 QString PortNaming::name(int portNumber)
 {
     return QStringLiteral("Com%1").arg(portNumber);
@@ -19,7 +26,28 @@ QString PortNaming::usualDevice(int portNumber)
 
 bool PortNaming::isSimulated(const QString &device)
 {
-    return device.compare(kSimulatedDevice, Qt::CaseInsensitive) == 0;
+    return simulatedOptions(device).has_value();
+}
+
+std::optional<sim::BalanceModel::Options> PortNaming::simulatedOptions(const QString &device)
+{
+    const QString value = device.trimmed();
+    if (!value.startsWith(kSimulatedDevice, Qt::CaseInsensitive))
+        return std::nullopt;
+    sim::BalanceModel::Options options;
+    if (value.size() == kSimulatedDevice.size())
+        return options;
+    if (value.at(kSimulatedDevice.size()) != kSimulatedOptionsStart)
+        return std::nullopt;
+    const QString option = value.mid(kSimulatedDevice.size() + 1).trimmed();
+    if (!option.startsWith(kIntervalOption, Qt::CaseInsensitive))
+        return std::nullopt;
+    bool ok = false;
+    const int interval = option.mid(kIntervalOption.size()).trimmed().toInt(&ok);
+    if (!ok || interval < 0)
+        return std::nullopt;
+    options.weightIntervalMs = interval;
+    return options;
 }
 
 QString PortNaming::storedDevice(int portNumber) const
@@ -44,8 +72,8 @@ CommPort::BackendFactory PortNaming::backendFactory(Clock &clock) const
     return [&store = m_store, &clock](int portNumber, const QString &named,
                                       QString *) -> PortBackend * {
         const QString device = named.isEmpty() ? PortNaming(store).device(portNumber) : named;
-        if (isSimulated(device))
-            return new SimulatedPortBackend(clock, sim::BalanceModel::Options{});
+        if (const auto options = simulatedOptions(device))
+            return new SimulatedPortBackend(clock, *options);
         return new DevicePortBackend(device);
     };
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "serial/commport.h"
+#include "sim/balancemodel.h"
 
 #include <QString>
+#include <optional>
 
 namespace rz {
 
 class Clock;
 class SettingsStore;
 
-// The device value that puts the simulated balance behind the port.
+// The device value that puts the simulated balance behind the port. It sends a weight when asked
+// (PRT); "simulated:interval=MS" also makes it send one every MS milliseconds.
 inline const QString kSimulatedDevice = QStringLiteral("simulated");
 
 // How a port number names a device. The settings store keeps the device of port N in section
@@ -28,6 +31,10 @@ public:
     static QString usualDevice(int portNumber);
     // Whether the device value stands for the in-process simulated balance (in any case).
     static bool isSimulated(const QString &device);
+    // The simulated balance a device value asks for: "simulated", or "simulated:interval=MS"
+    // (0 or more; 0 is the same as none). None when the value names no simulated balance, or
+    // asks for it with an option it does not know.
+    static std::optional<sim::BalanceModel::Options> simulatedOptions(const QString &device);
 
     // The device the store names for the port, trimmed; empty when it names none.
     QString storedDevice(int portNumber) const;

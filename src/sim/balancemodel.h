@@ -10,8 +10,9 @@
 
 namespace rz::sim {
 
-// A laboratory balance as seen from its serial line. In normal use it sends a weight line at an
-// interval, with values that drift a little, answers the print command with one more, tells its
+// A laboratory balance as seen from its serial line. In normal use it answers the print command
+// with a weight line, with values that drift a little from one reading to the next (and, when
+// asked to, also sends one at an interval, as a balance does in its continuous mode), tells its
 // identity, and ignores what it does not know. Asked to, it goes into one of its download modes
 // and takes new firmware. Time comes from the caller (milliseconds on any monotonic clock), so
 // the same model runs in real time on a pseudo-terminal and on a virtual clock inside the
@@ -39,10 +40,10 @@ public:
 
     struct Options
     {
-        int weightIntervalMs = 2000; // 0: no periodic weights
-        bool silent = false;         // sends nothing by itself (still answers what it is asked)
-        QByteArray sendOnce;         // bytes sent once, at the start
-        quint32 seed = 12345;        // of the drift
+        int weightIntervalMs = 0; // a weight every this many ms; 0: only when asked (PRT)
+        bool silent = false;      // sends nothing by itself (still answers what it is asked)
+        QByteArray sendOnce;      // bytes sent once, at the start
+        quint32 seed = 12345;     // of the drift
         double startWeight = -12.345;
         // The balance's own line settings in normal use; none: whatever the PC uses.
         std::optional<PortSettings> line;

@@ -2,7 +2,8 @@
 // under Xvfb with a window manager (openbox), where a new window takes the focus. While Rerezer
 // has the focus, weights are not typed (its command pane would send them back to the balance);
 // with the test's window in front they arrive there; back and forth in one run. The typing log
-// records each line with the window it went to.
+// records each line with the window it went to. And a first run as a new user has it: on the
+// built-in simulated balance nothing is typed into the window in front until F12 asks for a weight.
 
 #include "e2e/xserver.h"
 #include "support/csvreader.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -104,6 +106,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void weightsGoOnlyToOtherWindows();
+    void firstRunTypesOnlyWhenAsked();
 
 private:
     // The typing log's records, header first.
@@ -246,6 +249,56 @@ void TestDesktopFocus::weightsGoOnlyToOtherWindows()
             QCOMPARE(r.at(ColProgram), QStringLiteral("rerezer"));
         }
     }
+}
+
+void TestDesktopFocus::firstRunTypesOnlyWhenAsked()
+{
+    // Long enough for a balance that sends by itself to have sent twice at its usual 2 s.
+    constexpr int kQuietMs = 6000;
+
+    e2e::KeyRecorder editor;
+    editor.setWindowTitle(QStringLiteral("Untitled - editor"));
+    editor.show();
+    QVERIFY(test::waitUntil([&] { return editor.isVisible() && editor.windowHandle(); }));
+    const QString editorId = QString::number(editor.winId());
+
+    // What a first run sets up: port 1 names the simulated balance; every option at its default
+    // (Forward and F12 for Print on).
+    QTemporaryDir home;
+    const QString conf = home.filePath(QStringLiteral("config/Rerezer"));
+    QVERIFY(QDir().mkpath(conf));
+    QFile settings(conf + QStringLiteral("/Rerezer.conf"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Ports]\nCom1=simulated\n");
+    settings.close();
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(REREZER_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    const auto stop = qScopeGuard([&] { e2e::endProcess(program); });
+    // Its window shows once start-up, the print key's grab included, is done.
+    QVERIFY2(
+        test::waitUntil([] { return focusedWindowName() == QLatin1String("Rerezer"); }, kWaitMs),
+        qPrintable(focusedWindowName()));
+
+    // The user clicks back into the editor, and waits: nothing arrives there.
+    QVERIFY(activate(editorId, editor.windowTitle()));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(editor.keys, QList<int>());
+    QCOMPARE(focusedWindowName(), editor.windowTitle());
+
+    // F12 in the editor: one weight and one Enter, and F12 itself stays away from it.
+    QVERIFY(runTool(kXdotool, {QStringLiteral("key"), QStringLiteral("F12")}));
+    test::waitUntil([&] { return editor.typed.endsWith(QLatin1Char('\n')); }, kWaitMs);
+    QTest::qWait(1000); // anything more would come now
+    const QRegularExpression oneWeight(QStringLiteral("^-?[0-9]+\\.[0-9]+\n$"));
+    QVERIFY2(oneWeight.match(editor.typed).hasMatch(), qPrintable(editor.typed));
+    QVERIFY(!editor.keys.contains(Qt::Key_F12));
 }
 
 RZ_E2E_MAIN(TestDesktopFocus)

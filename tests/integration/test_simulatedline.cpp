@@ -52,6 +52,10 @@ private slots:
     void collectInputWaitsOnTheVirtualClock();
     void waitForTextEndsWhenTheAnswerIsThrough();
     void pumpDelayRunsTheBalance();
+    void deviceValueAsksForTheBalance_data();
+    void deviceValueAsksForTheBalance();
+    void weightsWhenAskedOrAtTheIntervalAskedFor_data();
+    void weightsWhenAskedOrAtTheIntervalAskedFor();
     void receiveEventsComeOnTheVirtualClock();
 };
 
@@ -194,6 +198,7 @@ void TestSimulatedLine::pumpDelayRunsTheBalance()
     // fifth is still on the line at 10 s).
     VirtualClock clock;
     test::Rig rig(kSimulatedDevice, &clock);
+    rig.simOptions.weightIntervalMs = 2000;
     rig.openPort(QStringLiteral("9600,E,7,1"));
     rig.terminal.Clear_Received();
     rig.g.PumpDelay(10.0f);
@@ -210,6 +215,71 @@ void TestSimulatedLine::receiveEventsComeOnTheVirtualClock()
     line.rig.terminal.SendText("PRT\\r");
     g.PumpDelay(0.1f);
     QCOMPARE(g.received_count, 13);
+}
+
+void TestSimulatedLine::deviceValueAsksForTheBalance_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("intervalMs"); // -1: not the simulated balance
+
+    QTest::newRow("plain") << "simulated" << 0;
+    QTest::newRow("any case, blanks around") << " Simulated " << 0;
+    QTest::newRow("interval") << "simulated:interval=2000" << 2000;
+    QTest::newRow("interval, any case, blanks") << "SIMULATED: Interval= 250 " << 250;
+    QTest::newRow("interval 0") << "simulated:interval=0" << 0;
+    QTest::newRow("negative interval") << "simulated:interval=-5" << -1;
+    QTest::newRow("no number") << "simulated:interval=" << -1;
+    QTest::newRow("not a number") << "simulated:interval=2s" << -1;
+    QTest::newRow("unknown option") << "simulated:intervall=2000" << -1;
+    QTest::newRow("nothing after the colon") << "simulated:" << -1;
+    QTest::newRow("longer word") << "simulatedx" << -1;
+    QTest::newRow("device path") << "/dev/ttyUSB0" << -1;
+}
+
+void TestSimulatedLine::deviceValueAsksForTheBalance()
+{
+    QFETCH(QString, device);
+    QFETCH(int, intervalMs);
+    const auto options = PortNaming::simulatedOptions(device);
+    QCOMPARE(options.has_value(), intervalMs >= 0);
+    QCOMPARE(PortNaming::isSimulated(device), intervalMs >= 0);
+    if (options)
+        QCOMPARE(options->weightIntervalMs, intervalMs);
+}
+
+void TestSimulatedLine::weightsWhenAskedOrAtTheIntervalAskedFor_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("unasked"); // weight lines in the first 9 s
+
+    // Out of the box the balance is quiet until asked, as a real one is.
+    QTest::newRow("simulated") << "simulated" << 0;
+    // At 2, 4, 6 and 8 s.
+    QTest::newRow("every 2 s") << "simulated:interval=2000" << 4;
+}
+
+void TestSimulatedLine::weightsWhenAskedOrAtTheIntervalAskedFor()
+{
+    QFETCH(QString, device);
+    QFETCH(int, unasked);
+    constexpr int kLine = 13; // "  -12.345 g" CR LF
+
+    // The program's own way from the stored device value to the balance.
+    test::MemorySettingsStore store;
+    PortNaming(store).setDevice(1, device);
+    VirtualClock clock;
+    CommPort port(PortNaming(store).backendFactory(clock));
+    port.setCommPort(1);
+    port.setSettings(QStringLiteral("9600,E,7,1"));
+    port.setPortOpen(true);
+    QVERIFY(port.portOpen());
+
+    clock.advance(9000);
+    QCOMPARE(port.inBufferCount(), unasked * kLine);
+    port.output("PRT\r\n");
+    clock.advance(100);
+    QCOMPARE(port.inBufferCount(), (unasked + 1) * kLine);
+    QVERIFY(port.input().endsWith(" g\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedLine)

@@ -31,7 +31,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A simulated laboratory balance on a pseudo-terminal. It prints the "
-        "device to open, sends a weight line at an interval and answers PRT.\n"
+        "device to open and answers PRT with a weight line (with --interval it "
+        "also sends one at an interval).\n"
         "It tells its identity (READE3F0 for the main board, ^CID for the add-on "
         "board) and takes firmware in both C51 downloads: DOWNLOAD or ^DOWNLOAD "
         "switch it to 19200 baud, the size command gets WRITE OK, the bytes that "
@@ -48,9 +49,9 @@ int main(int argc, char *argv[])
         "DOWNLOAD at its normal line restarts it into the loader (it says RESTART first)."));
     parser.addHelpOption();
     const QCommandLineOption interval(QStringLiteral("interval"),
-                                      QStringLiteral("Milliseconds between weights (default 2000; "
-                                                     "0: only on PRT)."),
-                                      QStringLiteral("ms"), QStringLiteral("2000"));
+                                      QStringLiteral("Also send a weight every this many "
+                                                     "milliseconds (default 0: only on PRT)."),
+                                      QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption silent(QStringLiteral("silent"),
                                     QStringLiteral("Send nothing unless asked."));
     const QCommandLineOption sendFile(QStringLiteral("send-file"),
