@@ -32,9 +32,13 @@ fi
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "package: Depends: $depends"
-for lib in libqt6core6 libqt6widgets6 libqt6serialport6 libc6; do
+for lib in libqt6core6 libqt6widgets6 libqt6serialport6 libc6 qt6-wayland; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib"
 done
+
+recommends=$(dpkg-deb --field "$deb" Recommends)
+echo "package: Recommends: $recommends"
+grep -q "xdg-desktop-portal" <<<"$recommends" || fail "Recommends lacks xdg-desktop-portal"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

@@ -210,6 +210,8 @@ void TestMenus::storedToggles()
             QCOMPARE(rig.printKey.installed, expected);
         }
     }
+    // Forward switched on again lets a desktop that refused typing be asked again.
+    QCOMPARE(rig.keystrokes.retries, member == &frmMain::mnuForward ? 1 : 0);
     QVERIFY(rig.boxes.shown.isEmpty());
 }
 
