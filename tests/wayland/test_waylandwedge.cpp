@@ -21,6 +21,10 @@ const QString kF12Key = QStringLiteral("KEY:100003b:");
 const QString kF10Key = QStringLiteral("KEY:1000039:");
 // How long the test waits to be sure that nothing more comes.
 constexpr int kQuietMs = 1500;
+// A focus change reaches the window that loses the focus a moment after the one that gains it
+// (Qt on Wayland takes it in after a round trip to the compositor): as a user does, the test
+// lets that moment pass before the balance sends.
+constexpr int kFocusSettleMs = 300;
 } // namespace
 
 class TestWaylandWedge : public QObject
@@ -48,6 +52,8 @@ private:
     bool startProgram(const Settings &settings, const QStringList &arguments = {});
     bool focusObserver();
     QString programErrors();
+    // What the test saw, for a failure's message.
+    QString diagnosis();
 
     std::unique_ptr<wl::SwaySession> m_session;
     std::unique_ptr<sim::PtyBalance> m_balance;
@@ -114,14 +120,17 @@ bool TestWaylandWedge::focusObserver()
     if (!m_session->focusProcess(m_observer->processId()))
         return false;
     // Active already, or it becomes so.
+    bool active = false;
     const QStringList lines = m_observed->lines();
     for (qsizetype i = lines.size() - 1; i >= 0; --i)
         if (lines.at(i).startsWith(QLatin1String("STATE:"))) {
-            if (lines.at(i) == QLatin1String("STATE:4"))
-                return true;
+            active = lines.at(i) == QLatin1String("STATE:4");
             break;
         }
-    return m_observed->waitFor(QStringLiteral("STATE:4"), 10000, from) >= 0;
+    if (!active && m_observed->waitFor(QStringLiteral("STATE:4"), 10000, from) < 0)
+        return false;
+    QTest::qWait(kFocusSettleMs);
+    return true;
 }
 
 bool TestWaylandWedge::startProgram(const Settings &settings, const QStringList &arguments)
@@ -140,7 +149,12 @@ bool TestWaylandWedge::startProgram(const Settings &settings, const QStringList 
     m_session->handOver(conf.fileName());
     QProcessEnvironment env;
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configHome);
-    m_program = m_session->launch(QStringLiteral(REREZER_PROGRAM), arguments, env, true);
+    // The typing log tells a failure's story, where the test does not keep one itself.
+    QStringList withLog = arguments;
+    if (withLog.filter(QStringLiteral("--typing-log")).isEmpty())
+        withLog.append(QStringLiteral("--typing-log=") + m_configHome +
+                       QStringLiteral("/typing-log.csv"));
+    m_program = m_session->launch(QStringLiteral(REREZER_PROGRAM), withLog, env, true);
     QObject::connect(m_program.get(), &QProcess::readyReadStandardError, m_program.get(),
                      [this] { m_programErrors += m_program->readAllStandardError(); });
     // It says which backends it uses once start-up is done, just before its window shows.
@@ -152,6 +166,19 @@ bool TestWaylandWedge::startProgram(const Settings &settings, const QStringList 
 QString TestWaylandWedge::programErrors()
 {
     return QString::fromLocal8Bit(m_programErrors);
+}
+
+QString TestWaylandWedge::diagnosis()
+{
+    QFile log(m_configHome + QStringLiteral("/typing-log.csv"));
+    if (log.exists())
+        log.open(QIODevice::ReadOnly);
+    return QStringLiteral("rerezer said:\n%1\nthe observer said:\n%2\nthe balance got: "
+                          "%3\nsway: %4\ntyping log:\n%5")
+        .arg(programErrors(), m_observed ? m_observed->lines().join(QLatin1Char('\n')) : QString(),
+             QString::fromLatin1(m_balance->received().toPercentEncoding()),
+             m_session ? m_session->log().right(1500) : QString(),
+             QString::fromUtf8(log.isOpen() ? log.readAll() : QByteArray()));
 }
 
 void TestWaylandWedge::weightsArriveExactly_data()
@@ -182,7 +209,7 @@ void TestWaylandWedge::weightsArriveExactly()
     const qsizetype from = m_observed->count();
     m_balance->send("  -12.345 g\r\n");
     QVERIFY2(m_observed->waitFor(QStringLiteral("LINE:"), 10000, from) >= 0,
-             qPrintable(programErrors()));
+             qPrintable(diagnosis()));
     m_balance->send("0.5 g\r\n");
     QVERIFY(test::waitUntil(
         [&] { return m_observed->lines().mid(from).filter(QStringLiteral("LINE:")).size() >= 2; }));
@@ -231,6 +258,7 @@ void TestWaylandWedge::nothingIsTypedWhileRerezerHasTheFocus()
     QVERIFY(m_session->focusProcess(m_program->processId()));
     const qsizetype from = m_observed->count();
     QVERIFY(m_observed->waitFor(QStringLiteral("STATE:2"), 10000) >= 0);
+    QTest::qWait(kFocusSettleMs);
     m_balance->send("  -12.345 g\r\n");
     QTest::qWait(kQuietMs);
     // Not typed into Rerezer's command pane, whose Enter would send it to the balance, nor
@@ -261,7 +289,8 @@ void TestWaylandWedge::withXWaylandWeightsStillGoThroughWayland()
     QVERIFY(focusObserver());
     const qsizetype from = m_observed->count();
     m_balance->send("  -12.345 g\r\n");
-    QVERIFY(m_observed->waitFor(QStringLiteral("LINE:-12.345"), 10000, from) >= 0);
+    QVERIFY2(m_observed->waitFor(QStringLiteral("LINE:-12.345"), 10000, from) >= 0,
+             qPrintable(diagnosis()));
     m_balance->send("0.5 g\r\n");
     QVERIFY(m_observed->waitFor(QStringLiteral("LINE:0.5"), 10000, from) >= 0);
 
