@@ -60,6 +60,11 @@ SwaySession::SwaySession() = default;
 
 SwaySession::~SwaySession()
 {
+    stop();
+}
+
+void SwaySession::stop()
+{
     for (auto *process : {m_holder.get(), m_sway.get()}) {
         if (!process || process->state() == QProcess::NotRunning)
             continue;
@@ -117,7 +122,7 @@ bool SwaySession::start(const Options &options, QString *error)
     file.write("output HEADLESS-1 resolution 1024x768\n"
                "input type:keyboard xkb_layout " +
                options.layout.toLatin1() + "\nxwayland " +
-               (options.xwayland ? "enable" : "disable") + "\n");
+               (options.xwayland ? "enable" : "disable") + "\n" + options.extraConfig);
     file.close();
     handOver(config);
 

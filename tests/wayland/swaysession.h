@@ -19,6 +19,7 @@ public:
     {
         QString layout = QStringLiteral("us"); // the seat's keyboard layout
         bool xwayland = false;                 // XWayland beside it, DISPLAY set
+        QByteArray extraConfig;                // more lines of sway's configuration
     };
 
     // Empty when sway and the tools the tests use are installed; otherwise what is missing,
@@ -32,6 +33,8 @@ public:
 
     // Starts sway and waits until it answers on its socket, with a keyboard held on its seat.
     bool start(const Options &options, QString *error);
+    // Ends sway (and the keyboard held on its seat).
+    void stop();
 
     // The environment of a program in the session (WAYLAND_DISPLAY, SWAYSOCK, XDG_RUNTIME_DIR,
     // HOME, and DISPLAY with XWayland).

@@ -62,6 +62,7 @@ private:
     std::unique_ptr<QProcess> m_program;
     QByteArray m_programErrors;
     QString m_configHome;
+    QString m_typingLog;
 };
 
 void TestWaylandWedge::init()
@@ -151,9 +152,11 @@ bool TestWaylandWedge::startProgram(const Settings &settings, const QStringList 
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configHome);
     // The typing log tells a failure's story, where the test does not keep one itself.
     QStringList withLog = arguments;
-    if (withLog.filter(QStringLiteral("--typing-log")).isEmpty())
-        withLog.append(QStringLiteral("--typing-log=") + m_configHome +
-                       QStringLiteral("/typing-log.csv"));
+    const QStringList given = withLog.filter(QStringLiteral("--typing-log="));
+    m_typingLog = given.isEmpty() ? m_configHome + QStringLiteral("/typing-log.csv")
+                                  : given.first().section(QLatin1Char('='), 1);
+    if (given.isEmpty())
+        withLog.append(QStringLiteral("--typing-log=") + m_typingLog);
     m_program = m_session->launch(QStringLiteral(REREZER_PROGRAM), withLog, env, true);
     QObject::connect(m_program.get(), &QProcess::readyReadStandardError, m_program.get(),
                      [this] { m_programErrors += m_program->readAllStandardError(); });
@@ -170,7 +173,7 @@ QString TestWaylandWedge::programErrors()
 
 QString TestWaylandWedge::diagnosis()
 {
-    QFile log(m_configHome + QStringLiteral("/typing-log.csv"));
+    QFile log(m_typingLog);
     if (log.exists())
         log.open(QIODevice::ReadOnly);
     return QStringLiteral("rerezer said:\n%1\nthe observer said:\n%2\nthe balance got: "
@@ -196,7 +199,7 @@ void TestWaylandWedge::weightsArriveExactly()
     QFETCH(QString, layout);
     QFETCH(bool, decimalPoint);
     QFETCH(QStringList, expected);
-    QVERIFY(startSession({layout, false}));
+    QVERIFY(startSession({layout, false, {}}));
     QVERIFY(startObserver());
     QVERIFY2(startProgram({decimalPoint, true}), qPrintable(programErrors()));
     QVERIFY2(programErrors().contains(
@@ -274,7 +277,7 @@ void TestWaylandWedge::nothingIsTypedWhileRerezerHasTheFocus()
 
 void TestWaylandWedge::withXWaylandWeightsStillGoThroughWayland()
 {
-    QVERIFY(startSession({QStringLiteral("us"), true}));
+    QVERIFY(startSession({QStringLiteral("us"), true, {}}));
     QVERIFY(!m_session->xDisplay().isEmpty());
     QVERIFY(startObserver());
     const QString log =

@@ -57,6 +57,34 @@ private:
     Result m_result = Result::Installed;
 };
 
+// The portal, tried where the compositor offers no virtual keyboard: its reason says why that
+// was not to be had either.
+class PortalTyping : public KeystrokeOutput
+{
+public:
+    PortalTyping(std::unique_ptr<KeystrokeOutput> portal, const QString &virtualKeyboardReason)
+        : m_portal(std::move(portal)), m_virtualKeyboardReason(virtualKeyboardReason)
+    {
+    }
+    void sendKeys(const QString &keys, bool wait) override
+    {
+        if (!available())
+            throw KeystrokeError(reason().toStdString());
+        m_portal->sendKeys(keys, wait);
+    }
+    bool available() const override { return m_portal->available(); }
+    QString reason() const override
+    {
+        return QStringLiteral("%1 (No virtual keyboard either: %2)")
+            .arg(m_portal->reason(), m_virtualKeyboardReason);
+    }
+    void retry() override { m_portal->retry(); }
+
+private:
+    std::unique_ptr<KeystrokeOutput> m_portal;
+    QString m_virtualKeyboardReason;
+};
+
 struct TypingChoice
 {
     std::unique_ptr<KeystrokeOutput> output;
@@ -69,10 +97,10 @@ TypingChoice waylandTyping(const BackendContext &context)
     if (virtualKeyboard->available())
         return {std::move(virtualKeyboard),
                 QStringLiteral("the compositor's virtual-keyboard protocol")};
-    // The portal may only learn when it asks the desktop whether it may type; it keeps its own
-    // reason when it cannot.
-    auto portal =
-        wayland::makePortalKeystrokeOutput({context.loadPortalToken, context.savePortalToken});
+    // The portal may only learn when it asks the desktop whether it may type.
+    auto portal = std::make_unique<PortalTyping>(
+        wayland::makePortalKeystrokeOutput({context.loadPortalToken, context.savePortalToken}),
+        virtualKeyboard->reason());
     return {std::move(portal), QStringLiteral("the desktop portal's RemoteDesktop interface")};
 }
 

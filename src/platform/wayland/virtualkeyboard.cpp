@@ -123,14 +123,8 @@ QString VirtualKeyboardOutput::reason() const
 
 void VirtualKeyboardOutput::sendKeys(const QString &keys, bool wait)
 {
-    if (!available()) {
-        // Said once, as a refused keystroke; after that the caller sees available() false.
-        if (m_connection && !m_lossReported) {
-            m_lossReported = true;
-            throw KeystrokeError(reason().toStdString());
-        }
-        return;
-    }
+    if (!available())
+        throw KeystrokeError(reason().toStdString());
     const auto codes = VirtualKeymap::keysFor(keys);
     if (!codes)
         throw KeystrokeError("Rerezer's virtual keyboard has no key for \"" + keys.toStdString() +
@@ -143,10 +137,8 @@ void VirtualKeyboardOutput::sendKeys(const QString &keys, bool wait)
     if (!wait)
         return; // they go out when the thread is about to sleep
     m_connection->sync(kSyncLimit);
-    if (m_connection->dead()) {
-        m_lossReported = true;
+    if (m_connection->dead())
         throw KeystrokeError(reason().toStdString());
-    }
 }
 
 } // namespace rz::wayland

@@ -37,7 +37,6 @@ private:
     zwp_virtual_keyboard_manager_v1 *m_manager = nullptr;
     zwp_virtual_keyboard_v1 *m_keyboard = nullptr;
     QElapsedTimer m_clock; // the key events' times
-    bool m_lossReported = false;
 };
 
 } // namespace rz::wayland
