@@ -138,6 +138,8 @@ void printStats(const QString &what, const std::vector<double> &ms, const QStrin
 {
     bench::printFigure(what + QStringLiteral(", median"), percentile(ms, 0.5), QStringLiteral("ms"),
                        goal);
+    bench::printFigure(what + QStringLiteral(", 90th percentile"), percentile(ms, 0.9),
+                       QStringLiteral("ms"));
     bench::printFigure(what + QStringLiteral(", 99th percentile"), percentile(ms, 0.99),
                        QStringLiteral("ms"));
 }
@@ -289,5 +291,7 @@ int main(int argc, char *argv[])
     }
     if (!boxes.shown.isEmpty())
         bench::printNote(QStringLiteral("a box was shown: ") + boxes.shown.first().text);
+    if (observer)
+        e2e::endProcess(*observer);
     return 0;
 }

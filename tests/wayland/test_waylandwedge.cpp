@@ -24,7 +24,7 @@ constexpr int kQuietMs = 1500;
 // A focus change reaches the window that loses the focus a moment after the one that gains it
 // (Qt on Wayland takes it in after a round trip to the compositor): as a user does, the test
 // lets that moment pass before the balance sends.
-constexpr int kFocusSettleMs = 300;
+constexpr int kFocusSettleMs = 500;
 } // namespace
 
 class TestWaylandWedge : public QObject
