@@ -112,6 +112,7 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", kWindowlessPlatform);
     return std::nullopt;
 }
+
 // In a Wayland session the program runs on Wayland itself, unless the user chose a platform:
 // under XWayland its windows would not tell whether they have the keyboard focus.
 void chooseWaylandPlatform()
