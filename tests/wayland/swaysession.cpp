@@ -25,13 +25,16 @@ constexpr char kHolderSleepMs[] = "86400000";
 bool testUser(uid_t *uid, gid_t *gid, QString *error)
 {
     passwd *entry = getpwnam(kTestUser);
-    if (!entry) {
-        // Another test may make it at the same moment: look again whatever useradd says.
+    // Another test may make it at the same moment (useradd then fails on its lock): look again
+    // whatever useradd says, a few times.
+    for (int attempt = 0; !entry && attempt < 10; ++attempt) {
         QProcess::execute(QStringLiteral("useradd"),
                           {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
                            QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
                            QString::fromLatin1(kTestUser)});
         entry = getpwnam(kTestUser);
+        if (!entry)
+            QThread::msleep(500);
     }
     if (!entry) {
         *error = QStringLiteral("the test user %1 cannot be made").arg(kTestUser);
