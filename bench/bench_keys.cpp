@@ -3,15 +3,20 @@
 // at the X input focus at each line's start and before its Enter) and the typing log on, typing
 // into a named window of the bench's own that has the focus.
 //
+// With --wayland the same on a headless sway of the bench's own (run by the tests' user when the
+// bench runs as root): the virtual-keyboard output types into the tests' observer window, and an
+// Enter counts as accepted when the compositor has answered the sync after it.
+//
 // The program's parts run as in production: the serial component on the pseudo-terminal with the
 // simulated balance, the receive handler, the forwarding filter and the X11 keystroke output,
 // typing into an X server of the bench's own (Xvfb). Time runs from just before the balance side
 // writes the line(s) to just after the Enter keystroke's wait returns (the server has handled the
 // keystrokes then).
 //
-//   bench_keys [--lines N] [--bursts N]
+//   bench_keys [--lines N] [--bursts N] [--wayland]
 //     --lines   single lines measured, one at a time (default 500)
 //     --bursts  bursts of 100 lines, each written at once (default 20)
+//     --wayland the virtual keyboard on headless sway instead of XTEST on Xvfb
 
 #include "benchsupport.h"
 #include "core/keystrokeoutput.h"
@@ -19,6 +24,7 @@
 #include "logfiles/typinglog.h"
 #include "platform/backends.h"
 #include "support/testsupport.h"
+#include "wayland/swaysession.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -132,6 +138,8 @@ void printStats(const QString &what, const std::vector<double> &ms, const QStrin
 {
     bench::printFigure(what + QStringLiteral(", median"), percentile(ms, 0.5), QStringLiteral("ms"),
                        goal);
+    bench::printFigure(what + QStringLiteral(", 90th percentile"), percentile(ms, 0.9),
+                       QStringLiteral("ms"));
     bench::printFigure(what + QStringLiteral(", 99th percentile"), percentile(ms, 0.99),
                        QStringLiteral("ms"));
 }
@@ -140,19 +148,55 @@ void printStats(const QString &what, const std::vector<double> &ms, const QStrin
 
 int main(int argc, char *argv[])
 {
+    bool wayland = false;
+    for (int i = 1; i < argc; ++i)
+        wayland = wayland || QByteArray(argv[i]) == "--wayland";
     e2e::XServer server;
     QString error;
-    if (!server.start(&error)) {
-        bench::printNote(QStringLiteral("no X server: ") + error);
-        return 1;
+    if (!wayland) {
+        if (!server.start(&error)) {
+            bench::printNote(QStringLiteral("no X server: ") + error);
+            return 1;
+        }
+        qputenv("DISPLAY", server.display().toLocal8Bit());
+        qunsetenv("WAYLAND_DISPLAY");
     }
-    qputenv("DISPLAY", server.display().toLocal8Bit());
     QCoreApplication app(argc, argv);
+    // Wayland: sway and the target window, which has the focus; the bench itself connects to
+    // the compositor's socket by its path.
+    std::unique_ptr<wl::SwaySession> session;
+    std::unique_ptr<QProcess> observer;
+    if (wayland) {
+        const QString missing = wl::SwaySession::missingTool();
+        if (!missing.isEmpty()) {
+            bench::printNote(missing);
+            return 1;
+        }
+        session = std::make_unique<wl::SwaySession>();
+        if (!session->start({}, &error)) {
+            bench::printNote(QStringLiteral("no sway: ") + error);
+            return 1;
+        }
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        observer =
+            session->launch(QStringLiteral(REREZER_OBSERVER), {QStringLiteral("target")}, env);
+        observer->setStandardOutputFile(QProcess::nullDevice());
+        if (session->waitForWindow(observer->processId()).isEmpty() ||
+            !session->focusProcess(observer->processId())) {
+            bench::printNote(QStringLiteral("the target window did not show"));
+            return 1;
+        }
+        qunsetenv("DISPLAY");
+        qputenv("WAYLAND_DISPLAY", QFile::encodeName(session->waylandSocket()));
+    }
     QCommandLineParser parser;
     parser.addOption(
         {QStringLiteral("lines"), QStringLiteral("Single lines."), QStringLiteral("N")});
     parser.addOption(
         {QStringLiteral("bursts"), QStringLiteral("Bursts of 100."), QStringLiteral("N")});
+    parser.addOption(
+        {QStringLiteral("wayland"), QStringLiteral("Headless sway, virtual keyboard.")});
     parser.process(app);
     const int lines =
         static_cast<int>(bench::numberOption(parser, QStringLiteral("lines"), kDefaultLines));
@@ -182,9 +226,11 @@ int main(int argc, char *argv[])
         return sentAt;
     };
 
+    const QString into = wayland ? QStringLiteral("headless sway's virtual keyboard")
+                                 : QStringLiteral("Xvfb ") + server.display();
     bench::printNote(QStringLiteral("weight line \"%1\" at 9600 baud on a pseudo-terminal, typed "
-                                    "into Xvfb %2; %3 single lines, %4 bursts of %5")
-                         .arg(QString::fromLatin1(kWeightLine.trimmed()), server.display())
+                                    "into %2; %3 single lines, %4 bursts of %5")
+                         .arg(QString::fromLatin1(kWeightLine.trimmed()), into)
                          .arg(lines)
                          .arg(bursts)
                          .arg(kBurstLines));
@@ -220,8 +266,11 @@ int main(int argc, char *argv[])
             percentile(wholeBurst, 0.99), QStringLiteral("ms"));
     };
 
-    TargetWindow target;
-    target.focus();
+    std::unique_ptr<TargetWindow> target;
+    if (!wayland) {
+        target = std::make_unique<TargetWindow>();
+        target->focus();
+    }
     measure(QStringLiteral("plain typing"));
 
     // The focus guard with the window system's answer, our own window ids listed as the program
@@ -242,5 +291,7 @@ int main(int argc, char *argv[])
     }
     if (!boxes.shown.isEmpty())
         bench::printNote(QStringLiteral("a box was shown: ") + boxes.shown.first().text);
+    if (observer)
+        e2e::endProcess(*observer);
     return 0;
 }

@@ -36,7 +36,7 @@ fi
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "package: Depends: $depends"
-for lib in libqt6core6 libqt6widgets6 libqt6serialport6 libc6; do
+for lib in libqt6core6 libqt6widgets6 libqt6serialport6 libc6 qt6-wayland; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib"
 done
 
@@ -56,6 +56,10 @@ contact='^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[^<>@ ]+>$'
 [[ "$maintainer" =~ $contact ]] || fail "Maintainer is not 'Name <address>': $maintainer"
 version=$(sed -n 's/^project(Rerezer VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
+
+recommends=$(dpkg-deb --field "$deb" Recommends)
+echo "package: Recommends: $recommends"
+grep -q "xdg-desktop-portal" <<<"$recommends" || fail "Recommends lacks xdg-desktop-portal"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

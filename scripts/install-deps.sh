@@ -9,10 +9,15 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   # keystrokes and the print key on X11
   libx11-dev libxtst-dev
+  # keystrokes on Wayland: the client library and wayland-scanner for the protocol code
+  libwayland-dev libwayland-bin
   # tests: a real X server, keystrokes into it, keyboard layouts, fonts
   xvfb xauth xdotool x11-xkb-utils fonts-dejavu-core
   # tests: a window manager, so that windows take the focus as on a desktop
   openbox
+  # tests on Wayland: a headless compositor, Qt's Wayland platform, XWayland beside it, and a
+  # virtual keyboard of the test's own (it holds the seat's keyboard and presses F12 and F10)
+  sway qt6-wayland xwayland wtype
   # the Windows backends: built with mingw-w64, tested under wine
   g++-mingw-w64-x86-64 wine wine64
   # the Debian package and its checks (cpack finds the libraries' packages with dpkg-shlibdeps and

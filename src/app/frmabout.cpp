@@ -18,6 +18,9 @@ constexpr double kClientHeight = 3840;
 constexpr double kFontPoints = 8.25;
 constexpr double kTitlePoints = 13.5;
 constexpr int kIconPixels = 32;
+// The platform note below the OK button: its place and the height the box grows by.
+constexpr double kNoteTop = 3720;
+constexpr double kNoteHeight = 900;
 } // namespace
 
 frmAbout::frmAbout(QWidget *parent)
@@ -67,10 +70,22 @@ frmAbout::frmAbout(QWidget *parent)
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 
+    lblPlatform = centredLabel(QString());
+    twips::place(lblPlatform, 360, kNoteTop, 6375, kNoteHeight);
+    lblPlatform->hide();
+
     if (const QScreen *s = screen()) {
         const QRect area = s->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
+}
+
+void frmAbout::setPlatformNote(const QString &note)
+{
+    lblPlatform->setText(note);
+    lblPlatform->setVisible(!note.isEmpty());
+    const double height = note.isEmpty() ? kClientHeight : kNoteTop + kNoteHeight + 120;
+    setFixedSize(twips::size(*this, kClientWidth, height));
 }
 
 QString frmAbout::versionText(const QString &version)

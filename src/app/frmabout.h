@@ -19,6 +19,10 @@ public:
     // "Version " followed by major.minor.revision of a version text such as "3.4.5".
     static QString versionText(const QString &version);
 
+    // Which backend types the weights and which catches F12 (or why none can), shown below
+    // the OK button; the box grows to hold it.
+    void setPlatformNote(const QString &note);
+
     QGroupBox *Frame1 = nullptr;
     QLabel *Image1 = nullptr;
     QLabel *lblTitle = nullptr;
@@ -26,6 +30,7 @@ public:
     QLabel *lblDescription = nullptr;
     QLabel *lblCopyright = nullptr;
     QPushButton *cmdOK = nullptr;
+    QLabel *lblPlatform = nullptr;
 };
 
 } // namespace rz

@@ -133,6 +133,8 @@ public:
     // The open dialog and About box, if any.
     frmProperties *propertiesDialog() const;
     frmAbout *aboutBox() const;
+    // Which backend types and which catches F12, for the About box.
+    void setPlatformNote(const QString &note) { m_platformNote = note; }
 
     // Program files and the firmware download (frmmain_download.cpp).
     // Sets the current program file: shown, stored, the response pane cleared; empty changes
@@ -186,6 +188,7 @@ private:
     QHash<QAction *, std::function<void()>> m_menuCommands;
     QPointer<frmProperties> m_properties;
     QPointer<frmAbout> m_about;
+    QString m_platformNote;
     bool m_endedBySignal = false;
     bool m_signalWaitsForDownload = false;
     // The exit timer's tick handler, made by start-up; a child of the window.

@@ -160,7 +160,12 @@ void frmMain::buildMenus()
     mnuTestmode =
         toggle(options, "mnuTestmode", QStringLiteral("&Testmode"), o.mnuTestmode, kHidden, {});
     mnuForward = toggle(options, "mnuForward", QStringLiteral("&Forward"), o.mnuForward, kShown,
-                        [this, storeMark] { storeMark(kKeyForward, g.options.mnuForward); });
+                        [this, storeMark] {
+                            // Switched on: a desktop that refused typing earlier is asked again.
+                            if (g.options.mnuForward.isChecked())
+                                g.typingSwitchedOn();
+                            storeMark(kKeyForward, g.options.mnuForward);
+                        });
     // Its mark is never set by a click; nothing reads it.
     mnuSendkeys_tab =
         command(options, "mnuSendkeys_tab", QStringLiteral("Insert &TABs"), kHidden, {});
@@ -223,6 +228,7 @@ void frmMain::mnuAbout_Click()
     if (!m_about) {
         m_about = new frmAbout(this);
         m_about->setAttribute(Qt::WA_DeleteOnClose);
+        m_about->setPlatformNote(m_platformNote);
     }
     m_about->show();
     m_about->raise();

@@ -11,6 +11,7 @@
 #include "platform/backends.h"
 #include "platform/keyhook.h"
 #include "platform/printkey.h"
+#include "platform/printrequests.h"
 #include "platform/stopsignals.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
@@ -37,6 +38,14 @@ constexpr int kExitWriteFailed = 1;
 constexpr int kExitNoDisplay = 1;
 // The platform plugin of runs without a display.
 constexpr char kWindowlessPlatform[] = "offscreen";
+// The platform plugins of a Wayland session: Wayland's own, else XWayland where Qt's Wayland
+// plugin is not installed.
+constexpr char kWaylandPlatform[] = "wayland;xcb";
+// Exit status of "--print" when no print command went out.
+constexpr int kExitNotPrinted = 1;
+// Where the desktop portal's permission to type is kept between runs.
+const QString kWaylandSection = QStringLiteral("Wayland");
+const QString kPortalTokenKey = QStringLiteral("PortalRestoreToken");
 
 // 0 when everything printed reached its destination.
 int printedStatus()
@@ -80,6 +89,13 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     case rz::SwitchRequest::Action::Fail:
         reportUsageError(argv[0], request.error);
         return kExitUsage;
+    case rz::SwitchRequest::Action::Print: {
+        QString message;
+        const bool sent = rz::PrintRequests::request(&message);
+        std::fprintf(sent ? stdout : stderr, "%s: %s\n", qPrintable(programName(argv[0])),
+                     qPrintable(message));
+        return sent ? printedStatus() : kExitNotPrinted;
+    }
     case rz::SwitchRequest::Action::Run:
         break;
     }
@@ -98,6 +114,32 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", kWindowlessPlatform);
     return std::nullopt;
 }
+
+// In a Wayland session the program runs on Wayland itself, unless the user chose a platform:
+// under XWayland its windows would not tell whether they have the keyboard focus.
+void chooseWaylandPlatform()
+{
+    if (rz::waylandSession() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", kWaylandPlatform);
+}
+
+// Which backend types and which catches F12, or why none can: a line each.
+QString backendsSummary(const rz::Backends &backends, const rz::Keyhook &keyhook)
+{
+    const QString typing =
+        backends.keystrokes->available()
+            ? QStringLiteral("Typing: through %1.").arg(backends.typingBy)
+            : QStringLiteral("Typing: not possible: %1").arg(backends.keystrokes->reason());
+    QString f12;
+    if (keyhook.hook_installed && keyhook.lastResult() == rz::PrintKeyGrab::Result::Installed)
+        f12 = QStringLiteral("F12: caught through %1.").arg(backends.printKeyBy);
+    else if (keyhook.hook_installed || keyhook.lastResult() == rz::PrintKeyGrab::Result::Taken)
+        f12 = QStringLiteral("F12: not caught: %1").arg(backends.printKey->reason());
+    else
+        f12 = QStringLiteral("F12: not caught while F12 for Print is off (%1 would catch it).")
+                  .arg(backends.printKeyBy);
+    return typing + QLatin1Char('\n') + f12;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -107,6 +149,7 @@ int main(int argc, char *argv[])
     rz::keepToolkitChatterOffStderr();
     if (const auto status = answerCommandLine(argc, argv))
         return *status;
+    chooseWaylandPlatform();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(rz::kApplication);
     QApplication::setApplicationName(rz::kApplication);
@@ -134,33 +177,47 @@ int main(int argc, char *argv[])
     rz::QtMessageBoxes desktopBoxes;
     rz::WindowlessMessageBoxes windowlessBoxes;
     rz::MessageBoxes &boxes = windowlessBoxes.orDesktop(desktopBoxes);
-    const auto keystrokes = rz::makeKeystrokeOutput();
-    rz::Globals globals(port, clock, boxes, *keystrokes);
     // Our windows as the window system knows them: those the toolkit has made there so far
     // (asking for the id of one not yet made would make it).
-    const auto focusProbe = rz::makeFocusProbe([] {
-        QList<quintptr> ids;
-        for (const QWindow *window : QGuiApplication::allWindows())
-            if (window->handle())
-                ids.append(window->winId());
-        return ids;
+    rz::Backends backends = rz::makeBackends({
+        [] {
+            QList<quintptr> ids;
+            for (const QWindow *window : QGuiApplication::allWindows())
+                if (window->handle())
+                    ids.append(window->winId());
+            return ids;
+        },
+        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+        [&store] { return store.read(kWaylandSection, kPortalTokenKey, QString()); },
+        [&store](const QString &token) { store.write(kWaylandSection, kPortalTokenKey, token); },
     });
-    globals.setFocusProbe(*focusProbe);
+    rz::Globals globals(port, clock, boxes, *backends.keystrokes);
+    globals.setFocusProbe(*backends.focusProbe);
     globals.typing_log_file = request.typingLog;
     rz::Terminal terminal(globals);
     rz::ResponseFiles files(globals, terminal);
     rz::QtFileDialogs dialogs;
-    const auto printKey = rz::makePrintKeyGrab();
-    rz::Keyhook keyhook(*printKey, boxes);
+    rz::Keyhook keyhook(*backends.printKey, boxes);
     rz::frmMain window({globals, terminal, store, files, dialogs, keyhook, request.commandLine});
     desktopBoxes.setParent(&window);
     dialogs.setParent(&window);
 
     stopSignals.watch([&window](int signal) { window.endOnSignal(signal); });
+    // "rerezer --print" does what F12 does, while F12 for Print is on.
+    rz::PrintRequests printRequests([&window, &keyhook] {
+        if (!keyhook.hook_installed)
+            return QStringLiteral("F12 for Print is off in the running Rerezer.");
+        window.HookAction();
+        return QString();
+    });
     window.Form_Load();
     // A signal during start-up: its closing steps have run.
     if (globals.ending)
         return globals.exit_status;
+    const QString summary = backendsSummary(backends, keyhook);
+    for (const QString &line : summary.split(QLatin1Char('\n')))
+        std::fprintf(stderr, "Rerezer: %s\n", qPrintable(line));
+    window.setPlatformNote(summary);
     window.show();
     globals.raiseExitStatus(QApplication::exec());
     return globals.exit_status;

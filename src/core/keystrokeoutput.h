@@ -26,6 +26,10 @@ public:
     // False where no backend can type (no display, no access); reason() says why.
     virtual bool available() const = 0;
     virtual QString reason() const = 0;
+
+    // The user switched typing off and on again: a backend that the user or the desktop refused
+    // earlier may ask once more.
+    virtual void retry() {}
 };
 
 } // namespace rz

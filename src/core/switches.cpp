@@ -137,6 +137,10 @@ SwitchRequest translateArguments(const QStringList &arguments)
             return request;
         }
     }
+    if (arguments.contains(QLatin1String("--print"))) {
+        request.action = SwitchRequest::Action::Print;
+        return request;
+    }
 
     QStringList switches;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -214,6 +218,9 @@ QString switchesHelp(const QString &programName)
                "  --exit-after=MS         E<MS\n"
                "  --typing-log=FILE       record every weight typed in FILE (CSV), this run "
                "only\n"
+               "      --print             make the running Rerezer send the print command,\n"
+               "                          as F12 does (bind it to a key where the desktop\n"
+               "                          lets no program catch F12), and end\n"
                "  -h, --help              show this help and end\n"
                "      --version           show the version and end\n"
                "\n"

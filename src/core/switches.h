@@ -43,7 +43,7 @@ QStringList unusedSwitchValues(const QString &commandLine, bool upper);
 // What the arguments ask for, once the conventional options are turned into switches.
 struct SwitchRequest
 {
-    enum class Action { Run, Help, Version, Fail };
+    enum class Action { Run, Help, Version, Print, Fail };
     Action action = Action::Run;
     // The switches, joined by single blanks, for GetSwitch (Action::Run).
     QString commandLine;
@@ -58,7 +58,8 @@ struct SwitchRequest
 // --command=X, --delay=X, --program=X, --exit-after=X; the value may also follow as the next
 // argument) into the switches they stand for, in place, and joins everything with single blanks.
 // --typing-log=X stands for no switch: its value goes to typingLog, kept as given.
-// --help (-h) and --version win over everything else.
+// --help (-h) and --version win over everything else, then --print (the running program is to
+// send the print command).
 SwitchRequest translateArguments(const QStringList &arguments);
 
 // What --help prints.

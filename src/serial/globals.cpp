@@ -249,21 +249,27 @@ void Globals::TraceWatch(const QByteArray &text)
         watch.append(traceHex(text));
 }
 
+void Globals::typingSwitchedOn()
+{
+    keystrokes.retry();
+    m_typingOffNote.clear();
+}
+
 void Globals::ForwardKeys(const QString &keys, bool wait)
 {
     if (options.mnuWatchkeys.isChecked())
         watch.append(keys.toLatin1());
     if (!keystrokes.available()) {
-        // Say once why nothing is typed; the terminal goes on working.
-        if (!m_typingOffReported) {
-            m_typingOffReported = true;
-            const QString text = QStringLiteral("Weights cannot be typed into other applications: "
-                                                "%1\nRerezer goes on receiving and showing them.")
-                                     .arg(keystrokes.reason());
-            // Without waiting: the receive handler goes on, and so does an unattended run
-            // that nobody watches (which hears of it on the error channel).
-            qWarning().noquote() << QStringLiteral("Rerezer: ") + text;
-            boxes.notify(text, QString(), MessageBoxes::Icon::Warning);
+        // Say once why nothing is typed; the terminal goes on working. Not in a box: it would
+        // take the keyboard focus from the application the user is typing into.
+        if (m_typingOffNote.isEmpty()) {
+            m_typingOffNote = keystrokes.reason();
+            if (m_typingOffNote.isEmpty())
+                m_typingOffNote = QStringLiteral("no way to type here.");
+            qWarning().noquote() << QStringLiteral("Rerezer: weights cannot be typed into other "
+                                                   "applications: %1 Rerezer goes on receiving "
+                                                   "and showing them.")
+                                        .arg(m_typingOffNote);
         }
         return;
     }

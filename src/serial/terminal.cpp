@@ -46,6 +46,10 @@ QString Terminal::longResponseCaption() const
     // Why the last weight was not typed, until one is typed again.
     if (typing.paused())
         caption += QStringLiteral(" (") + WeightTyping::pausedNotice() + QLatin1Char(')');
+    // Why no weight is typed at all.
+    if (!g.typingOffNote().isEmpty())
+        caption +=
+            QStringLiteral(" (weights are not typed: ") + g.typingOffNote() + QLatin1Char(')');
     return caption;
 }
 

@@ -84,10 +84,22 @@ void WeightTyping::finishLine()
         emit lineDone(m_line);
 }
 
+void WeightTyping::noteTypingOff()
+{
+    // Typing stopped during the line (a compositor or desktop that went away): the log says
+    // how far the line got, never "typed" for keys that went nowhere.
+    if (m_line.status != TypedLine::Status::Typed)
+        return;
+    m_line.status = m_sentAny ? TypedLine::Status::PartlyTyped : TypedLine::Status::NotTyped;
+    m_line.note = QStringLiteral("typing is off: ") + g.keystrokes.reason();
+}
+
 void WeightTyping::key(const QString &keys, bool wait)
 {
     if (!m_lineOpen)
         openLine();
+    if (!m_withheld && !g.keystrokes.available())
+        noteTypingOff();
     try {
         if (keys != kEnterKey) {
             m_line.text += keys;

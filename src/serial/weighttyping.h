@@ -39,6 +39,7 @@ private:
     void key(const QString &keys, bool wait);
     void openLine();
     void finishLine();
+    void noteTypingOff();
 
     Globals &g;
     QByteArray m_received; // the present line so far, as received

@@ -300,15 +300,21 @@ void TestX11Keys::noDisplaySaysWhy_data()
 {
     QTest::addColumn<QByteArray>("wayland");
     QTest::addColumn<QString>("reasonHolds");
+    QTest::addColumn<QString>("printKeyReasonHolds");
 
-    QTest::newRow("no display at all") << QByteArray() << "DISPLAY is not set";
-    QTest::newRow("Wayland without X") << QByteArray("wayland-0") << "Wayland";
+    QTest::newRow("no display at all") << QByteArray() << "DISPLAY is not set"
+                                       << "DISPLAY is not set";
+    // A Wayland session takes the Wayland backends, X or not; here its compositor is not there.
+    QTest::newRow("Wayland, compositor gone")
+        << QByteArray("/nonexistent/wayland-0") << "Wayland compositor"
+        << "rerezer --print";
 }
 
 void TestX11Keys::noDisplaySaysWhy()
 {
     QFETCH(QByteArray, wayland);
     QFETCH(QString, reasonHolds);
+    QFETCH(QString, printKeyReasonHolds);
     const QByteArray display = qgetenv("DISPLAY");
     const QByteArray oldWayland = qgetenv("WAYLAND_DISPLAY");
     qunsetenv("DISPLAY");
@@ -322,7 +328,7 @@ void TestX11Keys::noDisplaySaysWhy()
     QVERIFY2(keys->reason().contains(reasonHolds), qPrintable(keys->reason()));
     QVERIFY_THROWS_EXCEPTION(KeystrokeError, keys->sendKeys(QStringLiteral("1"), true));
     QCOMPARE(printKey->install([] {}), PrintKeyGrab::Result::Failed);
-    QVERIFY(printKey->reason().contains(reasonHolds));
+    QVERIFY2(printKey->reason().contains(printKeyReasonHolds), qPrintable(printKey->reason()));
     printKey->remove();
 }
 

@@ -210,6 +210,8 @@ void TestMenus::storedToggles()
             QCOMPARE(rig.printKey.installed, expected);
         }
     }
+    // Forward switched on again lets a desktop that refused typing be asked again.
+    QCOMPARE(rig.keystrokes.retries, member == &frmMain::mnuForward ? 1 : 0);
     QVERIFY(rig.boxes.shown.isEmpty());
 }
 
@@ -377,11 +379,19 @@ void TestMenus::aboutBox()
 {
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
+    // Start-up tells the box which backend types and which catches F12.
+    const QString note = QStringLiteral("Typing: through X.\nF12: caught through Y.");
+    w.setPlatformNote(note);
     w.mnuAbout->trigger();
     QPointer<frmAbout> box = w.aboutBox();
     QVERIFY(box);
     QVERIFY(box->isVisible());
     QVERIFY(!box->isModal());
+    QCOMPARE(box->lblPlatform->text(), note);
+    QVERIFY(box->lblPlatform->isVisible());
+    // Below the OK button, inside the box.
+    QVERIFY(box->lblPlatform->geometry().top() > box->cmdOK->geometry().bottom());
+    QVERIFY(box->rect().contains(box->lblPlatform->geometry()));
     QCOMPARE(box->windowTitle(), QStringLiteral("About Rerezer"));
     QCOMPARE(box->lblTitle->text(), QStringLiteral("Rerezer"));
     QCOMPARE(box->lblVersion->text(), QStringLiteral("Version " REREZER_VERSION));

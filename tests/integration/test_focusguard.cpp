@@ -63,6 +63,7 @@ private slots:
     void logAppendsToAnExistingFile();
     void logOffLooksOnlyAtTheFocus();
     void unwritableLogIsSaidOnceAndTypingGoesOn();
+    void logSaysTypedOnlyForKeysThatWentOut();
 };
 
 void TestFocusGuard::ownWindowFocusedWithholdsTheLine()
@@ -199,6 +200,29 @@ void TestFocusGuard::unwritableLogIsSaidOnceAndTypingGoesOn()
     QVERIFY(line.deliver("3 g\r\n"));
     QCOMPARE(line.keys(), QStringLiteral("1 {ENTER} 2 {ENTER} 3 {ENTER}"));
     QVERIFY(line.rig.boxes.shown.isEmpty());
+}
+
+void TestFocusGuard::logSaysTypedOnlyForKeysThatWentOut()
+{
+    LoggedLine line;
+    // Typing stops in the middle of a line (a compositor or a desktop that went away), and is
+    // off for the next line from its start.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be typed")));
+    QVERIFY(line.deliver("  -12."));
+    line.rig.keystrokes.isAvailable = false;
+    QVERIFY(line.deliver("345 g\r\n"));
+    QVERIFY(line.deliver("0.5 g\r\n"));
+    line.rig.keystrokes.isAvailable = true;
+    QVERIFY(line.deliver("7 g\r\n"));
+    const QList<QStringList> records = line.records();
+    QCOMPARE(records.size(), 4);
+    QCOMPARE(records.at(1).at(Text), QStringLiteral("-12.345"));
+    QCOMPARE(records.at(1).at(Status), QStringLiteral("partly typed"));
+    QVERIFY2(records.at(1).at(Note).contains(QStringLiteral("recording only")),
+             qPrintable(records.at(1).at(Note)));
+    QCOMPARE(records.at(2).at(Status), QStringLiteral("not typed"));
+    QCOMPARE(records.at(3).at(Status), QStringLiteral("typed"));
+    QCOMPARE(line.keys(), QStringLiteral("- 1 2 . 7 {ENTER}"));
 }
 
 QTEST_MAIN(TestFocusGuard)

@@ -3,6 +3,7 @@
 
 #include "support/testsupport.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace rz;
@@ -92,16 +93,40 @@ void TestForwarding::typingOffIsToldOnce()
 {
     Line line;
     line.rig.keystrokes.isAvailable = false;
+    QStringList warnings;
+    static QStringList *seen = nullptr;
+    seen = &warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg && seen)
+                seen->append(text);
+        });
     QVERIFY(line.deliver("1.5 g\r\n"));
     QVERIFY(line.deliver("2.5 g\r\n"));
-    QCOMPARE(line.rig.boxes.shown.size(), 1);
-    QCOMPARE(line.rig.boxes.shown.first().icon, MessageBoxes::Icon::Warning);
-    QVERIFY(line.rig.boxes.shown.first().text.contains(QStringLiteral("recording only")));
-    // The box does not hold the receive handler up.
-    QVERIFY(!line.rig.boxes.shown.first().waited);
+    qInstallMessageHandler(previous);
+    seen = nullptr;
+    // Said once on stderr and in the response caption; no box, which would take the focus
+    // from the application the user types into.
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.first().contains(QStringLiteral("cannot be typed")));
+    QVERIFY(warnings.first().contains(QStringLiteral("recording only")));
+    QVERIFY(line.rig.boxes.shown.isEmpty());
+    QVERIFY2(line.rig.terminal.longResponseCaption().contains(
+                 QStringLiteral("weights are not typed: recording only")),
+             qPrintable(line.rig.terminal.longResponseCaption()));
     QVERIFY(line.rig.keystrokes.keys.isEmpty());
     // The terminal goes on: both lines are in the response pane.
     QCOMPARE(line.rig.g.response.bytes(), QByteArray("1.5 g\r\n2.5 g\r\n"));
+
+    // Typing switched off and on: the backend may ask the desktop again, and a reason that
+    // still holds is told again.
+    line.rig.g.typingSwitchedOn();
+    QCOMPARE(line.rig.keystrokes.retries, 1);
+    QVERIFY(!line.rig.terminal.longResponseCaption().contains(QStringLiteral("not typed")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be typed")));
+    QVERIFY(line.deliver("3.5 g\r\n"));
+    QVERIFY(line.rig.terminal.longResponseCaption().contains(QStringLiteral("not typed")));
+    QVERIFY(line.rig.boxes.shown.isEmpty());
 }
 
 QTEST_MAIN(TestForwarding)

@@ -77,8 +77,10 @@ public:
     void sendKeys(const QString &keys, bool wait) override;
     bool available() const override { return isAvailable; }
     QString reason() const override { return QStringLiteral("recording only"); }
+    void retry() override { ++retries; }
 
     QStringList keys;
+    int retries = 0; // typing switched off and on
     QList<bool> waits;
     bool isAvailable = true;
     // Throws KeystrokeError when this key comes.

@@ -229,13 +229,18 @@ void TestSwitches::helpAndVersionWin()
              SwitchRequest::Action::Help);
     QCOMPARE(translateArguments({"-h"}).action, SwitchRequest::Action::Help);
     QCOMPARE(translateArguments({"C<PRT", "--version"}).action, SwitchRequest::Action::Version);
+    // --print asks the running program and ends; only --help and --version win over it.
+    QCOMPARE(translateArguments({"--print"}).action, SwitchRequest::Action::Print);
+    QCOMPARE(translateArguments({"C<PRT", "--bogus", "--print"}).action,
+             SwitchRequest::Action::Print);
+    QCOMPARE(translateArguments({"--print", "--version"}).action, SwitchRequest::Action::Version);
     // Every long option is in the help, next to the switch it stands for.
     const QString help = switchesHelp(QStringLiteral("rerezer"));
     for (const char *line : {"--response-file=FILE    R<FILE", "--autolog=PREFIX        A<PREFIX",
                              "--forward               F<", "--exit-after-idle=MS    E<RMS",
                              "--command=COMMAND       C<COMMAND", "--delay=MS              D<MS",
                              "--program=FILE          P<FILE", "--exit-after=MS         E<MS",
-                             "--typing-log=FILE       record"})
+                             "--typing-log=FILE       record", "--print             make"})
         QVERIFY2(help.contains(QLatin1String(line)), line);
 }
 

@@ -41,4 +41,9 @@ std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()>)
     return std::make_unique<NoFocusProbe>();
 }
 
+Backends makeBackends(BackendContext)
+{
+    return {makeKeystrokeOutput(), makePrintKeyGrab(), makeFocusProbe({}), QString(), QString()};
+}
+
 } // namespace rz

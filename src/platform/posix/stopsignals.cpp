@@ -1,5 +1,7 @@
 #include "platform/stopsignals.h"
 
+#include "platform/backends.h"
+
 #include <QSocketNotifier>
 #include <QtGlobal>
 #include <csignal>
@@ -57,9 +59,11 @@ void StopSignals::watch(std::function<void(int)> onSignal)
 QString missingDisplayReason()
 {
     // A platform plugin named by the user (offscreen, vnc, ...) needs no display of ours.
-    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY"})
         if (!qEnvironmentVariableIsEmpty(name))
             return QString();
+    if (waylandSession())
+        return QString();
     return QStringLiteral("DISPLAY is not set");
 }
 

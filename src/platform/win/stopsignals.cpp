@@ -1,5 +1,7 @@
 #include "platform/stopsignals.h"
 
+#include "platform/backends.h"
+
 #include <QSocketNotifier>
 
 namespace rz {
@@ -16,6 +18,11 @@ void StopSignals::watch(std::function<void(int)> onSignal)
 QString missingDisplayReason()
 {
     return QString();
+}
+
+bool waylandSession()
+{
+    return false;
 }
 
 } // namespace rz

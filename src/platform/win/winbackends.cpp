@@ -87,4 +87,10 @@ std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()>)
     return std::make_unique<ForegroundFocusProbe>();
 }
 
+Backends makeBackends(BackendContext)
+{
+    return {makeKeystrokeOutput(), makePrintKeyGrab(), makeFocusProbe({}),
+            QStringLiteral("SendInput"), QStringLiteral("a low-level keyboard hook")};
+}
+
 } // namespace rz

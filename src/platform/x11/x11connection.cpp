@@ -48,12 +48,7 @@ std::unique_ptr<Connection> Connection::open(QString *reason)
 {
     const QByteArray name = qgetenv("DISPLAY");
     if (name.isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            *reason = QStringLiteral(
-                "this is a Wayland session without an X display (DISPLAY is not set), and Wayland "
-                "lets no program type into other applications or catch keys meant for them.");
-        else
-            *reason = QStringLiteral("there is no X display (DISPLAY is not set).");
+        *reason = QStringLiteral("there is no X display (DISPLAY is not set).");
         return nullptr;
     }
     Display *display = XOpenDisplay(name.constData());

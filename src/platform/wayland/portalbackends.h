@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace rz {
+class KeystrokeOutput;
+class PrintKeyGrab;
+} // namespace rz
+
+namespace rz::wayland {
+
+// Where the desktop portal's restore token is kept between runs (the per-user settings store);
+// empty functions keep nothing.
+struct PortalTokenStore
+{
+    std::function<QString()> load;
+    std::function<void(const QString &)> save;
+};
+
+// Typing through the desktop portal's RemoteDesktop interface (GNOME, KDE). Never null: where the
+// portal cannot type, available() is false and reason() names the desktop and what to do.
+std::unique_ptr<KeystrokeOutput> makePortalKeystrokeOutput(PortalTokenStore tokens);
+
+// The print key through the desktop portal's GlobalShortcuts interface. Never null: install()
+// gives Failed with a reason where the desktop does not offer it.
+std::unique_ptr<PrintKeyGrab> makePortalPrintKeyGrab();
+
+} // namespace rz::wayland
