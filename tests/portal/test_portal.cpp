@@ -88,7 +88,23 @@ private:
 
     bool waitForState(PortalKeystrokeOutput &output, State state)
     {
-        return test::waitUntil([&] { return output.state() == state; }, test::kDesktopMs);
+        if (test::waitUntil([&] { return output.state() == state; }, test::kDesktopMs))
+            return true;
+        qWarning().noquote() << "state" << int(output.state()) << "reason:" << output.reason()
+                             << "observer:" << m_observer.lines.join(QLatin1Char(' '));
+        return false;
+    }
+
+    // Answers the desktop's dialog as a user would, once it has come up and taken the focus.
+    bool allowWhenAsked(PortalKeystrokeOutput &output)
+    {
+        if (!waitForDialog())
+            return false;
+        // The dialog takes the focus before it takes keys.
+        QTest::qWait(500);
+        m_mutter.acceptDialog();
+        return waitForState(output, State::Open) &&
+               test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs);
     }
 
 private slots:
@@ -125,6 +141,7 @@ private slots:
         QVERIFY2(m_records.at(0).note.contains(QLatin1String("being asked")),
                  qPrintable(m_records.at(0).note));
 
+        QTest::qWait(500);
         m_mutter.acceptDialog();
         QVERIFY(waitForState(*output, State::Open));
         QVERIFY(output->available());
@@ -133,6 +150,7 @@ private slots:
         QVERIFY(line->deliver("0.5 g\r\n"));
         QVERIFY(m_observer.waitForEntered(2));
         QTest::qWait(300);
+        qDebug().noquote() << m_observer.lines.join(QLatin1Char(' '));
         QCOMPARE(m_observer.entered(), (QStringList{m_records.at(1).text, m_records.at(2).text}));
         QCOMPARE(m_records.at(1).status, TypedLine::Status::Typed);
         QCOMPARE(m_records.at(2).status, TypedLine::Status::Typed);
@@ -151,6 +169,7 @@ private slots:
         auto line = makeLine(*output);
         const qsizetype before = m_observer.entered().size();
         QVERIFY(waitForDialog());
+        QTest::qWait(500);
         m_mutter.cancelDialog();
         QVERIFY(waitForState(*output, State::Refused));
         QVERIFY(!output->available());
@@ -166,10 +185,7 @@ private slots:
         QCOMPARE(output->state(), State::Refused);
 
         output->retry();
-        QVERIFY(waitForDialog());
-        m_mutter.acceptDialog();
-        QVERIFY(waitForState(*output, State::Open));
-        QVERIFY(test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs));
+        QVERIFY(allowWhenAsked(*output));
         QVERIFY(line->deliver("7.25 g\r\n"));
         QVERIFY(m_observer.waitForEntered(before + 1));
         QTest::qWait(300);
@@ -185,10 +201,7 @@ private slots:
         auto output = makeOutput();
         QVERIFY(output);
         auto line = makeLine(*output);
-        QVERIFY(waitForDialog());
-        m_mutter.acceptDialog();
-        QVERIFY(waitForState(*output, State::Open));
-        QVERIFY(test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs));
+        QVERIFY(allowWhenAsked(*output));
 
         QDBusInterface bus(QStringLiteral("org.freedesktop.DBus"),
                            QStringLiteral("/org/freedesktop/DBus"),
@@ -205,10 +218,7 @@ private slots:
         const qsizetype before = m_observer.entered().size();
         QVERIFY(line->deliver("  3.5 g\r\n"));
         QCOMPARE(m_records.last().status, TypedLine::Status::NotTyped);
-        QVERIFY(waitForDialog());
-        m_mutter.acceptDialog();
-        QVERIFY(waitForState(*output, State::Open));
-        QVERIFY(test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs));
+        QVERIFY(allowWhenAsked(*output));
         QVERIFY(line->deliver("  4.5 g\r\n"));
         QVERIFY(m_observer.waitForEntered(before + 1));
         QTest::qWait(300);

@@ -30,6 +30,8 @@ constexpr quint32 kUnicodeKeysymBase = 0x01000000;
 constexpr std::chrono::milliseconds kSettleTime{100};
 // How long an Enter that waits waits for the portal to take its keys.
 constexpr std::chrono::milliseconds kKeyWait{2000};
+// How long a key held down when the session ends may take to be released.
+constexpr std::chrono::milliseconds kReleaseWait{250};
 
 const QString kAskingReason =
     QStringLiteral("the desktop is being asked to allow remote interaction; a weight that arrives "
@@ -113,6 +115,8 @@ PortalKeystrokeOutput::~PortalKeystrokeOutput()
 void PortalKeystrokeOutput::setState(SessionState state, const QString &reason)
 {
     m_state = state;
+    if (m_drainLoop && state != SessionState::Open)
+        m_drainLoop->quit();
     if (!reason.isEmpty() || state == SessionState::Open)
         m_reason = reason;
     emit stateChanged(state);
@@ -245,8 +249,8 @@ void PortalKeystrokeOutput::onStarted(const QVariantMap &results)
     if (!token.isEmpty() && m_tokens.save)
         m_tokens.save(token);
     // A harmless key and a pause go first (see kSettleTime); weights wait for the pause's end.
-    watchCall(notifyKeysym(kKeysymShiftL, true));
-    watchCall(notifyKeysym(kKeysymShiftL, false));
+    enqueue(kKeysymShiftL, true);
+    enqueue(kKeysymShiftL, false);
     m_settle.start();
 }
 
@@ -258,6 +262,7 @@ void PortalKeystrokeOutput::onSessionClosed(const QDBusMessage &message)
                      this, SLOT(onSessionClosed(QDBusMessage)));
     m_session.clear();
     m_down.clear();
+    m_queue.clear();
     m_settle.stop();
     dropRequest();
     if (m_state == SessionState::Opening || m_state == SessionState::Open)
@@ -274,6 +279,7 @@ void PortalKeystrokeOutput::onPortalGone()
                          QStringLiteral("Closed"), this, SLOT(onSessionClosed(QDBusMessage)));
     m_session.clear();
     m_down.clear();
+    m_queue.clear();
     m_settle.stop();
     dropRequest();
     setState(SessionState::Closed, kPortalGoneReason);
@@ -304,43 +310,74 @@ void PortalKeystrokeOutput::closeSession()
         return;
     m_bus.disconnect(kPortalService, m_session, kPortalSessionInterface, QStringLiteral("Closed"),
                      this, SLOT(onSessionClosed(QDBusMessage)));
-    // Keys let go of before the session ends, so none stays down in the desktop.
+    // Keys not yet sent are dropped: they were meant for this session's moment, not a later one.
+    m_queue.clear();
+    // Keys let go of before the session ends, so none stays down in the desktop; each waits for
+    // its answer (briefly), since the portal may handle calls out of order.
     const QList<quint32> down = m_down.values();
     for (const quint32 keysym : down)
-        notifyKeysym(keysym, false);
-    // Sent in order after the releases, on the same connection.
+        m_bus.call(notifyMessage(keysym, false), QDBus::Block, int(kReleaseWait.count()));
     m_bus.send(QDBusMessage::createMethodCall(kPortalService, m_session, kPortalSessionInterface,
                                               QStringLiteral("Close")));
     m_session.clear();
     m_down.clear();
 }
 
-QDBusPendingCall PortalKeystrokeOutput::notifyKeysym(quint32 keysym, bool pressed)
+QDBusMessage PortalKeystrokeOutput::notifyMessage(quint32 keysym, bool pressed) const
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kRemoteDesktop,
                                                        QStringLiteral("NotifyKeyboardKeysym"));
     call.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap(),
                        QVariant::fromValue(int(keysym)),
                        QVariant::fromValue(uint(pressed ? 1 : 0))});
-    if (pressed)
-        m_down.insert(keysym);
-    else
-        m_down.remove(keysym);
-    return m_bus.asyncCall(call);
+    return call;
 }
 
-void PortalKeystrokeOutput::watchCall(const QDBusPendingCall &call)
+void PortalKeystrokeOutput::enqueue(quint32 keysym, bool pressed)
 {
-    auto *watcher = new QDBusPendingCallWatcher(call, this);
+    m_queue.push_back({keysym, pressed});
+    sendNext();
+}
+
+void PortalKeystrokeOutput::sendNext()
+{
+    // One key event at a time: the portal handles the calls it has in threads of its own, so
+    // two calls under way may reach the desktop the other way round (seen: "-12.45" then "3").
+    if (m_inFlight || m_session.isEmpty())
+        return;
+    if (m_queue.empty()) {
+        if (m_drainLoop)
+            m_drainLoop->quit();
+        return;
+    }
+    const KeyEvent event = m_queue.front();
+    m_queue.pop_front();
+    if (event.pressed)
+        m_down.insert(event.keysym);
+    else
+        m_down.remove(event.keysym);
+    m_inFlight = true;
+    auto *watcher = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(notifyMessage(event.keysym, event.pressed)), this);
     const QString session = m_session;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, session](QDBusPendingCallWatcher *w) {
                 w->deleteLater();
-                if (!w->isError() || session != m_session)
+                m_inFlight = false;
+                if (session != m_session) {
+                    // An answer from a session that ended: the queue belongs to the next one.
+                    sendNext();
                     return;
-                fail(QStringLiteral("the desktop portal refused a keystroke (%1); turn Forward on "
-                                    "again to try again")
-                         .arg(w->error().message()));
+                }
+                if (w->isError()) {
+                    fail(QStringLiteral("the desktop portal refused a keystroke (%1); turn "
+                                        "Forward on again to try again")
+                             .arg(w->error().message()));
+                    if (m_drainLoop)
+                        m_drainLoop->quit();
+                    return;
+                }
+                sendNext();
             });
 }
 
@@ -348,24 +385,28 @@ bool PortalKeystrokeOutput::pressAndRelease(quint32 keysym, bool wait)
 {
     if (m_state != SessionState::Open)
         return false;
-    watchCall(notifyKeysym(keysym, true));
-    QDBusPendingCall last = notifyKeysym(keysym, false);
-    watchCall(last);
-    if (wait) {
-        auto *watcher = new QDBusPendingCallWatcher(last, this);
+    enqueue(keysym, true);
+    enqueue(keysym, false);
+    return !wait || waitDrained();
+}
+
+bool PortalKeystrokeOutput::waitDrained()
+{
+    const auto drained = [this] { return m_queue.empty() && !m_inFlight; };
+    if (!drained()) {
+        const QPointer<PortalKeystrokeOutput> self(this);
         QEventLoop loop;
         QTimer deadline;
         deadline.setSingleShot(true);
         connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
         deadline.start(kKeyWait);
-        if (!watcher->isFinished())
-            loop.exec();
-        const bool ok = watcher->isFinished() && !watcher->isError();
-        delete watcher;
-        return ok;
+        m_drainLoop = &loop;
+        loop.exec();
+        if (!self)
+            return false;
+        m_drainLoop = nullptr;
     }
-    return true;
+    return drained() && m_state == SessionState::Open;
 }
 
 void PortalKeystrokeOutput::sendKeys(const QString &keys, bool wait)
@@ -379,15 +420,16 @@ void PortalKeystrokeOutput::sendKeys(const QString &keys, bool wait)
         for (const QChar c : keys)
             keysyms.append(keysymFor(c));
     }
-    for (qsizetype i = 0; i < keysyms.size(); ++i) {
-        const bool last = i == keysyms.size() - 1;
-        if (!pressAndRelease(keysyms.at(i), wait && last)) {
-            throw KeystrokeError(
-                (m_state == SessionState::Open
-                     ? QStringLiteral("the desktop portal did not take the keystrokes in time")
-                     : reason())
-                    .toStdString());
-        }
+    for (const quint32 keysym : keysyms) {
+        enqueue(keysym, true);
+        enqueue(keysym, false);
+    }
+    if (wait && !waitDrained()) {
+        throw KeystrokeError(
+            (m_state == SessionState::Open
+                 ? QStringLiteral("the desktop portal did not take the keystrokes in time")
+                 : reason())
+                .toStdString());
     }
 }
 

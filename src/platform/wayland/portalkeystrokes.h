@@ -10,9 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <deque>
 
 class QDBusMessage;
-class QDBusPendingCall;
+class QEventLoop;
 class QDBusServiceWatcher;
 
 namespace rz::wayland {
@@ -73,8 +74,12 @@ private:
     void fail(const QString &reason);
     void dropRequest();
     void onPortalGone();
-    QDBusPendingCall notifyKeysym(quint32 keysym, bool pressed);
-    void watchCall(const QDBusPendingCall &call);
+    QDBusMessage notifyMessage(quint32 keysym, bool pressed) const;
+    void enqueue(quint32 keysym, bool pressed);
+    void sendNext();
+    // Handles events until every queued key event has been taken by the portal (or the time is
+    // up, or the session ended); true when they all were.
+    bool waitDrained();
     // KDE Plasma 5 maps key symbols in its first layout only: reads the layouts to say so.
     void readLayouts();
 
@@ -88,6 +93,14 @@ private:
     QPointer<PortalRequest> m_request;
     QDBusServiceWatcher *m_portalWatcher = nullptr;
     QSet<quint32> m_down; // keys pressed and not yet released
+    struct KeyEvent
+    {
+        quint32 keysym;
+        bool pressed;
+    };
+    std::deque<KeyEvent> m_queue; // not yet sent
+    bool m_inFlight = false;      // one sent, its answer awaited
+    QEventLoop *m_drainLoop = nullptr;
     // available() is asked at each weight: a session the desktop ended is asked for again then.
     mutable QTimer m_reopen;
     QTimer m_settle; // the harmless first key's time to take effect
