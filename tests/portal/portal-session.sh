@@ -65,11 +65,12 @@ base=$RZ_SESSION_BASE
 log=$base/compositor.log
 case $desktop in
 gnome)
-  export XDG_CURRENT_DESKTOP=GNOME
+  export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
   mutter --headless --wayland --no-x11 --virtual-monitor 1024x768 >"$log" 2>&1 &
   ;;
 kde)
-  export XDG_CURRENT_DESKTOP=KDE
+  # XDG_SESSION_TYPE makes the KDE portal (Qt 5) run on Wayland rather than look for X.
+  export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland
   if [ -n "${RZ_KDE_LAYOUTS:-}" ]; then
     printf '[Layout]\nLayoutList=%s\nUse=true\n' "$RZ_KDE_LAYOUTS" >"$XDG_CONFIG_HOME/kxkbrc"
   fi
@@ -99,7 +100,7 @@ if [ ! -S "$XDG_RUNTIME_DIR/wayland-0" ]; then
 fi
 export WAYLAND_DISPLAY=wayland-0
 # Services the bus starts (the portal and its backend) get the session's display and desktop.
-dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR HOME \
+dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR HOME \
   XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 
 RZ_DESKTOP=$desktop "$@"

@@ -88,7 +88,12 @@ private:
 
     bool waitForState(PortalKeystrokeOutput &output, State state)
     {
-        if (test::waitUntil([&] { return output.state() == state; }, test::kDesktopMs))
+        // A session that failed or was declined stays so: no need to wait for the time.
+        const auto settled = [&] {
+            return output.state() == state || output.state() == State::Failed ||
+                   output.state() == State::Refused;
+        };
+        if (test::waitUntil(settled, test::kDesktopMs) && output.state() == state)
             return true;
         qWarning().noquote() << "state" << int(output.state()) << "reason:" << output.reason()
                              << "observer:" << m_observer.lines.join(QLatin1Char(' '));
@@ -150,7 +155,6 @@ private slots:
         QVERIFY(line->deliver("0.5 g\r\n"));
         QVERIFY(m_observer.waitForEntered(2));
         QTest::qWait(300);
-        qDebug().noquote() << m_observer.lines.join(QLatin1Char(' '));
         QCOMPARE(m_observer.entered(), (QStringList{m_records.at(1).text, m_records.at(2).text}));
         QCOMPARE(m_records.at(1).status, TypedLine::Status::Typed);
         QCOMPARE(m_records.at(2).status, TypedLine::Status::Typed);
