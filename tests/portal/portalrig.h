@@ -78,6 +78,7 @@ public:
     }
 
     QStringList lines;
+    QProcess &process() { return m_process; }
 
 private:
     QProcess m_process;
