@@ -100,6 +100,16 @@ private:
         return false;
     }
 
+    // Ends the process that owns a name on the session's bus (one this session's bus started).
+    static bool killService(const QString &name)
+    {
+        QDBusInterface bus(QStringLiteral("org.freedesktop.DBus"),
+                           QStringLiteral("/org/freedesktop/DBus"),
+                           QStringLiteral("org.freedesktop.DBus"));
+        const QDBusReply<uint> pid = bus.call(QStringLiteral("GetConnectionUnixProcessID"), name);
+        return pid.isValid() && ::kill(pid_t(pid.value()), SIGKILL) == 0;
+    }
+
     // Answers the desktop's dialog as a user would, once it has come up and taken the focus.
     bool allowWhenAsked(PortalKeystrokeOutput &output)
     {
@@ -207,14 +217,7 @@ private slots:
         auto line = makeLine(*output);
         QVERIFY(allowWhenAsked(*output));
 
-        QDBusInterface bus(QStringLiteral("org.freedesktop.DBus"),
-                           QStringLiteral("/org/freedesktop/DBus"),
-                           QStringLiteral("org.freedesktop.DBus"));
-        const QDBusReply<uint> pid = bus.call(QStringLiteral("GetConnectionUnixProcessID"),
-                                              QStringLiteral("org.freedesktop.portal.Desktop"));
-        QVERIFY(pid.isValid());
-        // The portal this session's bus started for the test.
-        QCOMPARE(::kill(pid_t(pid.value()), SIGKILL), 0);
+        QVERIFY(killService(QStringLiteral("org.freedesktop.portal.Desktop")));
         QVERIFY(waitForState(*output, State::Closed));
         QVERIFY(output->reason().contains(QLatin1String("portal went away")));
 
@@ -227,6 +230,33 @@ private slots:
         QVERIFY(m_observer.waitForEntered(before + 1));
         QTest::qWait(300);
         QCOMPARE(m_observer.entered().mid(before), QStringList{m_records.last().text});
+    }
+
+    // The desktop's side of the portal goes away (its GNOME backend, and with it the compositor's
+    // remote-desktop session), which the portal does not tell: typing ends with a reason all the
+    // same (the portal would take the keys and drop them). The portal cannot reach a backend
+    // started anew, so asking again fails, with a reason, and nothing is typed.
+    void gnomeBackendGone()
+    {
+        NEED_DESKTOP("gnome");
+        auto output = makeOutput();
+        QVERIFY(output);
+        auto line = makeLine(*output);
+        QVERIFY(allowWhenAsked(*output));
+        const qsizetype before = m_observer.entered().size();
+        QVERIFY(killService(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome")));
+        QVERIFY(waitForState(*output, State::Closed));
+        QVERIFY(output->reason().contains(QLatin1String("portal went away")));
+        // The weight that finds it gone is not typed, and asks again.
+        QVERIFY(line->deliver("  5.5 g\r\n"));
+        QCOMPARE(m_records.last().status, TypedLine::Status::NotTyped);
+        QVERIFY(waitForState(*output, State::Failed));
+        QVERIFY2(output->reason().contains(QLatin1String("CreateSession")),
+                 qPrintable(output->reason()));
+        QVERIFY(line->deliver("  6.5 g\r\n"));
+        QCOMPARE(m_records.last().status, TypedLine::Status::NotTyped);
+        QTest::qWait(300);
+        QCOMPARE(m_observer.entered().size(), before);
     }
 
     // GNOME 43 has no global shortcuts: the print key says so, without a crash.

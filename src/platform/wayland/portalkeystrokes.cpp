@@ -66,6 +66,17 @@ QString sessionPathOf(const QVariant &value)
     return value.toString();
 }
 
+// The bus names of the portal backends of the desktop we run in ("GNOME" has
+// org.freedesktop.impl.portal.desktop.gnome).
+QStringList desktopBackends()
+{
+    QStringList names;
+    const QString desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower();
+    for (const QString &desktop : desktops.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        names.append(QStringLiteral("org.freedesktop.impl.portal.desktop.") + desktop);
+    return names;
+}
+
 // KDE Plasma before 6 maps key symbols through its first layout, whatever layout is active.
 bool onPlasma5()
 {
@@ -97,6 +108,10 @@ PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, QObject *p
     if (m_bus.isConnected()) {
         m_portalWatcher = new QDBusServiceWatcher(
             kPortalService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+        // The desktop's own side of the portal too: without it the portal takes keys and drops
+        // them, and says nothing (seen with GNOME's).
+        for (const QString &backend : desktopBackends())
+            m_portalWatcher->addWatchedService(backend);
         connect(m_portalWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
                 [this] { onPortalGone(); });
         if (onPlasma5())
@@ -177,9 +192,9 @@ void PortalKeystrokeOutput::createSession()
             const QString session = sessionPathOf(results.value(QStringLiteral("session_handle")));
             if (outcome != PortalRequest::Outcome::Granted || session.isEmpty()) {
                 fail(QStringLiteral("the desktop portal could not open a remote-desktop session "
-                                    "(%1)")
-                         .arg(why.isEmpty() ? QStringLiteral("no session in its answer") : why) +
-                     kNoPortalHint);
+                                    "(%1); turn Forward on again to try again, or log in again "
+                                    "if it goes on")
+                         .arg(why.isEmpty() ? QStringLiteral("no session in its answer") : why));
                 return;
             }
             m_session = session;
