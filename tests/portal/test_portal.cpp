@@ -31,6 +31,8 @@ const QString kObservedF10 = QStringLiteral("KEY:1000039:");
 const QString kObservedF12 = QStringLiteral("KEY:100003b:");
 constexpr quint32 kKeysymF10 = 0xffc7;
 constexpr quint32 kKeysymF12 = 0xffc9;
+constexpr quint32 kKeysymShiftL = 0xffe1;
+constexpr quint32 kKeysymControlL = 0xffe3;
 
 const QString kRefused = QStringLiteral(
     "the desktop did not allow remote interaction; turn Forward on again to be asked again");
@@ -318,8 +320,8 @@ private slots:
         QCOMPARE(m_observer.entered().mid(before), QStringList{m_records.last().text});
     }
 
-    // F12 through GlobalShortcuts calls the handler and does not reach the focused window,
-    // while F10 does.
+    // F12 through GlobalShortcuts calls the handler, with Shift or Ctrl too, and does not reach
+    // the focused window, while F10 does.
     void kdePrintKey()
     {
         NEED_DESKTOP("kde");
@@ -335,10 +337,18 @@ private slots:
         QVERIFY(test::waitUntil([this] { return m_observer.sawKey(kObservedF10); }, 10000));
         QVERIFY(!m_observer.sawKey(kObservedF12));
         QCOMPARE(pressed, 1);
+        // Modifiers are not looked at (Alt aside).
+        for (const quint32 modifier : {kKeysymShiftL, kKeysymControlL}) {
+            QVERIFY(output->sendKeyEvent(modifier, true, false));
+            QVERIFY(output->pressAndRelease(kKeysymF12, false));
+            QVERIFY(output->sendKeyEvent(modifier, false, true));
+        }
+        QVERIFY(test::waitUntil([&] { return pressed == 3; }, 10000));
+        QVERIFY(!m_observer.sawKey(kObservedF12));
         grab->remove();
         QVERIFY(output->pressAndRelease(kKeysymF12, true));
         QTest::qWait(500);
-        QCOMPARE(pressed, 1);
+        QCOMPARE(pressed, 3);
     }
 };
 

@@ -396,6 +396,14 @@ void PortalKeystrokeOutput::sendNext()
             });
 }
 
+bool PortalKeystrokeOutput::sendKeyEvent(quint32 keysym, bool pressed, bool wait)
+{
+    if (m_state != SessionState::Open)
+        return false;
+    enqueue(keysym, pressed);
+    return !wait || waitDrained();
+}
+
 bool PortalKeystrokeOutput::pressAndRelease(quint32 keysym, bool wait)
 {
     if (m_state != SessionState::Open)

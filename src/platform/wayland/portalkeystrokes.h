@@ -53,6 +53,8 @@ public:
     // Presses and releases one key symbol in the open session (tests use it for keys that
     // weights never hold, F12 for one); false when no session is open.
     bool pressAndRelease(quint32 keysym, bool wait);
+    // Presses or releases one key symbol (Shift held around a key, for one).
+    bool sendKeyEvent(quint32 keysym, bool pressed, bool wait);
 
 signals:
     void stateChanged(rz::wayland::PortalKeystrokeOutput::SessionState state);
