@@ -321,7 +321,7 @@ private slots:
     }
 
     // F12 through GlobalShortcuts calls the handler, with Shift or Ctrl too, and does not reach
-    // the focused window, while F10 does.
+    // the focused window, while F10 does; once removed, F12 reaches the window again.
     void kdePrintKey()
     {
         NEED_DESKTOP("kde");
@@ -345,9 +345,10 @@ private slots:
         }
         QVERIFY(test::waitUntil([&] { return pressed == 3; }, 10000));
         QVERIFY(!m_observer.sawKey(kObservedF12));
+        // Removed: F12 reaches the window again.
         grab->remove();
         QVERIFY(output->pressAndRelease(kKeysymF12, true));
-        QTest::qWait(500);
+        QVERIFY(test::waitUntil([this] { return m_observer.sawKey(kObservedF12); }, 10000));
         QCOMPARE(pressed, 3);
     }
 };
