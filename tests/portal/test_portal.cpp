@@ -347,6 +347,8 @@ private slots:
         QVERIFY(!m_observer.sawKey(kObservedF12));
         // Removed: F12 reaches the window again.
         grab->remove();
+        // The desktop lets the shortcut go when it has handled the session's Close.
+        QTest::qWait(1000);
         QVERIFY(output->pressAndRelease(kKeysymF12, true));
         QVERIFY(test::waitUntil([this] { return m_observer.sawKey(kObservedF12); }, 10000));
         QCOMPARE(pressed, 3);
