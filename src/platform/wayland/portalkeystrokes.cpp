@@ -224,7 +224,10 @@ void PortalKeystrokeOutput::selectDevices()
                 closeSession();
                 setState(SessionState::Refused, kRefusedReason);
             } else if (outcome != PortalRequest::Outcome::Granted) {
-                fail(QStringLiteral("the desktop portal did not offer a keyboard (%1)").arg(why));
+                fail(
+                    QStringLiteral("the desktop portal did not offer a keyboard (%1); turn Forward "
+                                   "on again to try again")
+                        .arg(why));
             } else {
                 start();
             }
@@ -244,7 +247,9 @@ void PortalKeystrokeOutput::start()
                 closeSession();
                 setState(SessionState::Refused, kRefusedReason);
             } else if (outcome != PortalRequest::Outcome::Granted) {
-                fail(QStringLiteral("the desktop did not start remote interaction (%1)").arg(why));
+                fail(QStringLiteral("the desktop did not start remote interaction (%1); turn "
+                                    "Forward on again to try again")
+                         .arg(why));
             } else {
                 onStarted(results);
             }
