@@ -133,6 +133,9 @@ private slots:
         if (m_desktop.isEmpty())
             QSKIP("missing tool: run by portal-session.sh, inside a desktop session");
         QVERIFY(QDBusConnection::sessionBus().isConnected());
+        // Without a desktop: no window to type into.
+        if (m_desktop == QLatin1String("none"))
+            return;
         if (m_desktop == QLatin1String("gnome")) {
             QString why;
             QVERIFY2(m_mutter.start(&why), qPrintable(why));
@@ -140,6 +143,33 @@ private slots:
         QVERIFY2(m_observer.start(QStringLiteral(WLOBSERVER)),
                  qPrintable(m_observer.lines.join(QLatin1Char('\n'))));
         QCOMPARE(m_observer.lines.first(), QStringLiteral("PLATFORM:wayland"));
+    }
+
+    // A session bus without the portal (a desktop that has none installed): typing and the
+    // print key are off, each with a reason that says what to install or do; weights are not
+    // typed, with that reason.
+    void noPortal()
+    {
+        NEED_DESKTOP("none");
+        auto output = makeOutput();
+        QVERIFY(output);
+        auto line = makeLine(*output);
+        QVERIFY(waitForState(*output, State::Failed));
+        QVERIFY(!output->available());
+        QVERIFY2(output->reason().contains(QLatin1String("install xdg-desktop-portal")),
+                 qPrintable(output->reason()));
+        QVERIFY(line->deliver("  1.5 g\r\n"));
+        QCOMPARE(m_records.size(), 1);
+        QCOMPARE(m_records.at(0).status, TypedLine::Status::NotTyped);
+        QVERIFY(m_records.at(0).note.contains(output->reason()));
+        // Turning Forward on again tries again, and says the same.
+        output->retry();
+        QVERIFY(waitForState(*output, State::Failed));
+
+        const auto grab = wayland::makePortalPrintKeyGrab();
+        QCOMPARE(grab->install([] {}), PrintKeyGrab::Result::Failed);
+        QVERIFY2(grab->reason().contains(QLatin1String("rerezer --print")),
+                 qPrintable(grab->reason()));
     }
 
     // GNOME asks at the start: a weight that comes while its dialog is open is not typed, then
