@@ -30,6 +30,8 @@ namespace {
 const QString kObservedF10 = QStringLiteral("KEY:1000039:");
 const QString kObservedF12 = QStringLiteral("KEY:100003b:");
 constexpr quint32 kKeysymF10 = 0xffc7;
+// How long the desktop's dialog may take from taking the focus to taking keys.
+constexpr int kDialogReadyMs = 1000;
 constexpr quint32 kKeysymF12 = 0xffc9;
 constexpr quint32 kKeysymShiftL = 0xffe1;
 constexpr quint32 kKeysymControlL = 0xffe3;
@@ -118,7 +120,7 @@ private:
         if (!waitForDialog())
             return false;
         // The dialog takes the focus before it takes keys.
-        QTest::qWait(500);
+        QTest::qWait(kDialogReadyMs);
         m_mutter.acceptDialog();
         return waitForState(output, State::Open) &&
                test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs);
@@ -188,7 +190,7 @@ private slots:
         QVERIFY2(m_records.at(0).note.contains(QLatin1String("being asked")),
                  qPrintable(m_records.at(0).note));
 
-        QTest::qWait(500);
+        QTest::qWait(kDialogReadyMs);
         m_mutter.acceptDialog();
         QVERIFY(waitForState(*output, State::Open));
         QVERIFY(output->available());
@@ -215,8 +217,12 @@ private slots:
         auto line = makeLine(*output);
         const qsizetype before = m_observer.entered().size();
         QVERIFY(waitForDialog());
-        QTest::qWait(500);
-        m_mutter.cancelDialog();
+        // Escape again, as a user would, where the dialog was not ready for the first.
+        for (int i = 0; i < 5 && output->state() == State::Opening; ++i) {
+            QTest::qWait(kDialogReadyMs);
+            m_mutter.cancelDialog();
+            test::waitUntil([&] { return output->state() != State::Opening; }, 3000);
+        }
         QVERIFY(waitForState(*output, State::Refused));
         QVERIFY(!output->available());
         QCOMPARE(output->reason(), kRefused);
