@@ -25,6 +25,13 @@ packages=(
   dpkg-dev file desktop-file-utils appstream groff-base lintian
   # fuzzing: clang with libFuzzer and the sanitizers' run-time
   clang libclang-rt-14-dev
+  # tests of the desktop portal's backends (tests/portal): headless GNOME (mutter and its portal)
+  # and KDE (kwin_wayland and its portal, which is Qt 5 and needs Qt 5's Wayland plugin), their
+  # own D-Bus session bus, and a native Wayland target window (Qt 6's Wayland plugin)
+  dbus-daemon dbus-bin xdg-desktop-portal
+  mutter xdg-desktop-portal-gnome
+  kwin-wayland xdg-desktop-portal-kde qtwayland5
+  qt6-wayland
 )
 # scripts/screenshots.sh and scripts/make-icons.sh need more: install-deps.sh screenshots
 if [[ " $* " == *" screenshots "* ]]; then

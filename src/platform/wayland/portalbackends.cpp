@@ -1,0 +1,18 @@
+#include "platform/wayland/portalbackends.h"
+
+#include "platform/wayland/portalkeystrokes.h"
+#include "platform/wayland/portalprintkey.h"
+
+namespace rz::wayland {
+
+std::unique_ptr<KeystrokeOutput> makePortalKeystrokeOutput(PortalTokenStore tokens)
+{
+    return std::make_unique<PortalKeystrokeOutput>(std::move(tokens));
+}
+
+std::unique_ptr<PrintKeyGrab> makePortalPrintKeyGrab()
+{
+    return std::make_unique<PortalPrintKeyGrab>();
+}
+
+} // namespace rz::wayland

@@ -1,0 +1,553 @@
+#include "platform/wayland/portalkeystrokes.h"
+
+#include "platform/wayland/portalrequest.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QEventLoop>
+
+namespace rz::wayland {
+
+namespace {
+const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+// SelectDevices' device types: 1 is the keyboard.
+constexpr uint kDeviceKeyboard = 1;
+// persist_mode 2: the session may be restored until the user revokes it (interface version 2).
+constexpr uint kPersistUntilRevoked = 2;
+constexpr uint kFirstPersistingVersion = 2;
+constexpr quint32 kKeysymReturn = 0xff0d;
+constexpr quint32 kKeysymShiftL = 0xffe1;
+// Key symbols of characters outside Latin-1 lie at this offset.
+constexpr quint32 kUnicodeKeysymBase = 0x01000000;
+// After Start, a harmless key and this pause go first: KDE Plasma 5's portal maps its first key
+// in a default layout, before it has read the compositor's keymap.
+constexpr std::chrono::milliseconds kSettleTime{100};
+// How long an Enter that waits waits for the portal to take its keys.
+constexpr std::chrono::milliseconds kKeyWait{2000};
+// How long a key held down when the session ends may take to be released.
+constexpr std::chrono::milliseconds kReleaseWait{250};
+
+const QString kAskingReason =
+    QStringLiteral("the desktop is being asked to allow remote interaction; a weight that arrives "
+                   "before it answers is not typed");
+const QString kRefusedReason = QStringLiteral(
+    "the desktop did not allow remote interaction; turn Forward on again to be asked again");
+const QString kClosedReason =
+    QStringLiteral("the desktop ended the remote-interaction session; it is asked for again at "
+                   "the next weight");
+const QString kPortalGoneReason =
+    QStringLiteral("the desktop portal went away; it is asked for again at the next weight");
+const QString kNoPortalHint = QStringLiteral(
+    " (install xdg-desktop-portal and the desktop's portal backend, xdg-desktop-portal-gnome or "
+    "xdg-desktop-portal-kde; turn Forward on again to try again)");
+
+quint32 keysymFor(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == '\r' || u == '\n')
+        return kKeysymReturn;
+    // Latin-1 key symbols are the characters' codes.
+    if ((u >= 0x20 && u <= 0x7e) || (u >= 0xa0 && u <= 0xff))
+        return u;
+    return kUnicodeKeysymBase | u;
+}
+
+QString sessionPathOf(const QVariant &value)
+{
+    // A string in the portal's documentation, an object path in some versions.
+    if (value.canConvert<QDBusObjectPath>() && value.userType() == qMetaTypeId<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString();
+}
+
+// The bus names of the portal backends of the desktop we run in ("GNOME" has
+// org.freedesktop.impl.portal.desktop.gnome).
+QStringList desktopBackends()
+{
+    QStringList names;
+    const QString desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower();
+    for (const QString &desktop : desktops.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        names.append(QStringLiteral("org.freedesktop.impl.portal.desktop.") + desktop);
+    return names;
+}
+
+// KDE Plasma before 6 maps key symbols through its first layout, whatever layout is active.
+bool onPlasma5()
+{
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toUpper();
+    if (!desktop.split(':').contains("KDE"))
+        return false;
+    bool ok = false;
+    const int version = qEnvironmentVariableIntValue("KDE_SESSION_VERSION", &ok);
+    return !ok || version < 6;
+}
+} // namespace
+
+PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, QObject *parent)
+    : QObject(parent), m_tokens(std::move(tokens)), m_bus(QDBusConnection::sessionBus())
+{
+    m_reason = kAskingReason;
+    m_reopen.setSingleShot(true);
+    m_reopen.setInterval(0);
+    connect(&m_reopen, &QTimer::timeout, this, [this] {
+        if (m_state == SessionState::Closed)
+            open();
+    });
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleTime);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        if (m_state == SessionState::Opening && !m_session.isEmpty())
+            setState(SessionState::Open);
+    });
+    if (m_bus.isConnected()) {
+        m_portalWatcher = new QDBusServiceWatcher(
+            kPortalService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+        // The desktop's own side of the portal too: without it the portal takes keys and drops
+        // them, and says nothing (seen with GNOME's).
+        for (const QString &backend : desktopBackends())
+            m_portalWatcher->addWatchedService(backend);
+        connect(m_portalWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                [this] { onPortalGone(); });
+        if (onPlasma5())
+            readLayouts();
+    }
+    // Asked for when the event loop runs: the desktop's dialog comes while the user is at
+    // Rerezer, not at the first weight.
+    m_reopen.start();
+}
+
+PortalKeystrokeOutput::~PortalKeystrokeOutput()
+{
+    closeSession();
+}
+
+void PortalKeystrokeOutput::setState(SessionState state, const QString &reason)
+{
+    m_state = state;
+    if (m_drainLoop && state != SessionState::Open)
+        m_drainLoop->quit();
+    if (!reason.isEmpty() || state == SessionState::Open)
+        m_reason = reason;
+    emit stateChanged(state);
+}
+
+void PortalKeystrokeOutput::open()
+{
+    if (m_state == SessionState::Opening || m_state == SessionState::Open)
+        return;
+    if (!m_bus.isConnected()) {
+        setState(SessionState::Failed,
+                 QStringLiteral("there is no D-Bus session bus to reach the desktop portal on") +
+                     kNoPortalHint);
+        return;
+    }
+    setState(SessionState::Opening, kAskingReason);
+    const quint64 attempt = ++m_attempt;
+    // The interface's version first: it says whether a session may persist. An error here
+    // means no portal, or one without remote desktop.
+    QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kProperties,
+                                                      QStringLiteral("Get"));
+    get.setArguments({kRemoteDesktop, QStringLiteral("version")});
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, attempt](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                // An answer to an earlier attempt is dropped.
+                if (attempt != m_attempt || m_state != SessionState::Opening)
+                    return;
+                const QDBusPendingReply<QDBusVariant> reply = *w;
+                if (reply.isError()) {
+                    fail(QStringLiteral("the desktop portal offers no remote desktop (%1)")
+                             .arg(reply.error().message()) +
+                         kNoPortalHint);
+                    return;
+                }
+                onVersion(reply.value().variant().toUInt());
+            });
+}
+
+void PortalKeystrokeOutput::onVersion(uint version)
+{
+    m_version = version;
+    createSession();
+}
+
+void PortalKeystrokeOutput::createSession()
+{
+    QVariantMap options{{QStringLiteral("session_handle_token"), newHandleToken()}};
+    m_request = new PortalRequest(
+        m_bus, kRemoteDesktop, QStringLiteral("CreateSession"), {}, options,
+        [this](PortalRequest::Outcome outcome, const QVariantMap &results, const QString &why) {
+            m_request->deleteLater();
+            if (outcome == PortalRequest::Outcome::Cancelled) {
+                setState(SessionState::Refused, kRefusedReason);
+                return;
+            }
+            const QString session = sessionPathOf(results.value(QStringLiteral("session_handle")));
+            if (outcome != PortalRequest::Outcome::Granted || session.isEmpty()) {
+                fail(QStringLiteral("the desktop portal could not open a remote-desktop session "
+                                    "(%1); turn Forward on again to try again, or log in again "
+                                    "if it goes on")
+                         .arg(why.isEmpty() ? QStringLiteral("no session in its answer") : why));
+                return;
+            }
+            m_session = session;
+            m_bus.connect(kPortalService, m_session, kPortalSessionInterface,
+                          QStringLiteral("Closed"), this, SLOT(onSessionClosed(QDBusMessage)));
+            selectDevices();
+        },
+        this);
+}
+
+void PortalKeystrokeOutput::selectDevices()
+{
+    QVariantMap options{{QStringLiteral("types"), QVariant::fromValue(kDeviceKeyboard)}};
+    if (m_version >= kFirstPersistingVersion) {
+        // Asked once, not at every session: the desktop gives a token that restores it.
+        options.insert(QStringLiteral("persist_mode"), QVariant::fromValue(kPersistUntilRevoked));
+        const QString token = m_tokens.load ? m_tokens.load() : QString();
+        if (!token.isEmpty())
+            options.insert(QStringLiteral("restore_token"), token);
+    }
+    m_request = new PortalRequest(
+        m_bus, kRemoteDesktop, QStringLiteral("SelectDevices"),
+        {QVariant::fromValue(QDBusObjectPath(m_session))}, options,
+        [this](PortalRequest::Outcome outcome, const QVariantMap &, const QString &why) {
+            m_request->deleteLater();
+            if (outcome == PortalRequest::Outcome::Cancelled) {
+                closeSession();
+                setState(SessionState::Refused, kRefusedReason);
+            } else if (outcome != PortalRequest::Outcome::Granted) {
+                fail(
+                    QStringLiteral("the desktop portal did not offer a keyboard (%1); turn Forward "
+                                   "on again to try again")
+                        .arg(why));
+            } else {
+                start();
+            }
+        },
+        this);
+}
+
+void PortalKeystrokeOutput::start()
+{
+    // No parent window: Rerezer's window is not the one the keys are for.
+    m_request = new PortalRequest(
+        m_bus, kRemoteDesktop, QStringLiteral("Start"),
+        {QVariant::fromValue(QDBusObjectPath(m_session)), QString()}, {},
+        [this](PortalRequest::Outcome outcome, const QVariantMap &results, const QString &why) {
+            m_request->deleteLater();
+            if (outcome == PortalRequest::Outcome::Cancelled) {
+                closeSession();
+                setState(SessionState::Refused, kRefusedReason);
+            } else if (outcome != PortalRequest::Outcome::Granted) {
+                fail(QStringLiteral("the desktop did not start remote interaction (%1); turn "
+                                    "Forward on again to try again")
+                         .arg(why));
+            } else {
+                onStarted(results);
+            }
+        },
+        this);
+}
+
+void PortalKeystrokeOutput::onStarted(const QVariantMap &results)
+{
+    const uint devices = results.value(QStringLiteral("devices")).toUInt();
+    if (!(devices & kDeviceKeyboard)) {
+        fail(QStringLiteral("the desktop allowed remote interaction without a keyboard; turn "
+                            "Forward on again to be asked again"));
+        return;
+    }
+    const QString token = results.value(QStringLiteral("restore_token")).toString();
+    if (!token.isEmpty() && m_tokens.save)
+        m_tokens.save(token);
+    // A harmless key and a pause go first (see kSettleTime); weights wait for the pause's end.
+    enqueue(kKeysymShiftL, true);
+    enqueue(kKeysymShiftL, false);
+    m_settle.start();
+}
+
+void PortalKeystrokeOutput::onSessionClosed(const QDBusMessage &message)
+{
+    if (message.path() != m_session || m_session.isEmpty())
+        return;
+    m_bus.disconnect(kPortalService, m_session, kPortalSessionInterface, QStringLiteral("Closed"),
+                     this, SLOT(onSessionClosed(QDBusMessage)));
+    m_session.clear();
+    m_down.clear();
+    m_queue.clear();
+    m_settle.stop();
+    dropRequest();
+    if (m_state == SessionState::Opening || m_state == SessionState::Open)
+        setState(SessionState::Closed, kClosedReason);
+}
+
+void PortalKeystrokeOutput::onPortalGone()
+{
+    if (m_state != SessionState::Opening && m_state != SessionState::Open)
+        return;
+    // Its sessions and requests went with it.
+    if (!m_session.isEmpty())
+        m_bus.disconnect(kPortalService, m_session, kPortalSessionInterface,
+                         QStringLiteral("Closed"), this, SLOT(onSessionClosed(QDBusMessage)));
+    m_session.clear();
+    m_down.clear();
+    m_queue.clear();
+    m_settle.stop();
+    dropRequest();
+    setState(SessionState::Closed, kPortalGoneReason);
+}
+
+void PortalKeystrokeOutput::dropRequest()
+{
+    if (!m_request)
+        return;
+    // Later, not now: this may run inside the request's own answer.
+    m_request->cancel();
+    m_request->deleteLater();
+    m_request = nullptr;
+}
+
+void PortalKeystrokeOutput::fail(const QString &reason)
+{
+    closeSession();
+    setState(SessionState::Failed, reason);
+}
+
+void PortalKeystrokeOutput::closeSession()
+{
+    m_settle.stop();
+    // A request still waiting is closed with it (its dialog goes away).
+    dropRequest();
+    if (m_session.isEmpty())
+        return;
+    m_bus.disconnect(kPortalService, m_session, kPortalSessionInterface, QStringLiteral("Closed"),
+                     this, SLOT(onSessionClosed(QDBusMessage)));
+    // Keys not yet sent are dropped: they were meant for this session's moment, not a later one.
+    m_queue.clear();
+    // Keys let go of before the session ends, so none stays down in the desktop; each waits for
+    // its answer (briefly), since the portal may handle calls out of order.
+    const QList<quint32> down = m_down.values();
+    for (const quint32 keysym : down)
+        m_bus.call(notifyMessage(keysym, false), QDBus::Block, int(kReleaseWait.count()));
+    m_bus.send(QDBusMessage::createMethodCall(kPortalService, m_session, kPortalSessionInterface,
+                                              QStringLiteral("Close")));
+    m_session.clear();
+    m_down.clear();
+}
+
+QDBusMessage PortalKeystrokeOutput::notifyMessage(quint32 keysym, bool pressed) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kRemoteDesktop,
+                                                       QStringLiteral("NotifyKeyboardKeysym"));
+    call.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap(),
+                       QVariant::fromValue(int(keysym)),
+                       QVariant::fromValue(uint(pressed ? 1 : 0))});
+    return call;
+}
+
+void PortalKeystrokeOutput::enqueue(quint32 keysym, bool pressed)
+{
+    m_queue.push_back({keysym, pressed});
+    sendNext();
+}
+
+void PortalKeystrokeOutput::sendNext()
+{
+    // One key event at a time: the portal handles the calls it has in threads of its own, so
+    // two calls under way may reach the desktop the other way round (seen: "-12.45" then "3").
+    if (m_inFlight || m_session.isEmpty())
+        return;
+    if (m_queue.empty()) {
+        if (m_drainLoop)
+            m_drainLoop->quit();
+        return;
+    }
+    const KeyEvent event = m_queue.front();
+    m_queue.pop_front();
+    if (event.pressed)
+        m_down.insert(event.keysym);
+    else
+        m_down.remove(event.keysym);
+    m_inFlight = true;
+    auto *watcher = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(notifyMessage(event.keysym, event.pressed)), this);
+    const QString session = m_session;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, session](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                m_inFlight = false;
+                if (session != m_session) {
+                    // An answer from a session that ended: the queue belongs to the next one.
+                    sendNext();
+                    return;
+                }
+                if (w->isError()) {
+                    fail(QStringLiteral("the desktop portal refused a keystroke (%1); turn "
+                                        "Forward on again to try again")
+                             .arg(w->error().message()));
+                    if (m_drainLoop)
+                        m_drainLoop->quit();
+                    return;
+                }
+                sendNext();
+            });
+}
+
+bool PortalKeystrokeOutput::sendKeyEvent(quint32 keysym, bool pressed, bool wait)
+{
+    if (m_state != SessionState::Open)
+        return false;
+    enqueue(keysym, pressed);
+    return !wait || waitDrained();
+}
+
+bool PortalKeystrokeOutput::pressAndRelease(quint32 keysym, bool wait)
+{
+    if (m_state != SessionState::Open)
+        return false;
+    enqueue(keysym, true);
+    enqueue(keysym, false);
+    return !wait || waitDrained();
+}
+
+bool PortalKeystrokeOutput::waitDrained()
+{
+    const auto drained = [this] { return m_queue.empty() && !m_inFlight; };
+    if (!drained()) {
+        const QPointer<PortalKeystrokeOutput> self(this);
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(kKeyWait);
+        m_drainLoop = &loop;
+        loop.exec();
+        if (!self)
+            return false;
+        m_drainLoop = nullptr;
+    }
+    return drained() && m_state == SessionState::Open;
+}
+
+void PortalKeystrokeOutput::sendKeys(const QString &keys, bool wait)
+{
+    if (!available())
+        throw KeystrokeError(reason().toStdString());
+    QList<quint32> keysyms;
+    if (keys == QLatin1String("{ENTER}")) {
+        keysyms.append(kKeysymReturn);
+    } else {
+        for (const QChar c : keys)
+            keysyms.append(keysymFor(c));
+    }
+    for (const quint32 keysym : keysyms) {
+        enqueue(keysym, true);
+        enqueue(keysym, false);
+    }
+    if (wait && !waitDrained()) {
+        throw KeystrokeError(
+            (m_state == SessionState::Open
+                 ? QStringLiteral("the desktop portal did not take the keystrokes in time")
+                 : reason())
+                .toStdString());
+    }
+}
+
+bool PortalKeystrokeOutput::available() const
+{
+    if (m_state == SessionState::Closed)
+        m_reopen.start();
+    if (m_state != SessionState::Open)
+        return false;
+    return !(m_kdeLayoutsMatter && m_activeLayout != 0);
+}
+
+QString PortalKeystrokeOutput::reason() const
+{
+    if (m_state == SessionState::Open && m_kdeLayoutsMatter && m_activeLayout != 0) {
+        return QStringLiteral("KDE Plasma 5 types through its remote-desktop portal correctly "
+                              "only in the first of its keyboard layouts (%1), and %2 is active: "
+                              "switch to %1 while weights are typed, or make %2 the first layout")
+            .arg(m_layouts.value(0), m_layouts.value(int(m_activeLayout)));
+    }
+    return m_reason;
+}
+
+void PortalKeystrokeOutput::retry()
+{
+    if (m_state == SessionState::Opening || m_state == SessionState::Open)
+        return;
+    m_state = SessionState::Closed;
+    open();
+}
+
+void PortalKeystrokeOutput::readLayouts()
+{
+    const QString service = QStringLiteral("org.kde.keyboard");
+    const QString path = QStringLiteral("/Layouts");
+    const QString interface = QStringLiteral("org.kde.KeyboardLayouts");
+    m_bus.connect(service, path, interface, QStringLiteral("layoutChanged"), this,
+                  SLOT(onLayoutChanged(QDBusMessage)));
+    m_bus.connect(service, path, interface, QStringLiteral("layoutListChanged"), this,
+                  SLOT(onLayoutChanged(QDBusMessage)));
+    auto *list = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(QDBusMessage::createMethodCall(service, path, interface,
+                                                       QStringLiteral("getLayoutsList"))),
+        this);
+    connect(list, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return;
+        // a(sss): short name, variant, long name of each layout.
+        QStringList layouts;
+        const auto arg = reply.arguments().at(0).value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            QString shortName, variant, longName;
+            arg.beginStructure();
+            arg >> shortName >> variant >> longName;
+            arg.endStructure();
+            layouts.append(longName.isEmpty() ? shortName : longName);
+        }
+        arg.endArray();
+        m_layouts = layouts;
+        m_kdeLayoutsMatter = m_layouts.size() > 1;
+    });
+    auto *active =
+        new QDBusPendingCallWatcher(m_bus.asyncCall(QDBusMessage::createMethodCall(
+                                        service, path, interface, QStringLiteral("getLayout"))),
+                                    this);
+    connect(active, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<uint> reply = *w;
+        if (!reply.isError())
+            m_activeLayout = reply.value();
+    });
+}
+
+void PortalKeystrokeOutput::onLayoutChanged(const QDBusMessage &message)
+{
+    if (message.member() == QLatin1String("layoutChanged") && !message.arguments().isEmpty()) {
+        m_activeLayout = message.arguments().at(0).toUInt();
+        return;
+    }
+    // The list changed: read it and the active one again.
+    m_bus.disconnect(QStringLiteral("org.kde.keyboard"), QStringLiteral("/Layouts"),
+                     QStringLiteral("org.kde.KeyboardLayouts"), QStringLiteral("layoutChanged"),
+                     this, SLOT(onLayoutChanged(QDBusMessage)));
+    m_bus.disconnect(QStringLiteral("org.kde.keyboard"), QStringLiteral("/Layouts"),
+                     QStringLiteral("org.kde.KeyboardLayouts"), QStringLiteral("layoutListChanged"),
+                     this, SLOT(onLayoutChanged(QDBusMessage)));
+    readLayouts();
+}
+
+} // namespace rz::wayland

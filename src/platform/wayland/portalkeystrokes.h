@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/keystrokeoutput.h"
+#include "platform/wayland/portalbackends.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
+
+class QDBusMessage;
+class QEventLoop;
+class QDBusServiceWatcher;
+
+namespace rz::wayland {
+
+class PortalRequest;
+
+// Types through the desktop portal's RemoteDesktop interface (GNOME, KDE): a session with a
+// keyboard, and each character sent as a key symbol, which the desktop maps through the user's
+// own layout.
+//
+// The session is asked for when the output is made (on the event loop: the desktop may show a
+// dialog then), kept open, and asked for again at the next weight after the desktop ended it.
+// Weights that arrive while it is not open are not typed, and never later: available() is false
+// meanwhile, with the reason. A user who declines the desktop's dialog is not asked again until
+// retry(). No call blocks; the wait of an Enter that waits pumps events.
+class PortalKeystrokeOutput : public QObject, public KeystrokeOutput
+{
+    Q_OBJECT
+public:
+    enum class SessionState {
+        Closed,  // none yet, or the desktop ended it: asked for at the next weight
+        Opening, // CreateSession, SelectDevices, Start (a dialog may be open), the first key
+        Open,    // typing
+        Refused, // the user declined: off until retry()
+        Failed,  // the portal cannot type here: off until retry()
+    };
+
+    explicit PortalKeystrokeOutput(PortalTokenStore tokens, QObject *parent = nullptr);
+    ~PortalKeystrokeOutput() override;
+
+    void sendKeys(const QString &keys, bool wait) override;
+    bool available() const override;
+    QString reason() const override;
+    void retry() override;
+
+    SessionState state() const { return m_state; }
+    // Presses and releases one key symbol in the open session (tests use it for keys that
+    // weights never hold, F12 for one); false when no session is open.
+    bool pressAndRelease(quint32 keysym, bool wait);
+    // Presses or releases one key symbol (Shift held around a key, for one).
+    bool sendKeyEvent(quint32 keysym, bool pressed, bool wait);
+
+signals:
+    void stateChanged(rz::wayland::PortalKeystrokeOutput::SessionState state);
+
+private slots:
+    void onSessionClosed(const QDBusMessage &message);
+    void onLayoutChanged(const QDBusMessage &message);
+
+private:
+    void open();
+    void onVersion(uint version);
+    void createSession();
+    void selectDevices();
+    void start();
+    void onStarted(const QVariantMap &results);
+    void setState(SessionState state, const QString &reason = QString());
+    // Ends the session at the portal: keys still down are released first.
+    void closeSession();
+    void fail(const QString &reason);
+    void dropRequest();
+    void onPortalGone();
+    QDBusMessage notifyMessage(quint32 keysym, bool pressed) const;
+    void enqueue(quint32 keysym, bool pressed);
+    void sendNext();
+    // Handles events until every queued key event has been taken by the portal (or the time is
+    // up, or the session ended); true when they all were.
+    bool waitDrained();
+    // KDE Plasma 5 maps key symbols in its first layout only: reads the layouts to say so.
+    void readLayouts();
+
+    PortalTokenStore m_tokens;
+    QDBusConnection m_bus;
+    SessionState m_state = SessionState::Closed;
+    QString m_reason;
+    QString m_session;     // the session's object path while one exists
+    uint m_version = 0;    // of the RemoteDesktop interface
+    quint64 m_attempt = 0; // each open() is one
+    QPointer<PortalRequest> m_request;
+    QDBusServiceWatcher *m_portalWatcher = nullptr;
+    QSet<quint32> m_down; // keys pressed and not yet released
+    struct KeyEvent
+    {
+        quint32 keysym;
+        bool pressed;
+    };
+    std::deque<KeyEvent> m_queue; // not yet sent
+    bool m_inFlight = false;      // one sent, its answer awaited
+    QEventLoop *m_drainLoop = nullptr;
+    // available() is asked at each weight: a session the desktop ended is asked for again then.
+    mutable QTimer m_reopen;
+    QTimer m_settle; // the harmless first key's time to take effect
+    // KDE Plasma 5 with several layouts: empty while the first is active.
+    bool m_kdeLayoutsMatter = false;
+    QStringList m_layouts;
+    uint m_activeLayout = 0;
+};
+
+} // namespace rz::wayland

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Runs a command inside a headless Wayland desktop of its own, as a desktop would start a program:
+#   portal-session.sh gnome|kde COMMAND [ARGS...]
+# gnome: mutter (headless, one virtual monitor) with xdg-desktop-portal and its GNOME backend;
+# kde: kwin_wayland --virtual with the KDE backend. Each run has its own D-Bus session bus, its
+# own runtime, home and configuration folders, and ends its compositor when the command ends.
+# Compositors refuse to run as root: run as root, it runs the session as the unprivileged user
+# rztest (made here when missing). When the session cannot start, the command still runs, with
+# RZ_SESSION_ERROR saying why (the tests skip with that), so that a missing tool is reported, not
+# hidden. RZ_KDE_LAYOUTS (e.g. "de,us") sets KDE's keyboard layouts. The command's exit status is
+# the script's.
+set -uo pipefail
+
+desktop=${1:?gnome or kde}
+shift
+test_user=rztest
+
+skip() {
+  RZ_SESSION_ERROR="$1" exec "$@"
+}
+
+if [ "${1:-}" = --inside ]; then
+  shift
+else
+  if [ "$(id -u)" -eq 0 ]; then
+    # Another test may be making the same user at the same moment: it existing is fine.
+    if ! id -u "$test_user" >/dev/null 2>&1; then
+      useradd --create-home --shell /bin/sh "$test_user" 2>/dev/null || true
+    fi
+    if ! id -u "$test_user" >/dev/null 2>&1; then
+      RZ_SESSION_ERROR="[missing tool] could not make the test user $test_user" exec "$@"
+    fi
+    exec runuser -u "$test_user" -- env -i PATH="/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin" \
+      LANG=C.UTF-8 RZ_KDE_LAYOUTS="${RZ_KDE_LAYOUTS:-}" "$0" "$desktop" "$@"
+  fi
+  missing=""
+  for tool in dbus-run-session dbus-update-activation-environment /usr/libexec/xdg-desktop-portal; do
+    [ -x "$(command -v "$tool")" ] || missing="$missing $tool"
+  done
+  case $desktop in
+  gnome) for tool in mutter /usr/libexec/xdg-desktop-portal-gnome; do
+      [ -x "$(command -v "$tool")" ] || missing="$missing $tool"
+    done ;;
+  kde) for tool in kwin_wayland /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde; do
+      [ -x "$(command -v "$tool")" ] || missing="$missing $tool"
+    done ;;
+  *) echo "unknown desktop: $desktop" >&2; exit 2 ;;
+  esac
+  if [ -n "$missing" ]; then
+    RZ_SESSION_ERROR="[missing tool]$missing" exec "$@"
+  fi
+  # Fresh folders for this run, removed at its end.
+  base=$(mktemp -d /tmp/rz-portal-XXXXXX)
+  trap 'rm -rf "$base"' EXIT
+  mkdir -p "$base/run" "$base/home/.config" "$base/home/.local/share" "$base/home/.cache"
+  chmod 700 "$base/run"
+  export XDG_RUNTIME_DIR=$base/run HOME=$base/home XDG_CONFIG_HOME=$base/home/.config \
+    XDG_DATA_HOME=$base/home/.local/share XDG_CACHE_HOME=$base/home/.cache RZ_SESSION_BASE=$base
+  dbus-run-session -- "$0" "$desktop" --inside "$@"
+  exit $?
+fi
+
+# Inside the session's own bus.
+base=$RZ_SESSION_BASE
+log=$base/compositor.log
+case $desktop in
+gnome)
+  export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
+  mutter --headless --wayland --no-x11 --virtual-monitor 1024x768 >"$log" 2>&1 &
+  ;;
+kde)
+  # XDG_SESSION_TYPE makes the KDE portal (Qt 5) run on Wayland rather than look for X.
+  export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland
+  if [ -n "${RZ_KDE_LAYOUTS:-}" ]; then
+    printf '[Layout]\nLayoutList=%s\nUse=true\n' "$RZ_KDE_LAYOUTS" >"$XDG_CONFIG_HOME/kxkbrc"
+  fi
+  # kwin_wayland carries a file capability (cap_sys_resource) that a container's bounding set
+  # may lack, and then it does not start at all. A copy has none; its name must still end in
+  # kwin_wayland, or KWin's own platform plugin refuses to load.
+  mkdir -p "$base/bin"
+  cp /usr/bin/kwin_wayland "$base/bin/kwin_wayland"
+  "$base/bin/kwin_wayland" --virtual --no-lockscreen >"$log" 2>&1 &
+  ;;
+esac
+compositor=$!
+
+# The compositor is up when its socket is there.
+for _ in $(seq 1 300); do
+  [ -S "$XDG_RUNTIME_DIR/wayland-0" ] && break
+  kill -0 "$compositor" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -S "$XDG_RUNTIME_DIR/wayland-0" ]; then
+  kill "$compositor" 2>/dev/null
+  wait "$compositor" 2>/dev/null
+  echo "compositor did not start; its output:" >&2
+  tail -n 20 "$log" >&2
+  RZ_SESSION_ERROR="[missing tool] the $desktop compositor did not start" "$@"
+  exit $?
+fi
+export WAYLAND_DISPLAY=wayland-0
+# Services the bus starts (the portal and its backend) get the session's display and desktop.
+dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR HOME \
+  XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+
+RZ_DESKTOP=$desktop "$@"
+status=$?
+kill "$compositor" 2>/dev/null
+wait "$compositor" 2>/dev/null
+if [ "$status" -ne 0 ]; then
+  echo "compositor output (last lines):" >&2
+  tail -n 20 "$log" >&2
+fi
+exit "$status"

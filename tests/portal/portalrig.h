@@ -1,0 +1,143 @@
+#pragma once
+
+// What the portal tests and the portal benchmark share, inside a desktop session that
+// portal-session.sh started: the target window and GNOME's own remote-desktop keyboard.
+#include "support/testsupport.h"
+
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+namespace rz::test {
+
+// The desktop's dialog, the portal's start and the compositor on a busy 2-core machine.
+constexpr int kDesktopMs = 60000;
+
+// The target window: another program, native on Wayland, with the keyboard focus.
+class Observer
+{
+public:
+    ~Observer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(3000))
+                m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+
+    // program: the wlobserver executable.
+    bool start(const QString &program)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine())
+                lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
+        });
+        m_process.start(program, {QStringLiteral("weights")});
+        return m_process.waitForStarted() &&
+               waitUntil([this] { return lines.contains(QStringLiteral("STATE:4")); }, kDesktopMs);
+    }
+
+    bool focused() const { return lastState() == QLatin1String("STATE:4"); }
+    QString lastState() const
+    {
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+            if (it->startsWith(QLatin1String("STATE:")))
+                return *it;
+        }
+        return QString();
+    }
+    // The lines entered, in order.
+    QStringList entered() const
+    {
+        QStringList result;
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("LINE:")))
+                result.append(line.mid(5));
+        }
+        return result;
+    }
+    bool waitForEntered(qsizetype count)
+    {
+        return waitUntil([&] { return entered().size() >= count; }, 10000);
+    }
+    bool sawKey(const QString &prefix) const
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString &l) { return l.startsWith(prefix); });
+    }
+
+    QStringList lines;
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+// GNOME's own remote-desktop interface: a keyboard on the headless seat (which has none), and
+// the hands of a user who answers the portal's dialog.
+class MutterKeyboard
+{
+public:
+    bool start(QString *error)
+    {
+        QDBusInterface rd(QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+                          QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                          QStringLiteral("org.gnome.Mutter.RemoteDesktop"));
+        const QDBusReply<QDBusObjectPath> session = rd.call(QStringLiteral("CreateSession"));
+        if (!session.isValid()) {
+            *error = session.error().message();
+            return false;
+        }
+        m_session = std::make_unique<QDBusInterface>(
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), session.value().path(),
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"));
+        const QDBusMessage started = m_session->call(QStringLiteral("Start"));
+        if (started.type() == QDBusMessage::ErrorMessage) {
+            *error = started.errorMessage();
+            return false;
+        }
+        return true;
+    }
+    // evdev key codes, pressed or released.
+    void key(uint code, bool pressed)
+    {
+        m_session->call(QStringLiteral("NotifyKeyboardKeycode"), code, pressed);
+        QTest::qWait(50);
+    }
+    void tap(uint code)
+    {
+        key(code, true);
+        key(code, false);
+    }
+    // "Allow remote interaction" on (Tab to the switch, Space), then Share (Alt+S).
+    void acceptDialog()
+    {
+        constexpr uint kTab = 15, kSpace = 57, kLeftAlt = 56, kS = 31;
+        tap(kTab);
+        tap(kSpace);
+        key(kLeftAlt, true);
+        tap(kS);
+        key(kLeftAlt, false);
+    }
+    void cancelDialog()
+    {
+        constexpr uint kEscape = 1;
+        tap(kEscape);
+    }
+
+private:
+    std::unique_ptr<QDBusInterface> m_session;
+};
+
+} // namespace rz::test

@@ -1,0 +1,401 @@
+// The desktop portal's backends on real desktops, headless: GNOME (mutter with the GNOME portal)
+// and KDE (kwin_wayland with the KDE portal). Run by portal-session.sh inside a session of its
+// own (RZ_DESKTOP names it); the weights come from the simulated balance on a pseudo-terminal
+// through the program's receive handler and forwarding, and are typed through the portal into a
+// native Wayland window of another program (wlobserver), which reports what it receives.
+#include "core/keystrokeoutput.h"
+#include "platform/printkey.h"
+#include "platform/wayland/portalbackends.h"
+#include "platform/wayland/portalkeystrokes.h"
+#include "portal/portalrig.h"
+#include "serial/weighttyping.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QTest>
+#include <csignal>
+
+using namespace rz;
+using rz::test::MutterKeyboard;
+using rz::test::Observer;
+using wayland::PortalKeystrokeOutput;
+using State = PortalKeystrokeOutput::SessionState;
+
+namespace {
+
+// Qt's key codes as the observer prints them.
+const QString kObservedF10 = QStringLiteral("KEY:1000039:");
+const QString kObservedF12 = QStringLiteral("KEY:100003b:");
+constexpr quint32 kKeysymF10 = 0xffc7;
+// How long the desktop's dialog may take from taking the focus to taking keys.
+constexpr int kDialogReadyMs = 1000;
+constexpr quint32 kKeysymF12 = 0xffc9;
+constexpr quint32 kKeysymShiftL = 0xffe1;
+constexpr quint32 kKeysymControlL = 0xffe3;
+
+const QString kRefused = QStringLiteral(
+    "the desktop did not allow remote interaction; turn Forward on again to be asked again");
+
+} // namespace
+
+// Each test runs on one desktop; the others skip it.
+#define NEED_DESKTOP(name)                                                                         \
+    if (m_desktop != QLatin1String(name))                                                          \
+    QSKIP("for another desktop")
+
+class TestPortal : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_desktop = qEnvironmentVariable("RZ_DESKTOP");
+    Observer m_observer;
+    MutterKeyboard m_mutter;
+    QList<TypedLine> m_records;
+
+    std::unique_ptr<PortalKeystrokeOutput> makeOutput(QString *token = nullptr)
+    {
+        wayland::PortalTokenStore tokens;
+        tokens.load = [] { return QString(); };
+        tokens.save = [token](const QString &t) {
+            if (token)
+                *token = t;
+        };
+        std::unique_ptr<KeystrokeOutput> made = wayland::makePortalKeystrokeOutput(tokens);
+        auto *output = dynamic_cast<PortalKeystrokeOutput *>(made.get());
+        if (!output)
+            return nullptr;
+        made.release();
+        return std::unique_ptr<PortalKeystrokeOutput>(output);
+    }
+
+    // The program's side on a pseudo-terminal, typing through output, its typing log recorded.
+    std::unique_ptr<test::BalanceLine> makeLine(KeystrokeOutput &output)
+    {
+        auto line = std::make_unique<test::BalanceLine>(nullptr, &output);
+        line->rig.g.options.mnuTypingLog.setChecked(true);
+        m_records.clear();
+        QObject::connect(&line->rig.terminal.typing, &WeightTyping::lineDone,
+                         [this](const TypedLine &l) { m_records.append(l); });
+        return line;
+    }
+
+    // Waits until the desktop's dialog has taken the focus from the observer.
+    bool waitForDialog()
+    {
+        return test::waitUntil([this] { return m_observer.lastState() == "STATE:2"; },
+                               test::kDesktopMs);
+    }
+
+    bool waitForState(PortalKeystrokeOutput &output, State state)
+    {
+        // A session that failed or was declined stays so: no need to wait for the time.
+        const auto settled = [&] {
+            return output.state() == state || output.state() == State::Failed ||
+                   output.state() == State::Refused;
+        };
+        if (test::waitUntil(settled, test::kDesktopMs) && output.state() == state)
+            return true;
+        qWarning().noquote() << "state" << int(output.state()) << "reason:" << output.reason()
+                             << "observer:" << m_observer.lines.join(QLatin1Char(' '));
+        return false;
+    }
+
+    // Ends the process that owns a name on the session's bus (one this session's bus started).
+    static bool killService(const QString &name)
+    {
+        QDBusInterface bus(QStringLiteral("org.freedesktop.DBus"),
+                           QStringLiteral("/org/freedesktop/DBus"),
+                           QStringLiteral("org.freedesktop.DBus"));
+        const QDBusReply<uint> pid = bus.call(QStringLiteral("GetConnectionUnixProcessID"), name);
+        return pid.isValid() && ::kill(pid_t(pid.value()), SIGKILL) == 0;
+    }
+
+    // Answers the desktop's dialog as a user would, once it has come up and taken the focus.
+    bool allowWhenAsked(PortalKeystrokeOutput &output)
+    {
+        if (!waitForDialog())
+            return false;
+        // The dialog takes the focus before it takes keys.
+        QTest::qWait(kDialogReadyMs);
+        m_mutter.acceptDialog();
+        return waitForState(output, State::Open) &&
+               test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString error = qEnvironmentVariable("RZ_SESSION_ERROR");
+        if (!error.isEmpty())
+            QSKIP(qPrintable(error));
+        if (m_desktop.isEmpty())
+            QSKIP(qPrintable(test::missingTool(
+                QStringLiteral("run by portal-session.sh, inside a desktop session"))));
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+        // Without a desktop: no window to type into.
+        if (m_desktop == QLatin1String("none"))
+            return;
+        if (m_desktop == QLatin1String("gnome")) {
+            QString why;
+            QVERIFY2(m_mutter.start(&why), qPrintable(why));
+        }
+        QVERIFY2(m_observer.start(QStringLiteral(WLOBSERVER)),
+                 qPrintable(m_observer.lines.join(QLatin1Char('\n'))));
+        QCOMPARE(m_observer.lines.first(), QStringLiteral("PLATFORM:wayland"));
+    }
+
+    // A session bus without the portal (a desktop that has none installed): typing and the
+    // print key are off, each with a reason that says what to install or do; weights are not
+    // typed, with that reason.
+    void noPortal()
+    {
+        NEED_DESKTOP("none");
+        auto output = makeOutput();
+        QVERIFY(output);
+        auto line = makeLine(*output);
+        QVERIFY(waitForState(*output, State::Failed));
+        QVERIFY(!output->available());
+        QVERIFY2(output->reason().contains(QLatin1String("install xdg-desktop-portal")),
+                 qPrintable(output->reason()));
+        QVERIFY(line->deliver("  1.5 g\r\n"));
+        QCOMPARE(m_records.size(), 1);
+        QCOMPARE(m_records.at(0).status, TypedLine::Status::NotTyped);
+        QVERIFY(m_records.at(0).note.contains(output->reason()));
+        // Turning Forward on again tries again, and says the same.
+        output->retry();
+        QVERIFY(waitForState(*output, State::Failed));
+
+        const auto grab = wayland::makePortalPrintKeyGrab();
+        QCOMPARE(grab->install([] {}), PrintKeyGrab::Result::Failed);
+        QVERIFY2(grab->reason().contains(QLatin1String("rerezer --print")),
+                 qPrintable(grab->reason()));
+    }
+
+    // GNOME asks at the start: a weight that comes while its dialog is open is not typed, then
+    // or later; once the user allows it, weights arrive exactly.
+    void gnomeAskedThenTyped()
+    {
+        NEED_DESKTOP("gnome");
+        auto output = makeOutput();
+        QVERIFY(output);
+        auto line = makeLine(*output);
+        QVERIFY(waitForDialog());
+        QCOMPARE(output->state(), State::Opening);
+        QVERIFY(line->deliver("  1.111 g\r\n"));
+        QCOMPARE(m_records.size(), 1);
+        QCOMPARE(m_records.at(0).status, TypedLine::Status::NotTyped);
+        QVERIFY2(m_records.at(0).note.contains(QLatin1String("being asked")),
+                 qPrintable(m_records.at(0).note));
+
+        QTest::qWait(kDialogReadyMs);
+        m_mutter.acceptDialog();
+        QVERIFY(waitForState(*output, State::Open));
+        QVERIFY(output->available());
+        QVERIFY(test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs));
+        QVERIFY(line->deliver("  -12.345 g\r\n"));
+        QVERIFY(line->deliver("0.5 g\r\n"));
+        QVERIFY(m_observer.waitForEntered(2));
+        QTest::qWait(300);
+        QCOMPARE(m_observer.entered(), (QStringList{m_records.at(1).text, m_records.at(2).text}));
+        QCOMPARE(m_records.at(1).status, TypedLine::Status::Typed);
+        QCOMPARE(m_records.at(2).status, TypedLine::Status::Typed);
+        QVERIFY(m_records.at(1).text.endsWith(QLatin1String("12,345")) ||
+                m_records.at(1).text.endsWith(QLatin1String("12.345")));
+        QVERIFY(m_records.at(1).text.startsWith(QLatin1Char('-')));
+    }
+
+    // The user declines: typing is off with the reason, nothing reaches the window, nothing
+    // crashes; turning Forward on again asks again.
+    void gnomeDeclinedThenAskedAgain()
+    {
+        NEED_DESKTOP("gnome");
+        auto output = makeOutput();
+        QVERIFY(output);
+        auto line = makeLine(*output);
+        const qsizetype before = m_observer.entered().size();
+        QVERIFY(waitForDialog());
+        // Escape again, as a user would, where the dialog was not ready for the first.
+        for (int i = 0; i < 5 && output->state() == State::Opening; ++i) {
+            QTest::qWait(kDialogReadyMs);
+            m_mutter.cancelDialog();
+            test::waitUntil([&] { return output->state() != State::Opening; }, 3000);
+        }
+        QVERIFY(waitForState(*output, State::Refused));
+        QVERIFY(!output->available());
+        QCOMPARE(output->reason(), kRefused);
+        QVERIFY(test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs));
+        QVERIFY(line->deliver("  2.5 g\r\n"));
+        QCOMPARE(m_records.size(), 1);
+        QCOMPARE(m_records.at(0).status, TypedLine::Status::NotTyped);
+        QVERIFY2(m_records.at(0).note.contains(kRefused), qPrintable(m_records.at(0).note));
+        // Still declined at the next weight: not asked again behind the user's back.
+        QVERIFY(line->deliver("  2.6 g\r\n"));
+        QTest::qWait(500);
+        QCOMPARE(output->state(), State::Refused);
+
+        output->retry();
+        QVERIFY(allowWhenAsked(*output));
+        QVERIFY(line->deliver("7.25 g\r\n"));
+        QVERIFY(m_observer.waitForEntered(before + 1));
+        QTest::qWait(300);
+        QCOMPARE(m_observer.entered().mid(before), QStringList{m_records.last().text});
+        QCOMPARE(m_records.last().status, TypedLine::Status::Typed);
+    }
+
+    // The portal goes away while typing is on: typing ends with a reason, the program goes on,
+    // and the next weight asks the desktop again.
+    void gnomePortalGoneThenAskedAgain()
+    {
+        NEED_DESKTOP("gnome");
+        auto output = makeOutput();
+        QVERIFY(output);
+        auto line = makeLine(*output);
+        QVERIFY(allowWhenAsked(*output));
+
+        QVERIFY(killService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        QVERIFY(waitForState(*output, State::Closed));
+        QVERIFY(output->reason().contains(QLatin1String("portal went away")));
+
+        // The weight that finds it gone is not typed, and asks again.
+        const qsizetype before = m_observer.entered().size();
+        QVERIFY(line->deliver("  3.5 g\r\n"));
+        QCOMPARE(m_records.last().status, TypedLine::Status::NotTyped);
+        QVERIFY(allowWhenAsked(*output));
+        QVERIFY(line->deliver("  4.5 g\r\n"));
+        QVERIFY(m_observer.waitForEntered(before + 1));
+        QTest::qWait(300);
+        QCOMPARE(m_observer.entered().mid(before), QStringList{m_records.last().text});
+    }
+
+    // The desktop's side of the portal goes away (its GNOME backend, and with it the compositor's
+    // remote-desktop session), which the portal does not tell: typing ends with a reason all the
+    // same (the portal would take the keys and drop them). The portal cannot reach a backend
+    // started anew, so asking again fails, with a reason, and nothing is typed.
+    void gnomeBackendGone()
+    {
+        NEED_DESKTOP("gnome");
+        auto output = makeOutput();
+        QVERIFY(output);
+        auto line = makeLine(*output);
+        QVERIFY(allowWhenAsked(*output));
+        const qsizetype before = m_observer.entered().size();
+        QVERIFY(killService(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome")));
+        QVERIFY(waitForState(*output, State::Closed));
+        QVERIFY(output->reason().contains(QLatin1String("portal went away")));
+        // The weight that finds it gone is not typed, and asks again.
+        QVERIFY(line->deliver("  5.5 g\r\n"));
+        QCOMPARE(m_records.last().status, TypedLine::Status::NotTyped);
+        QVERIFY(waitForState(*output, State::Failed));
+        QVERIFY2(output->reason().contains(QLatin1String("CreateSession")),
+                 qPrintable(output->reason()));
+        QVERIFY(line->deliver("  6.5 g\r\n"));
+        QCOMPARE(m_records.last().status, TypedLine::Status::NotTyped);
+        QTest::qWait(300);
+        QCOMPARE(m_observer.entered().size(), before);
+    }
+
+    // GNOME 43 has no global shortcuts: the print key says so, without a crash.
+    void gnomePrintKeyFails()
+    {
+        NEED_DESKTOP("gnome");
+        const auto grab = wayland::makePortalPrintKeyGrab();
+        QCOMPARE(grab->install([] {}), PrintKeyGrab::Result::Failed);
+        QVERIFY2(grab->reason().contains(QLatin1String("rerezer --print")),
+                 qPrintable(grab->reason()));
+    }
+
+    // KDE asks nothing (Plasma 5 shows a notification). With a German layout first, a weight
+    // that begins with '-' comes out right from the first key.
+    void kdeTyped()
+    {
+        NEED_DESKTOP("kde");
+        auto output = makeOutput();
+        QVERIFY(output);
+        auto line = makeLine(*output);
+        QVERIFY(waitForState(*output, State::Open));
+        QVERIFY(test::waitUntil([&] { return output->available(); }, test::kDesktopMs));
+        const qsizetype before = m_observer.entered().size();
+        QVERIFY(line->deliver("  -12.345 g\r\n"));
+        QVERIFY(line->deliver("0.5 g\r\n"));
+        QVERIFY(m_observer.waitForEntered(before + 2));
+        QTest::qWait(300);
+        QCOMPARE(m_records.size(), 2);
+        QCOMPARE(m_observer.entered().mid(before),
+                 (QStringList{m_records.at(0).text, m_records.at(1).text}));
+        QVERIFY(m_records.at(0).text.startsWith(QLatin1Char('-')));
+    }
+
+    // With the second layout active, Plasma 5's portal would type in the first: the weight is
+    // not typed, and the reason says so; back on the first layout, typing goes on.
+    void kdeSecondLayoutSaysSo()
+    {
+        NEED_DESKTOP("kde");
+        auto output = makeOutput();
+        QVERIFY(output);
+        auto line = makeLine(*output);
+        QVERIFY(waitForState(*output, State::Open));
+        QVERIFY(test::waitUntil([&] { return output->available(); }, test::kDesktopMs));
+        QDBusInterface layouts(QStringLiteral("org.kde.keyboard"), QStringLiteral("/Layouts"),
+                               QStringLiteral("org.kde.KeyboardLayouts"));
+        QVERIFY(layouts.call(QStringLiteral("setLayout"), 1u).type() == QDBusMessage::ReplyMessage);
+        QVERIFY(test::waitUntil([&] { return !output->available(); }, 10000));
+        QVERIFY2(output->reason().contains(QLatin1String("first")), qPrintable(output->reason()));
+        const qsizetype before = m_observer.entered().size();
+        QVERIFY(line->deliver("  -1.5 g\r\n"));
+        QCOMPARE(m_records.last().status, TypedLine::Status::NotTyped);
+        QVERIFY(m_records.last().note.contains(QLatin1String("first")));
+
+        QVERIFY(layouts.call(QStringLiteral("setLayout"), 0u).type() == QDBusMessage::ReplyMessage);
+        QVERIFY(test::waitUntil([&] { return output->available(); }, 10000));
+        QVERIFY(line->deliver("  -2.5 g\r\n"));
+        QVERIFY(m_observer.waitForEntered(before + 1));
+        QTest::qWait(300);
+        QCOMPARE(m_observer.entered().mid(before), QStringList{m_records.last().text});
+    }
+
+    // F12 through GlobalShortcuts calls the handler, with Shift or Ctrl too, and does not reach
+    // the focused window, while F10 does; once removed, F12 reaches the window again.
+    void kdePrintKey()
+    {
+        NEED_DESKTOP("kde");
+        auto output = makeOutput();
+        QVERIFY(output);
+        QVERIFY(waitForState(*output, State::Open));
+        const auto grab = wayland::makePortalPrintKeyGrab();
+        int pressed = 0;
+        QCOMPARE(grab->install([&pressed] { ++pressed; }), PrintKeyGrab::Result::Installed);
+        QVERIFY(output->pressAndRelease(kKeysymF12, true));
+        QVERIFY(test::waitUntil([&] { return pressed == 1; }, 10000));
+        QVERIFY(output->pressAndRelease(kKeysymF10, true));
+        QVERIFY(test::waitUntil([this] { return m_observer.sawKey(kObservedF10); }, 10000));
+        QVERIFY(!m_observer.sawKey(kObservedF12));
+        QCOMPARE(pressed, 1);
+        // Modifiers are not looked at (Alt aside).
+        for (const quint32 modifier : {kKeysymShiftL, kKeysymControlL}) {
+            QVERIFY(output->sendKeyEvent(modifier, true, false));
+            QVERIFY(output->pressAndRelease(kKeysymF12, false));
+            QVERIFY(output->sendKeyEvent(modifier, false, true));
+        }
+        QVERIFY(test::waitUntil([&] { return pressed == 3; }, 10000));
+        QVERIFY(!m_observer.sawKey(kObservedF12));
+        // Removed: F12 reaches the window again.
+        grab->remove();
+        // The desktop lets the shortcut go when it has handled the session's Close.
+        QTest::qWait(1000);
+        QVERIFY(output->pressAndRelease(kKeysymF12, true));
+        QVERIFY(test::waitUntil([this] { return m_observer.sawKey(kObservedF12); }, 10000));
+        QCOMPARE(pressed, 3);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    return test::execInFreshConfigHome<QCoreApplication>(
+        argc, argv, [](const QString &) { return TestPortal(); });
+}
+
+#include "test_portal.moc"
