@@ -215,8 +215,11 @@ int main(int argc, char *argv[])
     if (globals.ending)
         return globals.exit_status;
     const QString summary = backendsSummary(backends, keyhook);
-    for (const QString &line : summary.split(QLatin1Char('\n')))
-        std::fprintf(stderr, "Rerezer: %s\n", qPrintable(line));
+    // Without a display the run has no window to type from and no key to catch: its first line
+    // said so, and its stderr is left to the outcome lines a script reads.
+    if (!rz::WindowlessMessageBoxes::nobodyToAnswer())
+        for (const QString &line : summary.split(QLatin1Char('\n')))
+            std::fprintf(stderr, "Rerezer: %s\n", qPrintable(line));
     window.setPlatformNote(summary);
     window.show();
     globals.raiseExitStatus(QApplication::exec());
