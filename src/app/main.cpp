@@ -129,7 +129,7 @@ QString backendsSummary(const rz::Backends &backends, const rz::Keyhook &keyhook
     const QString typing =
         backends.keystrokes->available()
             ? QStringLiteral("Typing: through %1.").arg(backends.typingBy)
-            : QStringLiteral("Typing: not possible: %1").arg(backends.keystrokes->reason());
+            : QStringLiteral("Typing: off: %1").arg(backends.keystrokes->reason());
     QString f12;
     if (keyhook.hook_installed && keyhook.lastResult() == rz::PrintKeyGrab::Result::Installed)
         f12 = QStringLiteral("F12: caught through %1.").arg(backends.printKeyBy);
@@ -201,6 +201,9 @@ int main(int argc, char *argv[])
     rz::frmMain window({globals, terminal, store, files, dialogs, keyhook, request.commandLine});
     desktopBoxes.setParent(&window);
     dialogs.setParent(&window);
+    // Typing is on from the stored option: a desktop that must allow it is asked now, not before.
+    if (globals.options.mnuForward.isChecked())
+        globals.typingSwitchedOn();
 
     stopSignals.watch([&window](int signal) { window.endOnSignal(signal); });
     // "rerezer --print" does what F12 does, while F12 for Print is on.

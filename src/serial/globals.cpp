@@ -260,12 +260,14 @@ void Globals::ForwardKeys(const QString &keys, bool wait)
     if (options.mnuWatchkeys.isChecked())
         watch.append(keys.toLatin1());
     if (!keystrokes.available()) {
-        // Say once why nothing is typed; the terminal goes on working. Not in a box: it would
+        // Say once why nothing is typed, and again only when the reason changes (a desktop that
+        // was being asked has answered no); the terminal goes on working. Not in a box: it would
         // take the keyboard focus from the application the user is typing into.
-        if (m_typingOffNote.isEmpty()) {
-            m_typingOffNote = keystrokes.reason();
-            if (m_typingOffNote.isEmpty())
-                m_typingOffNote = QStringLiteral("no way to type here.");
+        QString reason = keystrokes.reason();
+        if (reason.isEmpty())
+            reason = QStringLiteral("no way to type here.");
+        if (reason != m_typingOffNote) {
+            m_typingOffNote = reason;
             qWarning().noquote() << QStringLiteral("Rerezer: weights cannot be typed into other "
                                                    "applications: %1 Rerezer goes on receiving "
                                                    "and showing them.")
@@ -273,6 +275,8 @@ void Globals::ForwardKeys(const QString &keys, bool wait)
         }
         return;
     }
+    // Typing works (again): the caption no longer says it does not.
+    m_typingOffNote.clear();
     keystrokes.sendKeys(keys, wait);
     if (wait)
         clock.pumpEvents();

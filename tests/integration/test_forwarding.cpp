@@ -127,6 +127,19 @@ void TestForwarding::typingOffIsToldOnce()
     QVERIFY(line.deliver("3.5 g\r\n"));
     QVERIFY(line.rig.terminal.longResponseCaption().contains(QStringLiteral("not typed")));
     QVERIFY(line.rig.boxes.shown.isEmpty());
+
+    // A desktop that was being asked answers no: the new reason is told, once.
+    line.rig.keystrokes.whyNot = QStringLiteral("the desktop said no");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the desktop said no")));
+    QVERIFY(line.deliver("4.5 g\r\n"));
+    QVERIFY(line.deliver("5.5 g\r\n"));
+    QVERIFY(
+        line.rig.terminal.longResponseCaption().contains(QStringLiteral("the desktop said no")));
+    // Typing works again: the weight is typed and the caption no longer says it is not.
+    line.rig.keystrokes.isAvailable = true;
+    QVERIFY(line.deliver("6.5 g\r\n"));
+    QCOMPARE(line.keys(), QStringLiteral("6 . 5 {ENTER}"));
+    QVERIFY(!line.rig.terminal.longResponseCaption().contains(QStringLiteral("not typed")));
 }
 
 QTEST_MAIN(TestForwarding)

@@ -76,13 +76,14 @@ class RecordingKeystrokes : public KeystrokeOutput
 public:
     void sendKeys(const QString &keys, bool wait) override;
     bool available() const override { return isAvailable; }
-    QString reason() const override { return QStringLiteral("recording only"); }
+    QString reason() const override { return whyNot; }
     void retry() override { ++retries; }
 
     QStringList keys;
     int retries = 0; // typing switched off and on
     QList<bool> waits;
     bool isAvailable = true;
+    QString whyNot = QStringLiteral("recording only"); // reason() while not available
     // Throws KeystrokeError when this key comes.
     QString refuse;
     // Runs for a waiting keystroke, as the window system processes it.

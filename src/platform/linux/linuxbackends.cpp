@@ -99,7 +99,8 @@ TypingChoice waylandTyping(const BackendContext &context)
                 QStringLiteral("the compositor's virtual-keyboard protocol")};
     // The portal may only learn when it asks the desktop whether it may type.
     auto portal = std::make_unique<PortalTyping>(
-        wayland::makePortalKeystrokeOutput({context.loadPortalToken, context.savePortalToken}),
+        wayland::makePortalKeystrokeOutput({context.loadPortalToken, context.savePortalToken},
+                                           false),
         virtualKeyboard->reason());
     return {std::move(portal), QStringLiteral("the desktop portal's RemoteDesktop interface")};
 }

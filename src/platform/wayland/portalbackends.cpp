@@ -5,9 +5,9 @@
 
 namespace rz::wayland {
 
-std::unique_ptr<KeystrokeOutput> makePortalKeystrokeOutput(PortalTokenStore tokens)
+std::unique_ptr<KeystrokeOutput> makePortalKeystrokeOutput(PortalTokenStore tokens, bool askNow)
 {
-    return std::make_unique<PortalKeystrokeOutput>(std::move(tokens));
+    return std::make_unique<PortalKeystrokeOutput>(std::move(tokens), askNow);
 }
 
 std::unique_ptr<PrintKeyGrab> makePortalPrintKeyGrab()

@@ -20,8 +20,11 @@ struct PortalTokenStore
 };
 
 // Typing through the desktop portal's RemoteDesktop interface (GNOME, KDE). Never null: where the
-// portal cannot type, available() is false and reason() names the desktop and what to do.
-std::unique_ptr<KeystrokeOutput> makePortalKeystrokeOutput(PortalTokenStore tokens);
+// portal cannot type, available() is false and reason() names the desktop and what to do. With
+// askNow the desktop is asked as soon as the event loop runs; otherwise at the first retry(),
+// when typing is switched on.
+std::unique_ptr<KeystrokeOutput> makePortalKeystrokeOutput(PortalTokenStore tokens,
+                                                           bool askNow = true);
 
 // The print key through the desktop portal's GlobalShortcuts interface. Never null: install()
 // gives Failed with a reason where the desktop does not offer it.

@@ -36,6 +36,9 @@ constexpr std::chrono::milliseconds kReleaseWait{250};
 const QString kAskingReason =
     QStringLiteral("the desktop is being asked to allow remote interaction; a weight that arrives "
                    "before it answers is not typed");
+// Before typing was first switched on: the desktop is asked only while typing is wanted.
+const QString kNotAskedReason =
+    QStringLiteral("the desktop is asked to allow remote interaction when Forward is on");
 const QString kRefusedReason = QStringLiteral(
     "the desktop did not allow remote interaction; turn Forward on again to be asked again");
 const QString kClosedReason =
@@ -89,7 +92,7 @@ bool onPlasma5()
 }
 } // namespace
 
-PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, QObject *parent)
+PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, bool askNow, QObject *parent)
     : QObject(parent), m_tokens(std::move(tokens)), m_bus(QDBusConnection::sessionBus())
 {
     m_reason = kAskingReason;
@@ -119,7 +122,10 @@ PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, QObject *p
     }
     // Asked for when the event loop runs: the desktop's dialog comes while the user is at
     // Rerezer, not at the first weight.
-    m_reopen.start();
+    if (askNow)
+        m_reopen.start();
+    else
+        m_reason = kNotAskedReason;
 }
 
 PortalKeystrokeOutput::~PortalKeystrokeOutput()

@@ -41,7 +41,9 @@ public:
         Failed,  // the portal cannot type here: off until retry()
     };
 
-    explicit PortalKeystrokeOutput(PortalTokenStore tokens, QObject *parent = nullptr);
+    // With askNow the desktop is asked once the event loop runs; otherwise at the first retry().
+    explicit PortalKeystrokeOutput(PortalTokenStore tokens, bool askNow = true,
+                                   QObject *parent = nullptr);
     ~PortalKeystrokeOutput() override;
 
     void sendKeys(const QString &keys, bool wait) override;
