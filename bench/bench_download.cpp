@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // A main-board firmware download of 64 KiB, timed against the protocol's floor, with the CPU it
 // used: once against the simulated balance on a pseudo-terminal (which adds no line time) and once
 // against the in-process simulated balance in real time (whose line takes 67 ms per 128-byte

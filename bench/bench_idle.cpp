@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What the program costs while the port is open and nothing arrives.
 //
 //   bench_idle [--seconds N] [--main-window]

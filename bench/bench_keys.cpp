@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Keystroke latency: from a weight line arriving at the pseudo-terminal to its last keystroke
 // (the Enter) accepted by the X server; first as plain typing, then with the focus guard (a look
 // at the X input focus at each line's start and before its Enter) and the typing log on, typing

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Keystroke latency through the desktop portal (GNOME, KDE): from a weight line arriving at the
 // pseudo-terminal, and from its first key sent to the portal, to its Enter accepted by the
 // target window (a native Wayland window of another program, which reports each line entered).

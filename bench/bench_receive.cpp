@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The receive path under load, and the response text at a million lines.
 //
 // 1. A steady stream of weight lines at the line rate of 115200 baud (11,520 bytes/s) comes from

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What the program costs in its steady state: the real rerezer (built in release) under an X
 // server of the bench's own (Xvfb), fed weight lines at a steady rate over a pseudo-terminal from
 // the simulated balance, typing them into a window of the bench's own that has the focus.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What the waits cost while nothing arrives: CPU against wall time, and how late each ends.
 // A wait that spins on the clock uses a whole core; one that sleeps in the event loop (or in the
 // port) uses next to nothing and wakes at its deadline.

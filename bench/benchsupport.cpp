@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "benchsupport.h"
 
 #include <QCommandLineParser>

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Runs a reference serial terminal (Debian's cutecom) in the place of rerezer under bench_steady,
 # for the same figures side by side on the same machine:
 #

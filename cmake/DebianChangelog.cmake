@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+
 # Makes the Debian changelog of the package from CHANGELOG.md: one entry per released version,
 # newest first; "Unreleased" is left out. Run as a script:
 #

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+
 # The layers of src/ (core, settings, sim, serial, platform, logfiles, download, app) are one
 # library each, and a layer links only the layers below it. So that a header of a higher layer
 # does not compile where it must not be used, each layer has an include root of its own: a folder

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The name of an automatic log, for any prefix, any moment and every locale the system knows: the
 // part after the prefix holds nothing a file name cannot, and ends in ".txt".
 

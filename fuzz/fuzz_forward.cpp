@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The forwarding filter: received bytes, cut into pieces anywhere, become the keystrokes of the
 // number characters and one Enter per line end, the same however the text was cut.
 

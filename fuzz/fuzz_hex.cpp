@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The hex helpers: HexToText on any bytes, and hex text made by TextToHex decoding back to the
 // bytes it was made from.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The balance's identity from any answer, the compatibility rules for any head and identity, and
 // the C161 upload's size header, size reply and block plan for any size: a balance that answers
 // with a file's own head takes the file, letter case never decides, the size header reads back

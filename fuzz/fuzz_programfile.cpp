@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Program files by their names and the sizes and checksums of the C51 download, for any path, any
 // length and any byte sum: the head comes from the path's last twelve characters, the kind does
 // not depend on letter case, and the padded size, the size command and the checksum line keep

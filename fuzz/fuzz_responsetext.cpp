@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The response text model fed arbitrary pieces: its bytes are the pieces joined, and its line
 // index agrees with a plain recount of the text after every piece.
 

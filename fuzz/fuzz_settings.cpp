@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Stored setting texts: the port settings string and the stored numbers and yes/no values. What
 // parses prints back to a text that parses to the same.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The command line: the long options turned into switches, then every switch looked up in the
 // result, each value read as milliseconds. Arguments are the input's lines.
 

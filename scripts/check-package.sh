@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Builds the Debian package (scripts/package.sh) and checks it: the files it must hold, lintian
 # (no error, no warning), the licence and the changelog in it, the desktop entry and the
 # AppStream metainfo by their validators, dependencies from the shared libraries, the version

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Builds the libFuzzer targets (the fuzz preset: clang, build-fuzz/) and runs each one: first on
 # its seeds (fuzz/corpus/NAME/) and the inputs kept from earlier findings (fuzz/regressions/NAME/),
 # then fuzzing from them for a share of the time budget. Any finding fails the run; its input is

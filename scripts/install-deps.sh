@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Installs what Rerezer needs to build, run, test and package on Debian 12. Safe to run again: it
 # installs only what is missing.
 set -euo pipefail

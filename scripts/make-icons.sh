@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Renders the icon's PNG sizes (packaging/icons/) from packaging/rerezer.svg. Run it after
 # changing the SVG and commit the results.
 set -euo pipefail

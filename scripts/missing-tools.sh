@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Lists the tests of a CTest run that skipped themselves for a missing tool (Xvfb, wine, a window
 # manager, a compositor): their skip reason starts with "[missing tool]", which the tests print
 # (tests/support/testsupport.h: missingTool()). Exits 1 when there are any, 0 otherwise.

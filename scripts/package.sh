@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Builds the Debian package: the programs in release (the package preset, build-package/), then
 # `cpack -G DEB`. Prints the package's path; scripts/check-package.sh checks it.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Builds Rerezer and starts it. With no balance configured, port 1 is pointed at the simulated
 # balance, which sends a weight when asked (F12 anywhere, or PRT typed into the command pane); the
 # weight arrives in the response pane and is typed into whatever window has the focus. Arguments

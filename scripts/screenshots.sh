@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Makes the README's screenshots (docs/screenshots/) from the real program under a virtual X
 # server, with the simulated balance on a pseudo-terminal: the main window receiving weights, the
 # Interface dialog and the About box. Run it after changing what these windows show, look at the

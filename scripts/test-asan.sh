@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Builds the unit and integration tests with AddressSanitizer and UndefinedBehaviorSanitizer (the
 # asan preset, build-asan/) and runs them; any report fails the run.
 set -euo pipefail

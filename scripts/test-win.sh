@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Builds the Windows keystroke output, print-key hook and foreground look-up with mingw-w64 and runs their test under
 # wine. Usage: scripts/test-win.sh [work-dir]. Exits 77 (skipped) when the tools are missing.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Builds Rerezer with warnings as errors and runs every test: unit, integration, widget tests
 # (offscreen) and end-to-end tests on a virtual X server. Then builds and checks the Debian
 # package, runs the unit and integration tests again under the address and undefined-behaviour

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "app/captiontext.h"
 
 #include <QFontMetricsF>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "app/commandpane.h"
 
 #include "core/hex.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "app/frmmain.h"
 
 #include "app/commandpane.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Program files and the firmware download: "Load program", files dropped on the window or the
 // command pane, the download command and the start-up step of "P<".
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The File menu: the response file commands.
 
 #include "app/frmmain.h"

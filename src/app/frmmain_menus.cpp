@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The menu bar: file commands, the Interface Properties dialog, the stored options, the hidden
 // service options and the About box. Check marks live in the shared options; each checkable item
 // shows its option and sets it.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The print key: F12 anywhere makes the balance print.
 
 #include "app/frmmain.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The start-up steps that the command line drives, and the exit timer's tick.
 
 #include "app/frmmain.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "app/frmproperties.h"
 
 #include "app/twips.h"

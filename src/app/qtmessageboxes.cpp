@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "app/qtmessageboxes.h"
 
 #include "app/runwhenshown.h"

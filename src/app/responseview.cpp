@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "app/responseview.h"
 
 #include "app/quietscrollbar.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "app/toolkitmessages.h"
 
 #include <QLoggingCategory>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "app/windowlessmessageboxes.h"
 
 #include <QGuiApplication>

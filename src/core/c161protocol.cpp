@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/c161protocol.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/captions.h"
 
 #include "core/storedvalues.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/forwardfilter.h"
 
 namespace rz {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/hex.h"
 
 namespace rz {

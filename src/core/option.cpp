@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/option.h"
 
 namespace rz {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/programfile.h"
 
 #include "core/hex.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/responsetextops.h"
 
 #include "core/responsetext.h"

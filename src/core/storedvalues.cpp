@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/storedvalues.h"
 
 namespace rz::stored {

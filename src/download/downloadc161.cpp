@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "download/downloadc161.h"
 
 #include "core/c161protocol.h"

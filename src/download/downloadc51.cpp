@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "download/downloadc51.h"
 
 #include "core/messageboxes.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "download/downloadcommand.h"
 
 #include "core/messageboxes.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "download/downloadprocedure.h"
 
 #include "download/downloadstatus.h"

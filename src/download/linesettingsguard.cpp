@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "download/linesettingsguard.h"
 
 #include "serial/commport.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "download/programimage.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "logfiles/autologname.h"
 
 #include <QFileInfo>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "logfiles/exittimertick.h"
 
 #include "core/clock.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "logfiles/responsefiles.h"
 
 #include "serial/globals.h"

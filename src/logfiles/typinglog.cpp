@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "logfiles/typinglog.h"
 
 #include "serial/globals.h"

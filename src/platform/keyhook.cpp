@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "platform/keyhook.h"
 
 #include "core/keyboardhook.h"

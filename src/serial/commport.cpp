@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "serial/commport.h"
 
 #include "serial/portbackend.h"

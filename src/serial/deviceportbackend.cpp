@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "serial/deviceportbackend.h"
 
 #include "serial/commport.h"

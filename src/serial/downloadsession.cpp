@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "serial/downloadsession.h"
 
 #include "core/messageboxes.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "serial/globals.h"
 
 #include "core/clock.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "serial/portnaming.h"
 
 #include "serial/deviceportbackend.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "serial/stabledevicenames.h"
 
 #include <QDir>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "serial/terminal.h"
 
 #include "core/captions.h"

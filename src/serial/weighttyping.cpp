@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "serial/weighttyping.h"
 
 #include "core/clock.h"

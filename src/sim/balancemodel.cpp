@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "sim/balancemodel.h"
 
 #include "core/c161protocol.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Weights go only where the user means them, on a desktop as users have it: the real rerezer
 // under Xvfb with a window manager (openbox), where a new window takes the focus. While Rerezer
 // has the focus, weights are not typed (its command pane would send them back to the balance);

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The real program downloading firmware at start ("P<") into the simulated balance on a
 // pseudo-terminal, under its own X server: the status window comes up before the main window,
 // the balance receives the whole file at the download line, the outcome line reaches the error

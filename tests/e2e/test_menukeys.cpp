@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The real program driven by the keyboard as a user drives it: menus by their access keys, the
 // command pane, and Exit while a command waits for the line.
 

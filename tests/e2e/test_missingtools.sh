@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Under CI, a test that skipped itself for a missing tool fails scripts/test.sh's run; elsewhere
 # it passes. A CTest project of its own runs a real end-to-end test once with Xvfb hidden from
 # PATH (it skips) and once as it is (it runs), and scripts/missing-tools.sh, the step of

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The whole program as a user meets it: the real rerezer on a pseudo-terminal with the simulated
 // balance, weights typed into another application's window (the test's own), and F12 pressed in
 // that window making the balance print.

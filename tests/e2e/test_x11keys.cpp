@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The X11 keystroke output and print key on a real X server, typing into a real window.
 
 #include "core/keystrokeoutput.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "e2e/xkeyboard.h"
 
 #include <X11/XKBlib.h>

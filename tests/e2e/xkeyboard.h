@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Small direct requests to the test's X server, for fixtures the X tools do not offer.

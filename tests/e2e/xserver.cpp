@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "e2e/xserver.h"
 
 #include "support/testsupport.h"

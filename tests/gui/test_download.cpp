@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The firmware download as the main window carries it: program files (the stored one, "Load
 // program", drops on the window and the command pane), the start-up step of "P<" with its line on
 // the error channel, the status window, and everything else keeping off the line while a download

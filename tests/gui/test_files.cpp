@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The response file commands of the File menu, the file dialog and the Save As offered on closing.
 
 #include "app/qtfiledialogs.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The menu bar of the main window: its items, the stored options, the service toggles and the
 // commands that open the Interface Properties dialog and the About box.
 

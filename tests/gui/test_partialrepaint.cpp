@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Widgets that repaint only part of themselves when their state changes (the response pane's
 // caption, its scroll bars following the end, its text moving up as lines arrive): what the
 // screen shows afterwards must be what a full repaint shows. The screen is the window's backing

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The print key in the main window: the hook at start-up, the option's switch, F12 sending the
 // print command to the balance, closing. The key itself comes from a fake grab here; the real
 // one is the end-to-end tests' subject.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The Interface Properties dialog on the serial component: what it shows, and what OK and Cancel
 // do to the port, the settings store and the line settings that downloads put back. The store is
 // kept in memory, and for the device of a port also on its real file ($XDG_CONFIG_HOME/Rerezer/

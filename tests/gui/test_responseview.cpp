@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The response pane: a view drawn straight from the response text's bytes. What the user selects
 // and copies must be exactly the bytes that came, and the view must follow what arrives.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What the command line sets up in the start-up sequence: response file, automatic logging,
 // forwarding and the exit timer, in the order the sequence applies them.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Start-up of the main window with the settings store as the user left it: in memory, and on its
 // real file ($XDG_CONFIG_HOME/Rerezer/Rerezer.conf in a temporary directory).
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The Typing Log option: off by default, stored under "TypingLog" when clicked, read back at the
 // next start; a file named on the command line turns it on for that run only.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What a device may send that a balance would not: every byte value, NULs, a very long line, a
 // stream without a pause. Everything arrives in the response text exactly and is counted.
 

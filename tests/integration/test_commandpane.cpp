@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Remote commands typed into the command pane, sent to a simulated balance on a pseudo-terminal.
 
 #include "support/windowrig.h"

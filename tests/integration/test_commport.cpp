@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The serial component on a real pseudo-terminal: line settings the device refuses, the device
 // going away while open, output held back, and when receive events come.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The stable device names the Interface dialog offers beside each device, from a folder of links
 // laid out as the system keeps them (relative links to the devices one folder up).
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The C161 download against the in-process simulated balance on a virtual clock: every byte the
 // bootstrap loader receives, the line settings and handshaking in force when it came, the pauses,
 // the state texts of the window, the faults of a real loader, the failure paths, and the user's

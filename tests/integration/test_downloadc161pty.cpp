@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The C161 download in real time over a real pseudo-terminal, with the simulated bootstrap loader
 // on the master side: the bytes it receives, in order, and the speed and RTS/CTS the program had
 // set on its side when they came (read from the master side, as a real balance would feel them),

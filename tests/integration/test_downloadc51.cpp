@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The download command and both C51 downloads against the in-process simulated balance on a
 // virtual clock: every byte each board receives, the line settings it came at, the pacing of the
 // blocks, the state texts of the window, the faults of a real balance, the refusals, and the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Both C51 downloads in real time over a real pseudo-terminal, with the simulated balance on the
 // master side: the bytes each board receives, in order, and the speed and RTS/CTS the program
 // had set on its side when they came (read from the master side, as a real balance would feel

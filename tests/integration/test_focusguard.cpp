@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Weights are typed only into other applications: with one of our windows focused, a line is
 // shown and filed but not typed, and the response caption says why. With the typing log on, every
 // weight line, typed or not, becomes a CSV line in the log file. Over a real pseudo-terminal with

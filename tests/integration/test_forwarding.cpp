@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Weights from the balance, over a real pseudo-terminal, through the receive handler into
 // keystrokes (recorded here; the real typing is the end-to-end tests' subject).
 

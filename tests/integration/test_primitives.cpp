@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The port primitives and the trace, over a real pseudo-terminal with the simulated balance on
 // the other side.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The receive handler, over a real pseudo-terminal with the simulated balance on the other side.
 // Line errors and CTS changes, which a pseudo-terminal cannot produce, come from a scripted device.
 

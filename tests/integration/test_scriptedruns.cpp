@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Firmware downloads at start ("P<") as a script runs them: the real program with no display at
 // all (cron, ssh), the simulated balance on a pseudo-terminal with each of its faults. Nobody can
 // answer a box there: every run must end by itself, its exit status must tell a failed download

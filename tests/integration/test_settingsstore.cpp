@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The user's settings store on its real file: $XDG_CONFIG_HOME/Rerezer/Rerezer.conf, here in a
 // temporary directory.
 

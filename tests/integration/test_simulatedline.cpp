@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The in-process simulated balance on its simulated line, on a virtual clock: the line takes its
 // time per character at the settings in force, garbles bytes sent at other settings than the
 // balance's, and every wait (the blocking one of CollectInput too) moves the clock only as far

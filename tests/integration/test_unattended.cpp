@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Unattended runs of the real program, driven by its command line, with the simulated balance on a
 // pseudo-terminal and the offscreen window system. Files are named relative to the program's
 // working directory.

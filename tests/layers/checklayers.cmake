@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+
 # Builds each probe (-DPROBES="target=header;...") in -DBUILD_DIR and fails unless every one fails
 # for the one reason that the header is not found.
 set(failures 0)

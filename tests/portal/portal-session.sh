@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Runs a command inside a headless Wayland desktop of its own, as a desktop would start a program:
 #   portal-session.sh gnome|kde COMMAND [ARGS...]
 # gnome: mutter (headless, one virtual monitor) with xdg-desktop-portal and its GNOME backend;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // What the portal tests and the portal benchmark share, inside a desktop session that

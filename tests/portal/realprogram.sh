@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # The real program in a desktop session that offers typing only through the desktop portal, as a
 # desktop would start it (run inside portal-session.sh): the simulated balance on a pseudo-terminal
 # sends a weight only when asked; nothing is typed until then, and `rerezer --print` (what F12 is

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The desktop portal's backends on real desktops, headless: GNOME (mutter with the GNOME portal)
 // and KDE (kwin_wayland with the KDE portal). Run by portal-session.sh inside a session of its
 // own (RZ_DESKTOP names it); the weights come from the simulated balance on a pseudo-terminal

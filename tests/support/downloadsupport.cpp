@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/downloadsupport.h"
 
 namespace rz::test {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/testsupport.h"
 
 #include "serial/portnaming.h"

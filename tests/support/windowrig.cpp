@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/windowrig.h"
 
 namespace rz::test {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Names of the automatic log files.
 
 #include "logfiles/autologname.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The C161 upload's pure pieces: the size header and its reply, and how files are cut into writes.
 
 #include "core/c161protocol.h"

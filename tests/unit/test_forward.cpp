@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The forwarding filter: which keystrokes a received piece becomes.
 
 #include "core/forwardfilter.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The pure helpers: hex, captions, port settings strings, stored values, the response text index.
 
 #include "core/captions.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // How the main window's panes follow the client area (measures in twips).
 
 #include "core/layout.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What the firmware download knows without a port: program file kinds by name, the C51 sizes
 // and checksums, and the balance's identity with the compatibility rules.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What a view asks of the response text's bytes: the line of an offset and its bounds, word
 // bounds for a double-click, the reach of one character for Backspace and Delete, hex digits.
 

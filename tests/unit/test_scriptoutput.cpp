@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What a script sees of a run: which of several exit statuses wins, which of the toolkit's
 // messages stay off the error channel, and the answers a box takes when nobody can answer it.
 

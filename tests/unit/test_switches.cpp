@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The switch look-up, switch numbers and the long options that stand for switches.
 
 #include "core/switches.h"

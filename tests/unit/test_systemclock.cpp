@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The system clock's local time, read with a remembered offset from UTC, against Qt's own reading
 // of the local time, in zones east and west of UTC and with odd offsets.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The typing log's lines: CSV fields, the time, the received line in printable form.
 
 #include "core/typinglogformat.h"

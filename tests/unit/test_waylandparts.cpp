@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The pure parts of the Wayland backends: the virtual keyboard's keymap and its keys, sway's
 // print-key bindings, the reading of sway's configuration for an F12 binding of the user's,
 // and the framing of sway's IPC messages.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "wayland/swaysession.h"
 
 #include "support/testsupport.h"

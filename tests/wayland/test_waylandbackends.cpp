@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The Wayland backends on their own, in the test's process, against a headless sway: a
 // compositor that goes away ends typing with a reason (never the program), and an F12 binding
 // of the user's own in sway's configuration is left alone and reported as taken.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The whole program on a Wayland desktop, as a user meets it: headless sway, a native Wayland
 // window of another application (the observer) with the keyboard focus, the real rerezer
 // started inside the session with the simulated balance on a pseudo-terminal. Weights go out

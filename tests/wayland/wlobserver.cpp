@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // A target window for the Wayland end-to-end tests: one line edit. It reports on stdout, a line
 // each, what a test compares:
 //   PLATFORM:<name>        once at start (the platform plugin in use)

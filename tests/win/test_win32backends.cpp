@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The Windows keystroke output, print-key hook and foreground look-up, built with mingw-w64 and
 // run under wine: what the hook decides for each key event, the key events SendInput gets, a real
 // hook catching keys that SendInput injects, and the window in front, ours or another process's,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The simulated balance on a pseudo-terminal. Prints the device path to open, then serves the
 // balance there until it is stopped (or for --exit-after seconds).
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The one selector of the Linux backends: X11 in an X11 session, Wayland's in a Wayland one.
 
 #include "core/focusprobe.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
 #include "platform/backends.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "platform/wayland/portalbackends.h"
 
 #include "platform/wayland/portalkeystrokes.h"

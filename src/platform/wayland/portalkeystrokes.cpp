@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "platform/wayland/portalkeystrokes.h"
 
 #include "platform/wayland/portalrequest.h"

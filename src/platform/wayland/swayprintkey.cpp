@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "platform/wayland/swayprintkey.h"
 
 #include "platform/wayland/swaybindings.h"

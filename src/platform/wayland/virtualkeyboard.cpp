@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "platform/wayland/virtualkeyboard.h"
 
 #include "platform/wayland/virtualkeymap.h"

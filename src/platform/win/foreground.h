@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The foreground window on Windows: whether it is one of this process's, its title and its

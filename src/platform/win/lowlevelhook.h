@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The print key on Windows: a low-level keyboard hook. Win32 and the standard library only.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Keystrokes on Windows through SendInput. Win32 and the standard library only, so that these

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "platform/stopsignals.h"
 
 #include "platform/backends.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The Win32 API, without the min/max macros and the rarely used parts of windows.h.

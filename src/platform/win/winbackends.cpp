@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The toolkit's side of the Windows backends: thin wrappers over the Win32 parts.
 
 #include "core/focusprobe.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "platform/x11/x11printkey.h"
 
 #include <X11/XKBlib.h>
