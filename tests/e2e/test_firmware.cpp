@@ -28,6 +28,32 @@ bool windowShown(const QString &title)
                     QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)},
                    nullptr, true);
 }
+// Starts the real program in work with port 1 on the balance's pseudo-terminal and "P<" for a
+// program file holding firmware, plus more switches.
+bool startDownloadRun(QProcess &program, const QTemporaryDir &work, const QString &device,
+                      const QByteArray &firmware, const QStringList &more = {})
+{
+    QFile file(work.filePath(QStringLiteral("N1234567.P01")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(firmware) != firmware.size())
+        return false;
+    file.close();
+    const QString configDir = work.filePath(QStringLiteral("config/Rerezer"));
+    QFile conf(configDir + QStringLiteral("/Rerezer.conf"));
+    if (!QDir().mkpath(configDir) || !conf.open(QIODevice::WriteOnly))
+        return false;
+    conf.write("[Ports]\nCom1=" + device.toLocal8Bit() +
+               "\n\n[Properties]\nCommPort=1\nSettings=9600,N,8,1\nF12forPrint=False\n");
+    conf.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(work.path());
+    program.start(QStringLiteral(REREZER_PROGRAM),
+                  QStringList{QStringLiteral("P<N1234567.P01")} + more);
+    return program.waitForStarted();
+}
 } // namespace
 
 class TestFirmware : public QObject
@@ -64,27 +90,8 @@ void TestFirmware::downloadAtStart()
         firmware[i] = static_cast<char>((i * 13 + 5) & 0xFF);
         sum += static_cast<unsigned char>(firmware[i]);
     }
-    QFile file(work.filePath(QStringLiteral("N1234567.P01")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(firmware);
-    file.close();
-
-    const QString configDir = work.filePath(QStringLiteral("config/Rerezer"));
-    QVERIFY(QDir().mkpath(configDir));
-    QFile conf(configDir + QStringLiteral("/Rerezer.conf"));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("[Ports]\nCom1=" + balance->slavePath().toLocal8Bit() +
-               "\n\n[Properties]\nCommPort=1\nSettings=9600,N,8,1\nF12forPrint=False\n");
-    conf.close();
-
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(work.path());
-    program.start(QStringLiteral(REREZER_PROGRAM), {QStringLiteral("P<N1234567.P01")});
-    QVERIFY(program.waitForStarted());
+    QVERIFY(startDownloadRun(program, work, balance->slavePath(), firmware));
 
     // The status window shows while start-up runs the download, before the main window.
     bool statusBeforeMain = false;
@@ -140,27 +147,9 @@ void TestFirmware::notCompatibleWaitsForTheUser()
     auto balance = test::makeBalance(options);
 
     QTemporaryDir work;
-    QFile file(work.filePath(QStringLiteral("N1234567.P01")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(100, 'x'));
-    file.close();
-    const QString configDir = work.filePath(QStringLiteral("config/Rerezer"));
-    QVERIFY(QDir().mkpath(configDir));
-    QFile conf(configDir + QStringLiteral("/Rerezer.conf"));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("[Ports]\nCom1=" + balance->slavePath().toLocal8Bit() +
-               "\n\n[Properties]\nCommPort=1\nSettings=9600,N,8,1\nF12forPrint=False\n");
-    conf.close();
-
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(work.path());
-    program.start(QStringLiteral(REREZER_PROGRAM),
-                  {QStringLiteral("P<N1234567.P01"), QStringLiteral("E<1000")});
-    QVERIFY(program.waitForStarted());
+    QVERIFY(startDownloadRun(program, work, balance->slavePath(), QByteArray(100, 'x'),
+                             {QStringLiteral("E<1000")}));
 
     QVERIFY(
         test::waitUntil([] { return windowShown(QStringLiteral("Program file error")); }, 30000));
