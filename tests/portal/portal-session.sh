@@ -32,6 +32,14 @@ else
     if ! id -u "$test_user" >/dev/null 2>&1; then
       RZ_SESSION_ERROR="[missing tool] could not make the test user $test_user" exec "$@"
     fi
+    # Serial-port lock files of pseudo-terminals whose program is gone (one killed by a test run
+    # as root): the test user could not take them over in the sticky lock folder, and the session
+    # opens a /dev/pts/N that may be one of them.
+    for lock in /var/lock/LCK..pts_* /run/lock/LCK..pts_*; do
+      [ -f "$lock" ] || continue
+      pid=$(head -n 1 "$lock" 2>/dev/null | tr -dc '0-9')
+      if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then rm -f "$lock"; fi
+    done
     exec runuser -u "$test_user" -- env -i PATH="/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin" \
       LANG=C.UTF-8 RZ_KDE_LAYOUTS="${RZ_KDE_LAYOUTS:-}" "$0" "$desktop" "$@"
   fi
@@ -73,6 +81,9 @@ gnome)
 kde)
   # XDG_SESSION_TYPE makes the KDE portal (Qt 5) run on Wayland rather than look for X.
   export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland
+  # A window that starts gets the focus, as one started from a desktop's menu does (without user
+  # input KWin's focus-stealing prevention may keep it from a window started after another).
+  printf '[Windows]\nFocusStealingPreventionLevel=0\n' >"$XDG_CONFIG_HOME/kwinrc"
   if [ -n "${RZ_KDE_LAYOUTS:-}" ]; then
     printf '[Layout]\nLayoutList=%s\nUse=true\n' "$RZ_KDE_LAYOUTS" >"$XDG_CONFIG_HOME/kxkbrc"
   fi

@@ -144,8 +144,15 @@ bool TestWaylandWedge::startProgram(const Settings &settings, const QStringList 
     if (!conf.open(QIODevice::WriteOnly))
         return false;
     const auto word = [](bool on) { return QByteArray(on ? "True" : "False"); };
+    // The port by a name of this run's own: the serial port's lock file is named after it, and
+    // one left behind by a killed program of root's for a reused /dev/pts/N could not be taken
+    // over by the test user (the lock folder is sticky).
+    const QString device = m_session->makeFolder(QStringLiteral("port")) + QStringLiteral("/tty");
+    QFile::remove(device);
+    if (!QFile::link(m_balance->slavePath(), device))
+        return false;
     // Pseudo-terminals take no parity: N,8.
-    conf.write("[Ports]\nCom1=" + m_balance->slavePath().toLocal8Bit() +
+    conf.write("[Ports]\nCom1=" + device.toLocal8Bit() +
                "\n\n[Properties]\nCommPort=1\nSettings=9600,N,8,1\nForward=True\nF12forPrint=" +
                word(settings.f12ForPrint) + "\nDezimalpunkt=" + word(settings.decimalPoint) + "\n");
     conf.close();
