@@ -25,8 +25,10 @@ const QString kF10Key = QStringLiteral("KEY:1000039:");
 constexpr int kQuietMs = 1500;
 // A focus change reaches the window that loses the focus a moment after the one that gains it
 // (Qt on Wayland takes it in after a round trip to the compositor): as a user does, the test
-// lets that moment pass before the balance sends.
-constexpr int kFocusSettleMs = 500;
+// lets that moment pass before the balance sends. On a loaded machine (CI's two cores running
+// two tests) the program that just started may take its part of that round trip late: half a
+// second was seen not to be enough there.
+constexpr int kFocusSettleMs = 2000;
 } // namespace
 
 class TestWaylandWedge : public QObject
