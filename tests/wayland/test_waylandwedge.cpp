@@ -25,10 +25,9 @@ const QString kF10Key = QStringLiteral("KEY:1000039:");
 constexpr int kQuietMs = 1500;
 // A focus change reaches the window that loses the focus a moment after the one that gains it
 // (Qt on Wayland takes it in after a round trip to the compositor): as a user does, the test
-// lets that moment pass before the balance sends. On a loaded machine (CI's two cores running
-// two tests) the program that just started may take its part of that round trip late: half a
-// second was seen not to be enough there.
-constexpr int kFocusSettleMs = 2000;
+// lets that moment pass before the balance sends, and after a window opens before the focus
+// moves on.
+constexpr int kFocusSettleMs = 1000;
 } // namespace
 
 class TestWaylandWedge : public QObject
@@ -168,13 +167,25 @@ bool TestWaylandWedge::startProgram(const Settings &settings, const QStringList 
                                   : given.first().section(QLatin1Char('='), 1);
     if (given.isEmpty())
         withLog.append(QStringLiteral("--typing-log=") + m_typingLog);
+    const qsizetype observedBefore = m_observed ? m_observed->count() : 0;
     m_program = m_session->launch(QStringLiteral(REREZER_PROGRAM), withLog, env, true);
     QObject::connect(m_program.get(), &QProcess::readyReadStandardError, m_program.get(),
                      [this] { m_programErrors += m_program->readAllStandardError(); });
     // It says which backends it uses once start-up is done, just before its window shows.
     if (!test::waitUntil([this] { return m_programErrors.contains("F12:"); }, 20000))
         return false;
-    return !m_session->waitForWindow(m_program->processId()).isEmpty();
+    if (m_session->waitForWindow(m_program->processId()).isEmpty())
+        return false;
+    // The new window takes the focus from the observer. As a user looks at a window that just
+    // opened before clicking elsewhere, the test lets the program take that in first: Qt 6.4 on
+    // Wayland misses a deactivation that comes within the same round trip as the activation
+    // (its window then counts as active until the focus changes again), so a focus change at
+    // once would test that, not the program.
+    if (m_observed) {
+        m_observed->waitFor(QStringLiteral("STATE:2"), 10000, observedBefore);
+        QTest::qWait(kFocusSettleMs);
+    }
+    return true;
 }
 
 QString TestWaylandWedge::programErrors()
