@@ -5,6 +5,7 @@
 #include "app/responseframe.h"
 #include "core/keyboardhook.h"
 #include "core/layout.h"
+#include "core/switches.h"
 #include "download/programimage.h"
 
 #include <QHash>
@@ -43,8 +44,8 @@ struct MainServices
     ResponseFiles &files;
     FileDialogs &dialogs;
     Keyhook &keyhook;
-    // The program's arguments joined by single blanks.
-    QString commandLine;
+    // What the command line's switches ask of start-up.
+    StartRequest start;
 };
 
 // The main window: command pane, response pane, the hidden watch pane and the status labels.

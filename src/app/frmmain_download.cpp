@@ -120,7 +120,7 @@ DownloadOutcome frmMain::mnuDownload_Click()
 
 void frmMain::startProgramSwitch()
 {
-    FileToProgram_New(GetSwitch(m_services.commandLine, kSwitchProgram, kUpperCaseSwitchValues));
+    FileToProgram_New(m_services.start.programFile);
     if (g.program_file.isEmpty()) {
         FileToProgram_New(m_store.read(kSectionProperties, kKeyFileToProgram, QString()));
         return;

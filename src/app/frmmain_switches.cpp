@@ -41,19 +41,17 @@ void frmMain::startResponseFileAndLogging()
                 new RunWhenShown(this, [this] { m_exitTimerTick->Exit_Timer_Timer(); });
     };
     // Values that leave a timer or the delay off do so as they always have; a script hears why.
-    for (const QString &line : unusedSwitchValues(m_services.commandLine, kUpperCaseSwitchValues))
+    for (const QString &line : m_services.start.unusedValues)
         qWarning().noquote() << QStringLiteral("Rerezer: ") + line;
 
     m_exitTimerTick = new ExitTimerTick(g, m_terminal, m_services.files, closeAsByExit, this);
     connect(&m_terminal.Exit_Timer, &ExitTimer::Timer, m_exitTimerTick,
             &ExitTimerTick::Exit_Timer_Timer);
 
-    const QString &commandLine = m_services.commandLine;
-    m_services.files.FileToSave_New(
-        GetSwitch(commandLine, kSwitchResponseFile, kUpperCaseSwitchValues));
+    m_services.files.FileToSave_New(m_services.start.responseFile);
 
     g.autolog_active = false;
-    const QString prefix = GetSwitch(commandLine, kSwitchAutolog, kUpperCaseSwitchValues);
+    const QString &prefix = m_services.start.autologPrefix;
     if (!prefix.isEmpty()) {
         m_terminal.Clear_Received();
         g.autolog_prefix = prefix;
@@ -68,16 +66,16 @@ void frmMain::startResponseFileAndLogging()
 void frmMain::applyForwardSwitch()
 {
     // For this run only: nothing is stored.
-    if (!GetSwitch(m_services.commandLine, kSwitchForward, kUpperCaseSwitchValues).isEmpty())
+    if (m_services.start.forward)
         g.options.mnuForward.setChecked(true);
 }
 
 void frmMain::startUnattendedSwitches()
 {
-    const QString &commandLine = m_services.commandLine;
+    const StartRequest &start = m_services.start;
     ExitTimer &timer = m_terminal.Exit_Timer;
 
-    const QString idle = GetSwitch(commandLine, kSwitchExitAfterIdle, kUpperCaseSwitchValues);
+    const QString &idle = start.exitAfterIdle;
     if (!idle.isEmpty()) {
         timer.setRestartedByLineEnds();
         // A value that is no number, or one the timer refuses, leaves the interval as it was.
@@ -86,9 +84,9 @@ void frmMain::startUnattendedSwitches()
         timer.setEnabled(false);
     }
 
-    const QString command = GetSwitch(commandLine, kSwitchCommand, false);
+    const QString &command = start.command;
     if (!command.isEmpty()) {
-        const QString delay = GetSwitch(commandLine, kSwitchDelay, kUpperCaseSwitchValues);
+        const QString &delay = start.delay;
         // Start-up skips a step that fails: a port that goes away while the command is sent.
         try {
             if (const auto ms = switchMilliseconds(delay); ms && *ms >= 0)
@@ -107,7 +105,7 @@ void frmMain::startUnattendedSwitches()
     startProgramSwitch();
 
     if (!timer.restartedByLineEnds()) {
-        const QString exitAfter = GetSwitch(commandLine, kSwitchExitAfter, kUpperCaseSwitchValues);
+        const QString &exitAfter = start.exitAfter;
         if (!exitAfter.isEmpty()) {
             if (const auto ms = switchMilliseconds(exitAfter))
                 timer.setInterval(*ms);

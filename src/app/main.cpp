@@ -200,7 +200,7 @@ int main(int argc, char *argv[])
     rz::ResponseFiles files(globals, terminal);
     rz::QtFileDialogs dialogs;
     rz::Keyhook keyhook(*backends.printKey, boxes);
-    rz::frmMain window({globals, terminal, store, files, dialogs, keyhook, request.commandLine});
+    rz::frmMain window({globals, terminal, store, files, dialogs, keyhook, request.start});
     desktopBoxes.setParent(&window);
     dialogs.setParent(&window);
     // Typing is on from the stored option: a desktop that must allow it is asked now, not before.

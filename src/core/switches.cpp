@@ -126,6 +126,21 @@ QStringList unusedSwitchValues(const QString &commandLine, bool upper)
     return lines;
 }
 
+StartRequest readStartRequest(const QString &commandLine, bool upper)
+{
+    StartRequest start;
+    start.responseFile = GetSwitch(commandLine, kSwitchResponseFile, upper);
+    start.autologPrefix = GetSwitch(commandLine, kSwitchAutolog, upper);
+    start.forward = !GetSwitch(commandLine, kSwitchForward, upper).isEmpty();
+    start.exitAfterIdle = GetSwitch(commandLine, kSwitchExitAfterIdle, upper);
+    start.command = GetSwitch(commandLine, kSwitchCommand, false);
+    start.delay = GetSwitch(commandLine, kSwitchDelay, upper);
+    start.programFile = GetSwitch(commandLine, kSwitchProgram, upper);
+    start.exitAfter = GetSwitch(commandLine, kSwitchExitAfter, upper);
+    start.unusedValues = unusedSwitchValues(commandLine, upper);
+    return start;
+}
+
 SwitchRequest translateArguments(const QStringList &arguments)
 {
     SwitchRequest request;
@@ -183,6 +198,7 @@ SwitchRequest translateArguments(const QStringList &arguments)
         switches.append(option->marker + value);
     }
     request.commandLine = switches.join(QLatin1Char(' '));
+    request.start = readStartRequest(request.commandLine, kUpperCaseSwitchValues);
     return request;
 }
 

@@ -42,13 +42,36 @@ std::optional<int> switchMilliseconds(const QString &value);
 // means for the run; empty when every such value is usable.
 QStringList unusedSwitchValues(const QString &commandLine, bool upper);
 
+// What a run's switches ask of start-up, each read once from the command line: the values as
+// GetSwitch gives them (empty when the switch is absent, "empty" when it has no value), so that
+// start-up decides on them exactly as it would on the line itself.
+struct StartRequest
+{
+    QString responseFile;  // R<
+    QString autologPrefix; // A<
+    bool forward = false;  // F< (any value, "empty" too)
+    QString exitAfterIdle; // E<R, milliseconds after the last line end
+    QString command;       // C<, in the case given
+    QString delay;         // D<, milliseconds before the command
+    QString programFile;   // P<
+    QString exitAfter;     // E<, milliseconds after start (read only without E<R)
+    // What unusedSwitchValues says of the command line.
+    QStringList unusedValues;
+};
+
+// Reads the switches of a command line (the arguments joined by single blanks) once; upper as
+// for GetSwitch (the command keeps its case).
+StartRequest readStartRequest(const QString &commandLine, bool upper);
+
 // What the arguments ask for, once the conventional options are turned into switches.
 struct SwitchRequest
 {
     enum class Action { Run, Help, Version, Print, Fail };
     Action action = Action::Run;
-    // The switches, joined by single blanks, for GetSwitch (Action::Run).
+    // The switches, joined by single blanks (Action::Run).
     QString commandLine;
+    // What they ask of start-up (Action::Run).
+    StartRequest start;
     // What was wrong (Action::Fail).
     QString error;
     // The typing log's file for this run (--typing-log), which also turns the log on; empty

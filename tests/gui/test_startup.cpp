@@ -31,7 +31,7 @@ struct StoredRig
     StoredRig()
         : port(PortNaming(store).backendFactory(clock)), g(port, clock, boxes, keystrokes),
           terminal(g), files(g, terminal), keyhook(printKey, boxes),
-          window(MainServices{g, terminal, store, files, dialogs, keyhook, QString()})
+          window(MainServices{g, terminal, store, files, dialogs, keyhook, StartRequest()})
     {
         window.Form_Load();
     }

@@ -33,7 +33,8 @@ WindowRig::WindowRig(const QString &device, const QString &commandLine, Clock *c
 frmMain &WindowRig::load()
 {
     window = std::make_unique<frmMain>(
-        MainServices{g, terminal, store, files, dialogs, keyhook, m_commandLine});
+        MainServices{g, terminal, store, files, dialogs, keyhook,
+                     readStartRequest(m_commandLine, kUpperCaseSwitchValues)});
     window->Form_Load();
     return *window;
 }

@@ -20,6 +20,8 @@ private slots:
     void unusedValues();
     void longOptions_data();
     void longOptions();
+    void startRequest_data();
+    void startRequest();
     void typingLogOption_data();
     void typingLogOption();
     void refusedArguments_data();
@@ -169,6 +171,50 @@ void TestSwitches::longOptions()
     const SwitchRequest request = translateArguments(arguments);
     QCOMPARE(request.action, SwitchRequest::Action::Run);
     QCOMPARE(request.commandLine, commandLine);
+}
+
+// Each switch lands in its own field, read as GetSwitch reads it: the command in its case, and
+// E< at the first "E<", which is E<R's when that comes first (start-up looks at E< only without
+// E<R). The long options arrive there too.
+void TestSwitches::startRequest_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // responseFile, autologPrefix, forward, exitAfterIdle, command, delay, programFile, exitAfter
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<int>("unusedValues");
+
+    // clang-format off
+    QTest::newRow("nothing") << QStringList{}
+        << QStringList{"", "", "off", "", "", "", "", ""} << 0;
+    QTest::newRow("every switch")
+        << QStringList{"R<log.txt", "A<day_", "F<", "E<R5000", "C<prt", "D<250", "P<x.hex",
+                       "E<100"}
+        << QStringList{"log.txt", "day_", "on", "5000", "prt", "250", "x.hex", "R5000"} << 0;
+    QTest::newRow("E< and E<R apart, either order")
+        << QStringList{"E<100", "E<R5000"}
+        << QStringList{"", "", "off", "5000", "", "", "", "100"} << 0;
+    QTest::newRow("long options")
+        << QStringList{"--forward", "--command=SET 1", "--exit-after-idle=abc"}
+        << QStringList{"", "", "on", "abc", "SET 1", "", "", "Rabc"} << 1;
+    // clang-format on
+}
+
+void TestSwitches::startRequest()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, fields);
+    QFETCH(int, unusedValues);
+    const StartRequest start = readStartRequest(translateArguments(arguments).commandLine, false);
+    const QStringList got{
+        start.responseFile,  start.autologPrefix, QLatin1String(start.forward ? "on" : "off"),
+        start.exitAfterIdle, start.command,       start.delay,
+        start.programFile,   start.exitAfter};
+    QCOMPARE(got, fields);
+    QCOMPARE(start.unusedValues.size(), unusedValues);
+    // What main hands on is the same reading, with the platform's case rule.
+    const SwitchRequest request = translateArguments(arguments);
+    QCOMPARE(request.start.command,
+             readStartRequest(request.commandLine, kUpperCaseSwitchValues).command);
 }
 
 void TestSwitches::typingLogOption_data()
