@@ -75,15 +75,6 @@ private:
     const QElapsedTimer &m_clock;
 };
 
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-    return values[index];
-}
-
 // A window of another application, as the weights' target: named, with its process and machine,
 // and given the keyboard focus.
 class TargetWindow
@@ -138,11 +129,11 @@ private:
 
 void printStats(const QString &what, const std::vector<double> &ms, const QString &goal)
 {
-    bench::printFigure(what + QStringLiteral(", median"), percentile(ms, 0.5), QStringLiteral("ms"),
-                       goal);
-    bench::printFigure(what + QStringLiteral(", 90th percentile"), percentile(ms, 0.9),
+    bench::printFigure(what + QStringLiteral(", median"), bench::percentile(ms, 0.5),
+                       QStringLiteral("ms"), goal);
+    bench::printFigure(what + QStringLiteral(", 90th percentile"), bench::percentile(ms, 0.9),
                        QStringLiteral("ms"));
-    bench::printFigure(what + QStringLiteral(", 99th percentile"), percentile(ms, 0.99),
+    bench::printFigure(what + QStringLiteral(", 99th percentile"), bench::percentile(ms, 0.99),
                        QStringLiteral("ms"));
 }
 
@@ -262,10 +253,10 @@ int main(int argc, char *argv[])
                    perLine, QString());
         bench::printFigure(what +
                                QStringLiteral(": burst of 100, arrival to the last Enter, median"),
-                           percentile(wholeBurst, 0.5), QStringLiteral("ms"));
+                           bench::percentile(wholeBurst, 0.5), QStringLiteral("ms"));
         bench::printFigure(
             what + QStringLiteral(": burst of 100, arrival to the last Enter, 99th percentile"),
-            percentile(wholeBurst, 0.99), QStringLiteral("ms"));
+            bench::percentile(wholeBurst, 0.99), QStringLiteral("ms"));
     };
 
     std::unique_ptr<TargetWindow> target;

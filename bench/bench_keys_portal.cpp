@@ -63,15 +63,6 @@ private:
     bool m_lineOpen = false;
 };
 
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-    return values[index];
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -181,12 +172,12 @@ int main(int argc, char *argv[])
                          .arg(wrong));
     const QString what = QStringLiteral("portal (%1)").arg(desktop);
     bench::printFigure(what + QStringLiteral(": first key sent to Enter accepted, median"),
-                       percentile(fromFirstKey, 0.5), QStringLiteral("ms"));
+                       bench::percentile(fromFirstKey, 0.5), QStringLiteral("ms"));
     bench::printFigure(what + QStringLiteral(": first key sent to Enter accepted, 90th percentile"),
-                       percentile(fromFirstKey, 0.9), QStringLiteral("ms"));
+                       bench::percentile(fromFirstKey, 0.9), QStringLiteral("ms"));
     bench::printFigure(what + QStringLiteral(": line arrival to Enter accepted, median"),
-                       percentile(fromArrival, 0.5), QStringLiteral("ms"));
+                       bench::percentile(fromArrival, 0.5), QStringLiteral("ms"));
     bench::printFigure(what + QStringLiteral(": line arrival to Enter accepted, 90th percentile"),
-                       percentile(fromArrival, 0.9), QStringLiteral("ms"));
+                       bench::percentile(fromArrival, 0.9), QStringLiteral("ms"));
     return 0;
 }

@@ -55,15 +55,6 @@ double msSince(const QElapsedTimer &timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<size_t>(share * static_cast<double>(values.size() - 1));
-    return values[index];
-}
-
 // Handles events until the condition holds or the time is up, sleeping between events (the
 // figures of the UI thread are the program's, not this loop's).
 bool pumpUntil(const std::function<bool()> &condition, int timeoutMs)
@@ -243,13 +234,14 @@ int main(int argc, char *argv[])
                        100.0 * (after.processSeconds - before.processSeconds) / wallSeconds,
                        QStringLiteral("% core"));
     bench::printFigure(QStringLiteral("receive handler per event, median"),
-                       percentile(handlerMs, 0.5), QStringLiteral("ms"));
+                       bench::percentile(handlerMs, 0.5), QStringLiteral("ms"));
     bench::printFigure(QStringLiteral("receive handler per event, worst"),
-                       percentile(handlerMs, 1.0), QStringLiteral("ms"));
+                       bench::percentile(handlerMs, 1.0), QStringLiteral("ms"));
     bench::printFigure(QStringLiteral("10 ms timer late by, 99th percentile"),
-                       percentile(probeDelays, 0.99), QStringLiteral("ms"));
-    bench::printFigure(QStringLiteral("10 ms timer late by, worst"), percentile(probeDelays, 1.0),
-                       QStringLiteral("ms"), QStringLiteral("window responsive"));
+                       bench::percentile(probeDelays, 0.99), QStringLiteral("ms"));
+    bench::printFigure(QStringLiteral("10 ms timer late by, worst"),
+                       bench::percentile(probeDelays, 1.0), QStringLiteral("ms"),
+                       QStringLiteral("window responsive"));
 
     // --- 2. A million lines
     // -----------------------------------------------------------------------
@@ -293,9 +285,9 @@ int main(int argc, char *argv[])
             QCoreApplication::processEvents();
     }
     bench::printFigure(QStringLiteral("append one line to the text, median"),
-                       percentile(appendMs, 0.5), QStringLiteral("ms"));
+                       bench::percentile(appendMs, 0.5), QStringLiteral("ms"));
     bench::printFigure(QStringLiteral("append one line to the text, worst of 1000"),
-                       percentile(appendMs, 1.0), QStringLiteral("ms"),
+                       bench::percentile(appendMs, 1.0), QStringLiteral("ms"),
                        QStringLiteral("under 1 ms"));
 
     // One more piece through the port and the receive handler.
@@ -307,9 +299,9 @@ int main(int argc, char *argv[])
         pumpUntil([&] { return rig.g.response.size() >= want; }, 2000);
     }
     bench::printFigure(QStringLiteral("receive handler for one line, median"),
-                       percentile(handlerMs, 0.5), QStringLiteral("ms"));
+                       bench::percentile(handlerMs, 0.5), QStringLiteral("ms"));
     bench::printFigure(QStringLiteral("receive handler for one line, worst"),
-                       percentile(handlerMs, 1.0), QStringLiteral("ms"),
+                       bench::percentile(handlerMs, 1.0), QStringLiteral("ms"),
                        QStringLiteral("under 1 ms"));
 
     // The pane shows the end of a million lines.
@@ -322,7 +314,7 @@ int main(int argc, char *argv[])
         paintMs.push_back(msSince(t));
     }
     bench::printFigure(QStringLiteral("repaint of the pane at the end, median"),
-                       percentile(paintMs, 0.5), QStringLiteral("ms"));
+                       bench::percentile(paintMs, 0.5), QStringLiteral("ms"));
 
     const double textBytes = static_cast<double>(rig.g.response.size());
     const double above = static_cast<double>(fullRss - emptyRss);
@@ -353,8 +345,8 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
     }
     pumpUntil([] { return false; }, 100);
-    bench::printFigure(QStringLiteral("append a 4 KB piece, worst"), percentile(appendMs, 1.0),
-                       QStringLiteral("ms"));
+    bench::printFigure(QStringLiteral("append a 4 KB piece, worst"),
+                       bench::percentile(appendMs, 1.0), QStringLiteral("ms"));
     const auto paintMedian = [&] {
         std::vector<double> ms;
         for (int i = 0; i < 30; ++i) {
@@ -363,7 +355,7 @@ int main(int argc, char *argv[])
             view->viewport()->repaint();
             ms.push_back(msSince(t));
         }
-        return percentile(ms, 0.5);
+        return bench::percentile(ms, 0.5);
     };
     bench::printFigure(QStringLiteral("repaint, at the line's start"), paintMedian(),
                        QStringLiteral("ms"));

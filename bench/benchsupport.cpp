@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -45,7 +46,10 @@ qint64 residentBytes()
 
 void printFigure(const QString &what, double value, const QString &unit, const QString &goal)
 {
-    QString line = QStringLiteral("  %1 %2 %3").arg(what + QLatin1Char(':'), -44).arg(value, 12, 'f', 3).arg(unit, -8);
+    QString line = QStringLiteral("  %1 %2 %3")
+                       .arg(what + QLatin1Char(':'), -44)
+                       .arg(value, 12, 'f', 3)
+                       .arg(unit, -8);
     if (!goal.isEmpty())
         line += QStringLiteral("  (goal: %1)").arg(goal);
     std::printf("%s\n", qPrintable(line));
@@ -71,6 +75,15 @@ double numberOption(const QCommandLineParser &parser, const QString &name, doubl
     bool ok = false;
     const double value = parser.value(name).toDouble(&ok);
     return ok ? value : fallback;
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+    return values[index];
 }
 
 } // namespace rz::bench

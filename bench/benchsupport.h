@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <vector>
 
 class QCommandLineParser;
 
@@ -26,6 +27,10 @@ qint64 residentBytes();
 void printFigure(const QString &what, double value, const QString &unit,
                  const QString &goal = QString());
 void printNote(const QString &text);
+
+// The value below which the given share (0 to 1) of the values lie: the median at 0.5, the
+// largest at 1; 0 for no values.
+double percentile(std::vector<double> values, double share);
 
 // Makes widgets draw off screen unless the caller chose a platform.
 void preferOffscreenPlatform();
