@@ -148,12 +148,17 @@ int main(int argc, char *argv[])
     const qint64 emptyRss = bench::residentBytes();
 
     // Handler time per event: timestamps around the receive handler.
-    QObject::disconnect(&rig.port, &CommPort::onComm, &rig.terminal, &Terminal::MSComm1_OnComm);
+    // A receive event's handling ends with the bytes the port hands over after the event.
+    QObject::disconnect(&rig.port, nullptr, &rig.terminal, nullptr);
     QElapsedTimer handlerTimer;
     std::vector<double> handlerMs;
     QObject::connect(&rig.port, &CommPort::onComm, [&] { handlerTimer.start(); });
-    QObject::connect(&rig.port, &CommPort::onComm, &rig.terminal, &Terminal::MSComm1_OnComm);
-    QObject::connect(&rig.port, &CommPort::onComm,
+    rig.terminal.connectPort();
+    QObject::connect(&rig.port, &CommPort::onComm, [&] {
+        if (rig.port.commEvent() != CommPort::comEvReceive)
+            handlerMs.push_back(msSince(handlerTimer));
+    });
+    QObject::connect(&rig.port, &CommPort::received,
                      [&] { handlerMs.push_back(msSince(handlerTimer)); });
 
     // --- 1. The stream --------------------------------------------------------------------------

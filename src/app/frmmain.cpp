@@ -75,8 +75,7 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     // The user's edit of the response pane is unsaved until the next write.
     connect(&g.response, &ResponseText::edited, this, [this] { g.save_mark = -1; });
     connect(&g, &Globals::lblTimeChanged, lblTime, &QLabel::setText);
-    connect(&g.MSComm1, &CommPort::onComm, &m_terminal, &Terminal::MSComm1_OnComm,
-            Qt::UniqueConnection);
+    m_terminal.connectPort();
     new TypingLog(g, m_terminal, m_store, this);
     m_frmDownloadC51 = std::make_unique<QtDownloadStatus>(DownloadWindowDesign::C51, this);
     m_frmDownloadC161 = std::make_unique<QtDownloadStatus>(DownloadWindowDesign::C161, this);

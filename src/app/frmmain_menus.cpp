@@ -165,7 +165,7 @@ void frmMain::buildMenus()
                         [this, storeMark] {
                             // Switched on: a desktop that refused typing earlier is asked again.
                             if (g.options.mnuForward.isChecked())
-                                g.typingSwitchedOn();
+                                m_terminal.typing.typingSwitchedOn();
                             storeMark(kKeyForward, g.options.mnuForward);
                         });
     // Its mark is never set by a click; nothing reads it.

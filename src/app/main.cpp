@@ -205,7 +205,7 @@ int main(int argc, char *argv[])
     dialogs.setParent(&window);
     // Typing is on from the stored option: a desktop that must allow it is asked now, not before.
     if (globals.options.mnuForward.isChecked())
-        globals.typingSwitchedOn();
+        terminal.typing.typingSwitchedOn();
 
     stopSignals.watch([&window](int signal) { window.endOnSignal(signal); });
     // "rerezer --print" does what F12 does, while F12 for Print is on.

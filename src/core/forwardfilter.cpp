@@ -4,18 +4,30 @@
 
 namespace rz {
 
-void forwardPiece(const QByteArray &piece, bool &lineEndSent, const ForwardKeysFn &forwardKeys)
+QList<Keystroke> filterPiece(const QByteArray &piece, bool &lineEndSent)
 {
+    QList<Keystroke> keys;
     for (const char c : piece) {
         if (c == '\n' || c == '\r') {
             if (!lineEndSent)
-                forwardKeys(kEnterKey, true);
+                keys.append({kEnterKey, true});
             lineEndSent = true;
         } else if (c == '-' || c == '.' || c == ',' || (c >= '0' && c <= '9')) {
-            forwardKeys(QString(QLatin1Char(c)), false);
+            keys.append({QString(QLatin1Char(c)), false});
             lineEndSent = false;
         }
     }
+    return keys;
+}
+
+void forwardPiece(const QByteArray &piece, bool &lineEndSent, const ForwardKeysFn &forwardKeys)
+{
+    bool after = lineEndSent;
+    for (const Keystroke &key : filterPiece(piece, after)) {
+        forwardKeys(key.keys, key.wait);
+        lineEndSent = key.isEnter();
+    }
+    lineEndSent = after;
 }
 
 } // namespace rz

@@ -4,6 +4,7 @@
 
 #include "serial/portbackend.h"
 
+#include <QMetaMethod>
 #include <QTimer>
 
 namespace rz {
@@ -208,7 +209,23 @@ void CommPort::raise(int event)
         m_eventDue = true;
     m_commEvent = event;
     ++m_raiseDepth;
+    const bool handOver = event == comEvReceive && m_raiseDepth == 1 && handsOverInput();
     emit onComm();
+    if (handOver) {
+        QByteArray bytes;
+        QString failure;
+        bool failed = false;
+        try {
+            bytes = input();
+        } catch (const CommError &e) {
+            failed = true;
+            failure = QString::fromLocal8Bit(e.what());
+        }
+        if (!failed)
+            emit received(bytes);
+        else
+            emit receiveFailed(failure);
+    }
     --m_raiseDepth;
     if (m_raiseDepth == 0) {
         for (const QPointer<PortBackend> &retired : std::as_const(m_retired))
@@ -223,6 +240,11 @@ void CommPort::raise(int event)
         m_eventDue = false;
         raiseReceiveIfDue();
     }
+}
+
+bool CommPort::handsOverInput() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&CommPort::received));
 }
 
 void CommPort::raiseReceiveIfDue()

@@ -25,7 +25,9 @@ public:
 
 // The serial communications component: one port, its line settings, its buffers and its one
 // event. Calls that fail throw CommError. The event (onComm) is raised on the thread's event loop
-// when received bytes reach the receive threshold, when CTS changes and on line errors.
+// when received bytes reach the receive threshold, when CTS changes and on line errors. Where a
+// receiver is connected to received(), a receive event that comes while no other event is being
+// handled hands its bytes over with it: read at once, right after onComm.
 class CommPort : public QObject
 {
     Q_OBJECT
@@ -84,8 +86,15 @@ public:
     // Blocks without handling events until input arrives or msecs have passed (the timed reads).
     void waitForInput(int msecs);
 
+    // Whether a receive event hands its bytes over through received().
+    bool handsOverInput() const;
+
 signals:
     void onComm();
+    // The bytes of a receive event, emptied from the receive buffer.
+    void received(const QByteArray &bytes);
+    // A receive event whose bytes could not be read (the device went away): why.
+    void receiveFailed(const QString &description);
 
 private:
     void requireOpen() const;

@@ -251,37 +251,4 @@ void Globals::TraceWatch(const QByteArray &text)
         watch.append(traceHex(text));
 }
 
-void Globals::typingSwitchedOn()
-{
-    keystrokes.retry();
-    m_typingOffNote.clear();
-}
-
-void Globals::ForwardKeys(const QString &keys, bool wait)
-{
-    if (options.mnuWatchkeys.isChecked())
-        watch.append(keys.toLatin1());
-    if (!keystrokes.available()) {
-        // Say once why nothing is typed, and again only when the reason changes (a desktop that
-        // was being asked has answered no); the terminal goes on working. Not in a box: it would
-        // take the keyboard focus from the application the user is typing into.
-        QString reason = keystrokes.reason();
-        if (reason.isEmpty())
-            reason = QStringLiteral("no way to type here.");
-        if (reason != m_typingOffNote) {
-            m_typingOffNote = reason;
-            qWarning().noquote() << QStringLiteral("Rerezer: weights cannot be typed into other "
-                                                   "applications: %1 Rerezer goes on receiving "
-                                                   "and showing them.")
-                                        .arg(m_typingOffNote);
-        }
-        return;
-    }
-    // Typing works (again): the caption no longer says it does not.
-    m_typingOffNote.clear();
-    keystrokes.sendKeys(keys, wait);
-    if (wait)
-        clock.pumpEvents();
-}
-
 } // namespace rz

@@ -103,16 +103,6 @@ public:
     bool sendThroughBuffer(const QByteArray &text, qint64 maxWaitMs = -1);
     // The traffic trace into the watch pane, when Watch Receive is on.
     void TraceWatch(const QByteArray &text);
-    // Types keystrokes into the focused window ("{ENTER}" or characters standing for themselves).
-    // Where nothing can type, says why once (on stderr and in the response caption), never in a
-    // window that would take the focus from the application the user types into.
-    void ForwardKeys(const QString &keys, bool wait);
-    // Why weights are not typed, once that was found at a weight; empty otherwise.
-    QString typingOffNote() const { return m_typingOffNote; }
-    // The user switched typing on: a desktop that refused it earlier is asked again, and a reason
-    // that still holds is told again.
-    void typingSwitchedOn();
-
     // Seconds since midnight on the program's clock.
     float now() const;
 
@@ -131,7 +121,6 @@ private:
     QByteArray readPass(bool append);
 
     QString m_lblTime;
-    QString m_typingOffNote;
     NoFocusProbe m_noFocusProbe;
     FocusProbe *m_focusProbe = &m_noFocusProbe;
 };

@@ -3,16 +3,14 @@
 #include "serial/terminal.h"
 
 #include "core/captions.h"
-#include "core/hex.h"
 #include "core/messageboxes.h"
+#include "core/receiveengine.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
 
 namespace rz {
 
 namespace {
-constexpr int kCodeSTX = 2;
-constexpr int kCodeLF = 10;
 // The clock goes back to 0 at midnight.
 constexpr float kSecondsPerDay = 86400.0f;
 const QString kErrorBoxTitle = QStringLiteral("MSComm_OnComm Error");
@@ -49,9 +47,9 @@ QString Terminal::longResponseCaption() const
     if (typing.paused())
         caption += QStringLiteral(" (") + WeightTyping::pausedNotice() + QLatin1Char(')');
     // Why no weight is typed at all.
-    if (!g.typingOffNote().isEmpty())
+    if (!typing.typingOffNote().isEmpty())
         caption +=
-            QStringLiteral(" (weights are not typed: ") + g.typingOffNote() + QLatin1Char(')');
+            QStringLiteral(" (weights are not typed: ") + typing.typingOffNote() + QLatin1Char(')');
     return caption;
 }
 
@@ -113,29 +111,28 @@ void Terminal::busyPath(int commEvent)
                       " (=" + eventName(commEvent).toLatin1() + ")\r\n");
 }
 
-bool Terminal::receivePath(QByteArray &piece)
+bool Terminal::receivePath(const Received &received, QByteArray &piece)
 {
     if (Exit_Timer.restartedByLineEnds())
         Exit_Timer.setEnabled(false);
-    const QByteArray received = g.MSComm1.input();
-    piece = received;
-    if (!g.options.mnuDezimalpunkt.isChecked())
-        piece.replace('.', ',');
-    const bool lineEnd = holdsLineEnd(piece);
-    if (lineEnd) {
+    if (received.failure)
+        throw CommError(received.failure->toStdString());
+    const ReceiveOptions options{
+        g.options.mnuDezimalpunkt.isChecked(), g.options.mnuModeBinary.isChecked(),
+        g.options.mnuNewlineStx.isChecked(), g.options.mnuForward.isChecked()};
+    const ReceiveResult result =
+        ReceiveEngine::receive(options, ReceiveState{g.line_end_sent}, received.bytes);
+    piece = result.piece;
+    if (result.lineEnd) {
         g.response_time = g.now() - g.send_time;
         // An answer after midnight to a command sent before it.
         if (g.response_time < 0)
             g.response_time += kSecondsPerDay;
     }
-    if (g.options.mnuModeBinary.isChecked())
-        g.response.append(
-            TextToHex(piece, g.options.mnuNewlineStx.isChecked() ? kCodeSTX : kCodeLF));
-    else
-        g.response.append(piece);
-    g.TraceWatch(piece);
-    g.received_count += piece.size();
-    if (g.options.mnuForward.isChecked()) {
+    g.response.append(result.display);
+    g.TraceWatch(result.piece);
+    g.received_count += result.count;
+    if (options.forward) {
         // A weight's Enter waits for the window's events, which paints the piece: the count
         // shows in the same paint, not in one of its own after it. (Where line ends restart
         // the exit timer, the caption changes again after the piece: it waits for then.)
@@ -143,9 +140,9 @@ bool Terminal::receivePath(QByteArray &piece)
             showLongResponseCaption();
             m_earlyCaption = m_frameInputCaption;
         }
-        typing.forward(received, piece);
+        typing.type(result.segments);
     }
-    return lineEnd;
+    return result.lineEnd;
 }
 
 void Terminal::ctsPath(int commEvent)
@@ -156,14 +153,41 @@ void Terminal::ctsPath(int commEvent)
         appendEventLine(commEvent, cts ? QStringLiteral("CTS High") : QStringLiteral("CTS Low"));
 }
 
+void Terminal::connectPort()
+{
+    connect(&g.MSComm1, &CommPort::onComm, this, &Terminal::MSComm1_OnComm, Qt::UniqueConnection);
+    connect(&g.MSComm1, &CommPort::received, this, &Terminal::onReceived, Qt::UniqueConnection);
+    connect(&g.MSComm1, &CommPort::receiveFailed, this, &Terminal::onReceiveFailed,
+            Qt::UniqueConnection);
+}
+
 void Terminal::MSComm1_OnComm()
 {
-    int commEvent = 0;
+    const int commEvent = g.MSComm1.commEvent();
+    // A receive event that finds the handler free brings its bytes with onReceived.
+    if (commEvent == CommPort::comEvReceive && !mscomm_on_comm_active)
+        return;
+    handleEvent(commEvent, nullptr);
+}
+
+void Terminal::onReceived(const QByteArray &bytes)
+{
+    const Received received{bytes, nullptr};
+    handleEvent(CommPort::comEvReceive, &received);
+}
+
+void Terminal::onReceiveFailed(const QString &description)
+{
+    const Received received{QByteArray(), &description};
+    handleEvent(CommPort::comEvReceive, &received);
+}
+
+void Terminal::handleEvent(int commEvent, const Received *received)
+{
     QByteArray piece;
     const bool exitTimerWasOn = Exit_Timer.Enabled();
     const QString captionBefore = m_frameInputCaption;
     try {
-        commEvent = g.MSComm1.commEvent();
         if (mscomm_on_comm_active) {
             busyPath(commEvent);
             return;
@@ -174,7 +198,8 @@ void Terminal::MSComm1_OnComm()
         case CommPort::comEvSend:
             break;
         case CommPort::comEvReceive:
-            lineEnd = receivePath(piece);
+            if (received)
+                lineEnd = receivePath(*received, piece);
             break;
         case CommPort::comEvCTS:
             ctsPath(commEvent);

@@ -48,8 +48,14 @@ public:
     // the port.
     bool SendText(const QByteArray &text, qint64 maxWaitMs = -1);
 
-    // The handler of the serial component's event.
+    // The handler of the serial component's event. A receive event's bytes come with
+    // onReceived (or why they could not be read with onReceiveFailed); one that finds the handler
+    // busy leaves them for a later event.
     void MSComm1_OnComm();
+    void onReceived(const QByteArray &bytes);
+    void onReceiveFailed(const QString &description);
+    // Connects the handler to the port's event and to its received bytes.
+    void connectPort();
 
     static QString eventName(int commEvent);
 
@@ -57,8 +63,15 @@ signals:
     void captionsChanged();
 
 private:
+    // The received bytes of a receive event, or why there are none.
+    struct Received
+    {
+        QByteArray bytes;
+        const QString *failure = nullptr;
+    };
+    void handleEvent(int commEvent, const Received *received);
     void busyPath(int commEvent);
-    bool receivePath(QByteArray &piece);
+    bool receivePath(const Received &received, QByteArray &piece);
     void ctsPath(int commEvent);
     void appendEventLine(int commEvent, const QString &name);
 

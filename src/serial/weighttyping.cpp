@@ -4,11 +4,11 @@
 
 #include "core/clock.h"
 #include "core/focusprobe.h"
-#include "core/forwardfilter.h"
 #include "core/keystrokeoutput.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
 
+#include <QtDebug>
 #include <exception>
 
 namespace rz {
@@ -16,11 +16,6 @@ namespace rz {
 namespace {
 const QString kOwnFocusNote = QStringLiteral("Rerezer had the focus");
 const QString kFocusCameNote = QStringLiteral("the focus came to Rerezer before the line end");
-
-bool isLineEnd(char c)
-{
-    return c == '\r' || c == '\n';
-}
 } // namespace
 
 WeightTyping::WeightTyping(Globals &globals, QObject *parent) : QObject(parent), g(globals) {}
@@ -30,25 +25,54 @@ QString WeightTyping::pausedNotice()
     return QStringLiteral("typing paused while Rerezer has the focus");
 }
 
-void WeightTyping::forward(const QByteArray &received, const QByteArray &piece)
+void WeightTyping::type(const QList<ReceivedSegment> &segments)
 {
     // Events were handled since the last piece: a line open from it looks at the focus again.
     m_focusJustChecked = false;
-    const auto keys = [this](const QString &k, bool wait) { key(k, wait); };
-    // Piece by piece up to each line end, so that a line's Enter finds the whole line as
-    // received; the filter's state carries over as it does from one received piece to the next.
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < piece.size(); ++i) {
-        if (!isLineEnd(piece.at(i)))
-            continue;
-        m_received.append(received.mid(start, i - start));
-        forwardPiece(piece.mid(start, i - start + 1), g.line_end_sent, keys);
+    for (const ReceivedSegment &segment : segments) {
+        m_received.append(segment.received);
+        for (const Keystroke &keystroke : segment.keys) {
+            key(keystroke);
+            // The filter's state changes with each keystroke that went out, and only then.
+            g.line_end_sent = keystroke.isEnter();
+        }
         // The line ended: with its Enter when it held a weight, else without one.
-        m_received.clear();
-        start = i + 1;
+        if (segment.endsLine)
+            m_received.clear();
     }
-    m_received.append(received.mid(start));
-    forwardPiece(piece.mid(start), g.line_end_sent, keys);
+}
+
+void WeightTyping::typingSwitchedOn()
+{
+    g.keystrokes.retry();
+    m_typingOffNote.clear();
+}
+
+void WeightTyping::send(const Keystroke &keystroke)
+{
+    if (g.options.mnuWatchkeys.isChecked())
+        g.watch.append(keystroke.keys.toLatin1());
+    if (!g.keystrokes.available()) {
+        // Say once why nothing is typed, and again only when the reason changes (a desktop that
+        // was being asked has answered no); the terminal goes on working. Not in a box: it would
+        // take the keyboard focus from the application the user is typing into.
+        QString reason = g.keystrokes.reason();
+        if (reason.isEmpty())
+            reason = QStringLiteral("no way to type here.");
+        if (reason != m_typingOffNote) {
+            m_typingOffNote = reason;
+            qWarning().noquote() << QStringLiteral("Rerezer: weights cannot be typed into other "
+                                                   "applications: %1 Rerezer goes on receiving "
+                                                   "and showing them.")
+                                        .arg(m_typingOffNote);
+        }
+        return;
+    }
+    // Typing works (again): the caption no longer says it does not.
+    m_typingOffNote.clear();
+    g.keystrokes.sendKeys(keystroke.keys, keystroke.wait);
+    if (keystroke.wait)
+        g.clock.pumpEvents();
 }
 
 void WeightTyping::openLine()
@@ -96,19 +120,20 @@ void WeightTyping::noteTypingOff()
     m_line.note = QStringLiteral("typing is off: ") + g.keystrokes.reason();
 }
 
-void WeightTyping::key(const QString &keys, bool wait)
+void WeightTyping::key(const Keystroke &keystroke)
 {
+    const QString &keys = keystroke.keys;
     if (!m_lineOpen)
         openLine();
     if (!m_withheld && !g.keystrokes.available())
         noteTypingOff();
     try {
-        if (keys != kEnterKey) {
+        if (!keystroke.isEnter()) {
             m_line.text += keys;
             if (!m_withheld) {
-                g.ForwardKeys(keys, wait);
+                send(keystroke);
                 m_sentAny = true;
-                if (wait)
+                if (keystroke.wait)
                     m_focusJustChecked = false;
             }
             return;
@@ -124,7 +149,7 @@ void WeightTyping::key(const QString &keys, bool wait)
             m_line.note = kFocusCameNote;
         }
         if (!m_withheld)
-            g.ForwardKeys(keys, wait);
+            send(keystroke);
         finishLine();
     } catch (const std::exception &e) {
         // The rest of the piece is not forwarded; the log tells how far the line got.

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "core/receiveengine.h"
 #include "core/typinglogformat.h"
 
 #include <QByteArray>
@@ -12,20 +13,22 @@ namespace rz {
 
 class Globals;
 
-// Types the weights of received pieces through the forwarding filter, but only into other
-// applications: a line that would land in one of our own windows (where its Enter would send it
-// back to the balance as a command) is shown and filed as usual, and not typed. The focus is
-// looked at once per line, at its first keystroke, and again before its Enter. With the typing
-// log on, every weight line is told of when it ends, typed or not.
+// Types the keystrokes the receive engine made of a piece, but only into other applications: a
+// line that would land in one of our own windows (where its Enter would send it back to the
+// balance as a command) is shown and filed as usual, and not typed. The focus is looked at once
+// per line, at its first keystroke, and again before its Enter. With the typing log on, every
+// weight line is told of when it ends, typed or not. Where nothing can type, it says why once
+// (on stderr and through typingOffNote), never in a window that would take the focus.
 class WeightTyping : public QObject
 {
     Q_OBJECT
 public:
     explicit WeightTyping(Globals &globals, QObject *parent = nullptr);
 
-    // The forwarding filter over one received piece: received is the piece as it came, piece the
-    // same after the decimal-point rule. A refused keystroke throws, as from ForwardKeys.
-    void forward(const QByteArray &received, const QByteArray &piece);
+    // Types the runs of one received piece, carrying the filter's state in Globals::line_end_sent
+    // keystroke by keystroke. A refused keystroke throws (KeystrokeError); the rest of the piece
+    // is not typed, and the state is as it was before that keystroke.
+    void type(const QList<ReceivedSegment> &segments);
 
     // From a line withheld because one of our windows had the focus until a line is typed again.
     bool paused() const { return m_paused; }
@@ -33,12 +36,20 @@ public:
     // What the response caption adds while paused.
     static QString pausedNotice();
 
+    // Why weights are not typed, once that was found at a weight; empty otherwise.
+    QString typingOffNote() const { return m_typingOffNote; }
+    // The user switched typing on: a desktop that refused it earlier is asked again, and a reason
+    // that still holds is told again.
+    void typingSwitchedOn();
+
 signals:
     // A weight line has ended (typing log on only).
     void lineDone(const rz::TypedLine &line);
 
 private:
-    void key(const QString &keys, bool wait);
+    void key(const Keystroke &keystroke);
+    // Types one keystroke into the focused window, or says once why nothing can type.
+    void send(const Keystroke &keystroke);
     void openLine();
     void finishLine();
     void noteTypingOff();
@@ -53,6 +64,7 @@ private:
     bool m_focusJustChecked = false;
     bool m_paused = false;
     TypedLine m_line;
+    QString m_typingOffNote;
 };
 
 } // namespace rz

@@ -338,7 +338,7 @@ void TestCommPort::ignoredEventIsNotRepeated()
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.openPort();
-    QObject::disconnect(&rig.port, &CommPort::onComm, &rig.terminal, &Terminal::MSComm1_OnComm);
+    QObject::disconnect(&rig.port, nullptr, &rig.terminal, nullptr);
     QSignalSpy events(&rig.port, &CommPort::onComm);
 
     balance->send("abc");

@@ -122,7 +122,7 @@ void TestForwarding::typingOffIsToldOnce()
 
     // Typing switched off and on: the backend may ask the desktop again, and a reason that
     // still holds is told again.
-    line.rig.g.typingSwitchedOn();
+    line.rig.terminal.typing.typingSwitchedOn();
     QCOMPARE(line.rig.keystrokes.retries, 1);
     QVERIFY(!line.rig.terminal.longResponseCaption().contains(QStringLiteral("not typed")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be typed")));

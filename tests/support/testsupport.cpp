@@ -80,8 +80,7 @@ Rig::Rig(const QString &device, Clock *clockOverride, KeystrokeOutput *keystroke
         PortNaming(store).setDevice(1, device);
     g.setFocusProbe(focus);
     // The main window makes the same connection; one handler call per event either way.
-    QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm,
-                     Qt::UniqueConnection);
+    terminal.connectPort();
 }
 
 void Rig::openPort(const QString &settings)
