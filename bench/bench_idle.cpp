@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
     } else {
         rig = std::make_unique<test::Rig>(balance->slavePath());
         rig->openPort(kPtySettings);
-        view = std::make_unique<ResponseView>(rig->g.response);
+        view = std::make_unique<ResponseView>(rig->g.log().response());
         view->resize(600, 400);
         view->show();
     }
@@ -84,9 +84,8 @@ int main(int argc, char *argv[])
     bench::printFigure(QStringLiteral("CPU time (process)"), cpu * 1000.0, QStringLiteral("ms"));
     bench::printFigure(QStringLiteral("share of one core"), 100.0 * cpu / wallSeconds,
                        QStringLiteral("%"), QStringLiteral("not measurable"));
-    bench::printFigure(QStringLiteral("wake-ups of the UI thread per second"),
-                       static_cast<double>(after.threadSwitches - before.threadSwitches) /
-                           wallSeconds,
-                       QString());
+    bench::printFigure(
+        QStringLiteral("wake-ups of the UI thread per second"),
+        static_cast<double>(after.threadSwitches - before.threadSwitches) / wallSeconds, QString());
     return 0;
 }

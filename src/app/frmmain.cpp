@@ -70,10 +70,10 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     buildMenus();
 
     connect(&m_terminal, &Terminal::captionsChanged, this, &frmMain::onCaptionsChanged);
-    connect(&g.watch, &ResponseText::appended, this, &frmMain::onWatchAppended);
-    connect(&g.watch, &ResponseText::reset, this, [this] { Watch->clear(); });
+    connect(&g.log().watch(), &ResponseText::appended, this, &frmMain::onWatchAppended);
+    connect(&g.log().watch(), &ResponseText::reset, this, [this] { Watch->clear(); });
     // The user's edit of the response pane is unsaved until the next write.
-    connect(&g.response, &ResponseText::edited, this, [this] { g.save_mark = -1; });
+    connect(&g.log().response(), &ResponseText::edited, this, [this] { g.log().markEdited(); });
     connect(&g, &Globals::lblTimeChanged, lblTime, &QLabel::setText);
     m_terminal.connectPort();
     new TypingLog(g, m_terminal, m_store, this);
@@ -101,7 +101,7 @@ void frmMain::buildControls()
     Output->viewport()->installEventFilter(this);
 
     FrameInput = new ResponseFrame(QStringLiteral("Response"), m_client);
-    Input_TextRtF = new ResponseView(g.response, FrameInput);
+    Input_TextRtF = new ResponseView(g.log().response(), FrameInput);
     Input_TextRtF->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Input_TextRtF->setObjectName(QStringLiteral("Input_TextRtF"));
 
@@ -246,7 +246,7 @@ void frmMain::onCaptionsChanged()
 void frmMain::onWatchAppended(qsizetype from)
 {
     Watch->moveCursor(QTextCursor::End);
-    Watch->insertPlainText(QString::fromLatin1(g.watch.bytes().mid(from)));
+    Watch->insertPlainText(QString::fromLatin1(g.log().watch().bytes().mid(from)));
     Watch->moveCursor(QTextCursor::End);
 }
 
@@ -291,7 +291,8 @@ void frmMain::closeEvent(QCloseEvent *event)
         m_exitTimerTick->logBeforeClosing();
     // A cancelled Save As still closes. A write that failed does not: the user has just been told
     // why, and closing would throw the text away; the window stays for another try.
-    if (g.isUnsaved() && !g.response_file.isEmpty() && saveResponseAs() == SaveOutcome::Failed) {
+    if (g.log().isUnsaved() && !g.log().responseFile().isEmpty() &&
+        saveResponseAs() == SaveOutcome::Failed) {
         if (g.options.mnuF12forPrint.isChecked())
             setPrintKey(true);
         event->ignore();

@@ -32,7 +32,7 @@ bool writeOrWarn(ResponseFiles &files, Globals &g)
         return true;
     g.boxes.show(QStringLiteral("The response text could not be saved to %1:\n%2\n\n"
                                 "The text is still unsaved.")
-                     .arg(QDir::toNativeSeparators(g.response_file), error),
+                     .arg(QDir::toNativeSeparators(g.log().responseFile()), error),
                  QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
     return false;
 }
@@ -58,7 +58,7 @@ void frmMain::mnuOpen_Click()
 
 void frmMain::mnuSave_Click()
 {
-    if (g.response_file.isEmpty()) {
+    if (g.log().responseFile().isEmpty()) {
         mnuSaveAs_Click();
         return;
     }
@@ -76,7 +76,7 @@ frmMain::SaveOutcome frmMain::saveResponseAs()
     if (name.isEmpty())
         return SaveOutcome::Cancelled;
     // The caption prefix keeps the old name until the pane is next cleared.
-    g.response_file = name;
+    g.log().setResponseFile(name);
     return writeOrWarn(m_services.files, g) ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 

@@ -192,7 +192,7 @@ void frmMain::buildMenus()
     mnuClearResponse = command(windows, "mnuClearResponse", QStringLiteral("Clear &Response"),
                                kShown, [this] { m_terminal.Clear_Received(); });
     mnuClearWatch = command(windows, "mnuClearWatch", QStringLiteral("Clear &Watch"), kShown,
-                            [this] { g.watch.clear(); });
+                            [this] { g.log().watch().clear(); });
 
     mnuAbout =
         command(bar, "mnuAbout", QStringLiteral("About"), kShown, [this] { mnuAbout_Click(); });

@@ -50,12 +50,11 @@ void frmMain::startResponseFileAndLogging()
 
     m_services.files.FileToSave_New(m_services.start.responseFile);
 
-    g.autolog_active = false;
+    g.log().stopAutolog();
     const QString &prefix = m_services.start.autologPrefix;
     if (!prefix.isEmpty()) {
         m_terminal.Clear_Received();
-        g.autolog_prefix = prefix;
-        g.autolog_active = true;
+        g.log().startAutolog(prefix);
         ExitTimer &timer = m_terminal.Exit_Timer;
         timer.setRestartedByLineEnds();
         timer.setInterval(ExitTimerTick::kAutologIntervalMs);

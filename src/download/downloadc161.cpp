@@ -224,7 +224,7 @@ QByteArray DownloadC161::awaitReply(float seconds, const QByteArray &expected)
 
 void DownloadC161::UploadBootcode()
 {
-    g.response.clear(); // its count and caption stay
+    g.log().response().clear(); // its count and caption stay
     m_window.setCaption(kBootloaderCaption);
     state(kPleaseWait);
     m_window.setProgress(0);
@@ -264,7 +264,7 @@ void DownloadC161::UploadBootcode()
 
 void DownloadC161::TransferC161()
 {
-    g.response.clear(); // its count and caption stay
+    g.log().response().clear(); // its count and caption stay
     m_unread.clear();
     m_window.show();
     m_window.setCaption(kDownloadCaption);
@@ -321,7 +321,7 @@ void DownloadC161::TransferC161()
                 finish(QStringLiteral("Download error: no checksum received!"), false);
             } else if (holds(reply, expected)) {
                 finish(QStringLiteral("Download successful: ") + latin1(expected), true);
-                g.response.append("\r\nDownload successful: " + expected + "\r\n");
+                g.log().response().append("\r\nDownload successful: " + expected + "\r\n");
                 succeeded = true;
             } else {
                 finish(QStringLiteral("Download error (") + latin1(expected) +

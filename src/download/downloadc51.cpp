@@ -87,7 +87,7 @@ DownloadOutcome DownloadC51::run(Board board)
 {
     const Run run(*this);
     if (board == Board::Main)
-        g.response.clear(); // its count and caption stay
+        g.log().response().clear(); // its count and caption stay
     return runOnLine(kCaption, [this, board](LineSettingsGuard &guard) {
         if (board == Board::Main)
             setUpMainBoard();
@@ -203,7 +203,7 @@ void DownloadC51::failWithoutWriteOk(Board board, const QByteArray &reply, LineS
 
 void DownloadC51::TransferC51(bool main_board)
 {
-    g.response.clear(); // its count and caption stay
+    g.log().response().clear(); // its count and caption stay
     m_window.show();
     m_window.setCaption(kCaption);
     state(kPleaseWait);
@@ -253,7 +253,7 @@ void DownloadC51::TransferC51(bool main_board)
         outcome = QStringLiteral("Download error: no checksum received!");
     } else if (holds(received, expected)) {
         outcome = QStringLiteral("Download successful: ") + QString::fromLatin1(expected);
-        g.response.append("\r\nDownload successful: " + expected + "\r\n");
+        g.log().response().append("\r\nDownload successful: " + expected + "\r\n");
         succeeded = true;
     } else {
         outcome = QStringLiteral("Download error (") + QString::fromLatin1(expected) +

@@ -34,7 +34,7 @@ bool LineSettingsGuard::restore()
         if (port.rThreshold() == 0 && port.inBufferCount() > 0) {
             const QByteArray rest = port.input();
             if (rest.count('\r') + rest.count('\n') != rest.size())
-                g.response.append(rest);
+                g.log().response().append(rest);
         }
     });
     attempt([&] { port.setRThreshold(g.receive_threshold); });

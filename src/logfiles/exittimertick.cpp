@@ -31,7 +31,7 @@ ExitTimerTick::ExitTimerTick(Globals &globals, Terminal &terminal, ResponseFiles
     connect(&m_retry, &QTimer::timeout, this, &ExitTimerTick::retry);
     // While received line ends restart the exit timer, received text takes back an exit that
     // was due: the countdown starts again with the next line end.
-    connect(&g.response, &ResponseText::appended, this, [this] {
+    connect(&g.log().response(), &ResponseText::appended, this, [this] {
         if (m_terminal.Exit_Timer.restartedByLineEnds())
             m_exitDueSince = -1;
     });
@@ -43,7 +43,7 @@ bool ExitTimerTick::write()
     if (m_files.WriteResponseFile(&error))
         return true;
     qWarning().noquote()
-        << QStringLiteral("Rerezer: cannot write %1: %2").arg(g.response_file, error);
+        << QStringLiteral("Rerezer: cannot write %1: %2").arg(g.log().responseFile(), error);
     return false;
 }
 
@@ -73,8 +73,8 @@ void ExitTimerTick::Exit_Timer_Timer()
         }
         return;
     }
-    const bool responseWritten = g.response_file.isEmpty() || write();
-    if (g.autolog_active) {
+    const bool responseWritten = g.log().responseFile().isEmpty() || write();
+    if (g.log().autologActive()) {
         // The log holds the text even when the response file could not take it; that file is
         // given up after the first tick with automatic logging in any case.
         writeAutolog();
@@ -94,12 +94,12 @@ void ExitTimerTick::Exit_Timer_Timer()
 
 void ExitTimerTick::retry()
 {
-    if (g.autolog_active) {
+    if (g.log().autologActive()) {
         m_retry.stop();
         writeAutolog();
         return;
     }
-    if (g.response_file.isEmpty() || !g.isUnsaved() || write()) {
+    if (g.log().responseFile().isEmpty() || !g.log().isUnsaved() || write()) {
         m_retry.stop();
         // Written: an exit that was due (nothing came since) happens now; otherwise the exit
         // timer's countdown, started by the next line end, decides.
@@ -134,7 +134,7 @@ bool ExitTimerTick::rescue()
         if (m_files.writeCopy(path, &error)) {
             qWarning().noquote()
                 << QStringLiteral("Rerezer: %1 could not be written; the received text is in %2")
-                       .arg(QDir::toNativeSeparators(g.response_file),
+                       .arg(QDir::toNativeSeparators(g.log().responseFile()),
                             QDir::toNativeSeparators(path));
             return true;
         }
@@ -149,9 +149,9 @@ void ExitTimerTick::writeBeforeEnding()
     m_retry.stop();
     m_terminal.Exit_Timer.setEnabled(false);
     bool written = true;
-    if (g.autolog_active)
+    if (g.log().autologActive())
         written = logBeforeClosing();
-    else if (g.isUnsaved() && !g.response_file.isEmpty())
+    else if (g.log().isUnsaved() && !g.log().responseFile().isEmpty())
         written = write();
     if (written)
         return;
@@ -159,27 +159,27 @@ void ExitTimerTick::writeBeforeEnding()
     if (rescue())
         return;
     // Nowhere to write it: the error channel gets the text itself rather than nothing.
-    const QByteArray &text = g.response.bytes();
+    const QByteArray &text = g.log().response().bytes();
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
     std::fflush(stderr);
 }
 
 bool ExitTimerTick::writeLog()
 {
-    g.response_file = unusedFileName(
-        autologFileName(g.autolog_prefix, g.clock.currentDateTime(), QLocale::system()));
+    g.log().setResponseFile(unusedFileName(
+        autologFileName(g.log().autologPrefix(), g.clock.currentDateTime(), QLocale::system())));
     return write();
 }
 
 bool ExitTimerTick::logBeforeClosing()
 {
-    if (!g.autolog_active || g.response.bytes().isEmpty())
+    if (!g.log().autologActive() || g.log().response().bytes().isEmpty())
         return true;
     m_terminal.Exit_Timer.setEnabled(false);
     m_retry.stop();
     if (!writeLog())
         return false;
-    g.response_file.clear();
+    g.log().setResponseFile(QString());
     return true;
 }
 
@@ -187,11 +187,11 @@ void ExitTimerTick::writeAutolog()
 {
     if (!writeLog()) {
         // The pane keeps the burst; the next log holds it together with what comes meanwhile.
-        g.response_file.clear();
+        g.log().setResponseFile(QString());
         retryLater();
         return;
     }
-    g.response_file.clear();
+    g.log().setResponseFile(QString());
     m_terminal.Clear_Received();
     ExitTimer &timer = m_terminal.Exit_Timer;
     timer.setRestartedByLineEnds();

@@ -36,16 +36,16 @@ ResponseFiles::ResponseFiles(Globals &globals, Terminal &terminal)
 
 void ResponseFiles::FileToSave_New(const QString &name)
 {
-    g.response_file.clear();
+    g.log().setResponseFile(QString());
     if (name.isEmpty())
         return;
-    g.response_file = name;
+    g.log().setResponseFile(name);
     m_terminal.Clear_Received();
 }
 
 bool ResponseFiles::WriteResponseFile(QString *error)
 {
-    return writeCopy(g.response_file, error);
+    return writeCopy(g.log().responseFile(), error);
 }
 
 bool ResponseFiles::writeCopy(const QString &path, QString *error)
@@ -56,7 +56,7 @@ bool ResponseFiles::writeCopy(const QString &path, QString *error)
     QSaveFile file(path);
     // A file the user may write in a folder where no new file can be made: written in place.
     file.setDirectWriteFallback(true);
-    const QByteArray &text = g.response.bytes();
+    const QByteArray &text = g.log().response().bytes();
     const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                     writeAll(file, text.constData(), text.size()) &&
                     writeAll(file, kFileLineEnd, qstrlen(kFileLineEnd)) && file.commit();
@@ -65,16 +65,16 @@ bool ResponseFiles::writeCopy(const QString &path, QString *error)
             *error = file.errorString();
         return false;
     }
-    g.save_mark = g.received_count;
+    g.log().markSaved();
     return true;
 }
 
 bool ResponseFiles::openResponseFile(const QString &name, QString *error)
 {
     FileToSave_New(name);
-    if (g.response_file.isEmpty())
+    if (g.log().responseFile().isEmpty())
         return true;
-    QFile file(g.response_file);
+    QFile file(g.log().responseFile());
     QByteArray bytes;
     bool ok = file.open(QIODevice::ReadOnly);
     if (ok) {
@@ -87,9 +87,8 @@ bool ResponseFiles::openResponseFile(const QString &name, QString *error)
         return false;
     }
     // Straight into the pane: no decimal point rule, no forwarding.
-    g.response.setText(bytes);
-    g.received_count = bytes.size();
-    g.save_mark = g.received_count;
+    g.log().response().setText(bytes);
+    g.log().restartCount(bytes.size());
     m_terminal.showShortResponseCaption();
     return true;
 }

@@ -148,7 +148,7 @@ QByteArray Globals::readPass(bool append)
     if (MSComm1.inBufferCount() > 0) {
         got = MSComm1.input();
         if (append)
-            response.append(got);
+            m_log.response().append(got);
     }
     TraceWatch(got);
     return got;
@@ -246,9 +246,9 @@ void Globals::TraceWatch(const QByteArray &text)
                 locale.toString(response_time, 'f', 2);
     emit lblTimeChanged(m_lblTime);
     if (options.mnuModeBinary.isChecked())
-        watch.append(text);
+        m_log.watch().append(text);
     else
-        watch.append(traceHex(text));
+        m_log.watch().append(traceHex(text));
 }
 
 } // namespace rz

@@ -4,7 +4,7 @@
 
 #include "core/focusprobe.h"
 #include "core/option.h"
-#include "core/responsetext.h"
+#include "core/responselog.h"
 #include "serial/downloadsession.h"
 
 #include <QByteArray>
@@ -36,17 +36,12 @@ public:
 
     MenuOptions options;
 
-    // The response pane's text (the pane is its view) and the watch pane's text.
-    ResponseText response;
-    ResponseText watch;
+    // The response pane's text (the pane is its view), the watch pane's text and what is kept
+    // about them.
+    ResponseLog &log() { return m_log; }
+    const ResponseLog &log() const { return m_log; }
     QString lblTime() const { return m_lblTime; }
 
-    // Response pane bookkeeping.
-    qint64 received_count = 0;
-    qint64 save_mark = 0; // received_count at the last clear, open or write of the response file
-    bool isUnsaved() const { return received_count != save_mark; }
-
-    QString response_file;
     QString program_file;
     QString bootcode_file;
     // Where else "Bootcode.cod" is looked for when it is not beside the program: the per-user and
@@ -55,8 +50,6 @@ public:
     QString saved_settings;
     int saved_handshaking = 0;
     int receive_threshold = 1;
-    bool autolog_active = false;
-    QString autolog_prefix;
     float send_time = 0;
     float response_time = 0;
     bool line_end_sent = false;
@@ -120,6 +113,7 @@ signals:
 private:
     QByteArray readPass(bool append);
 
+    ResponseLog m_log;
     QString m_lblTime;
     NoFocusProbe m_noFocusProbe;
     FocusProbe *m_focusProbe = &m_noFocusProbe;

@@ -41,7 +41,7 @@ QString Terminal::eventName(int commEvent)
 
 QString Terminal::longResponseCaption() const
 {
-    QString caption = captions::longResponse(m_frameInputTag, g.received_count,
+    QString caption = captions::longResponse(m_frameInputTag, g.log().receivedCount(),
                                              Exit_Timer.Interval(), Exit_Timer.Enabled());
     // Why the last weight was not typed, until one is typed again.
     if (typing.paused())
@@ -61,7 +61,7 @@ void Terminal::showLongResponseCaption()
 
 void Terminal::showShortResponseCaption()
 {
-    m_frameInputCaption = captions::shortResponse(m_frameInputTag, g.received_count);
+    m_frameInputCaption = captions::shortResponse(m_frameInputTag, g.log().receivedCount());
     emit captionsChanged();
 }
 
@@ -73,11 +73,10 @@ void Terminal::setCommandCaption(const QString &caption)
 
 void Terminal::Clear_Received()
 {
-    m_frameInputTag = captions::responsePrefix(g.response_file);
-    g.received_count = 0;
+    m_frameInputTag = captions::responsePrefix(g.log().responseFile());
+    g.log().restartCount(0);
     showShortResponseCaption();
-    g.response.clear();
-    g.save_mark = 0;
+    g.log().response().clear();
     try {
         setCommandCaption(captions::command(g.MSComm1.ctsHolding(), g.MSComm1.outBufferCount()));
     } catch (const CommError &) {
@@ -99,16 +98,16 @@ bool Terminal::SendText(const QByteArray &text, qint64 maxWaitMs)
 
 void Terminal::appendEventLine(int commEvent, const QString &name)
 {
-    g.response.append("\r\nEvent: " + QByteArray::number(commEvent) + " (=" + name.toLatin1() +
-                      ")\r\n");
+    g.log().response().append("\r\nEvent: " + QByteArray::number(commEvent) +
+                              " (=" + name.toLatin1() + ")\r\n");
 }
 
 void Terminal::busyPath(int commEvent)
 {
     if (!g.watch_events)
         return;
-    g.response.append("\r\nEvent (Busy): h" + QByteArray::number(commEvent) +
-                      " (=" + eventName(commEvent).toLatin1() + ")\r\n");
+    g.log().response().append("\r\nEvent (Busy): h" + QByteArray::number(commEvent) +
+                              " (=" + eventName(commEvent).toLatin1() + ")\r\n");
 }
 
 bool Terminal::receivePath(const Received &received, QByteArray &piece)
@@ -129,9 +128,9 @@ bool Terminal::receivePath(const Received &received, QByteArray &piece)
         if (g.response_time < 0)
             g.response_time += kSecondsPerDay;
     }
-    g.response.append(result.display);
+    g.log().response().append(result.display);
     g.TraceWatch(result.piece);
-    g.received_count += result.count;
+    g.log().countReceived(result.count);
     if (options.forward) {
         // A weight's Enter waits for the window's events, which paints the piece: the count
         // shows in the same paint, not in one of its own after it. (Where line ends restart

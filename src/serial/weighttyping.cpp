@@ -51,7 +51,7 @@ void WeightTyping::typingSwitchedOn()
 void WeightTyping::send(const Keystroke &keystroke)
 {
     if (g.options.mnuWatchkeys.isChecked())
-        g.watch.append(keystroke.keys.toLatin1());
+        g.log().watch().append(keystroke.keys.toLatin1());
     if (!g.keystrokes.available()) {
         // Say once why nothing is typed, and again only when the reason changes (a desktop that
         // was being asked has answered no); the terminal goes on working. Not in a box: it would

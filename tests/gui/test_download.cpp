@@ -110,11 +110,11 @@ void TestDownload::fileToProgramNew()
     DownloadRig d;
     frmMain &w = d.rig.load();
     QCOMPARE(w.lblState->text(), QStringLiteral("No file loaded"));
-    d.rig.g.response.setText("kept");
+    d.rig.g.log().response().setText("kept");
     w.FileToProgram_New(QString());
     QVERIFY(d.rig.g.program_file.isEmpty());
     QCOMPARE(w.lblState->text(), QStringLiteral("No file loaded"));
-    QCOMPARE(d.rig.g.response.bytes(), QByteArray("kept"));
+    QCOMPARE(d.rig.g.log().response().bytes(), QByteArray("kept"));
     QVERIFY(!d.rig.store.values.contains(kStoredKey));
 
     // Selecting a file empties the response pane, even though nothing is downloaded.
@@ -123,8 +123,8 @@ void TestDownload::fileToProgramNew()
     QCOMPARE(d.rig.g.program_file, path);
     QCOMPARE(w.lblState->text(), path);
     QVERIFY(w.mnuDownload->isEnabled());
-    QVERIFY(d.rig.g.response.isEmpty());
-    QCOMPARE(d.rig.g.received_count, 0);
+    QVERIFY(d.rig.g.log().response().isEmpty());
+    QCOMPARE(d.rig.g.log().receivedCount(), 0);
     QCOMPARE(d.rig.store.values.value(kStoredKey), path);
     QVERIFY(d.arrived().isEmpty());
 }
@@ -171,8 +171,8 @@ void TestDownload::programSwitchDownloadsBeforeTheWindowShows()
     QVERIFY(!w.downloadStatusC51().isLoaded());
     QCOMPARE(d.rig.port.settings(), QStringLiteral("9600,e,7,1"));
     QCOMPARE(d.rig.port.rThreshold(), 1);
-    QVERIFY(d.rig.g.response.bytes().endsWith("Download successful: " + checksumText(300 * 0x22) +
-                                              "\r\n"));
+    QVERIFY(d.rig.g.log().response().bytes().endsWith(
+        "Download successful: " + checksumText(300 * 0x22) + "\r\n"));
 }
 
 void TestDownload::programSwitchWithoutAValue()
@@ -207,7 +207,7 @@ void TestDownload::drops()
     const QString first = d.file(QStringLiteral("N1234567.P01"));
     const QString second = d.file(QStringLiteral("S1234567.P01"));
     const QString third = d.file(QStringLiteral("R0X12345.A01"));
-    d.rig.g.response.setText("before");
+    d.rig.g.log().response().setText("before");
 
     // Text without files does nothing, not even in the command pane.
     auto *text = new QMimeData;
@@ -215,13 +215,13 @@ void TestDownload::drops()
     QVERIFY(!drop(target, text));
     QVERIFY(d.rig.g.program_file.isEmpty());
     QVERIFY(w.Output->toPlainText().isEmpty());
-    QCOMPARE(d.rig.g.response.bytes(), QByteArray("before"));
+    QCOMPARE(d.rig.g.log().response().bytes(), QByteArray("before"));
 
     // Of three files the first counts; nothing starts.
     QVERIFY(drop(target, files({first, second, third})));
     QCOMPARE(d.rig.g.program_file, first);
     QCOMPARE(w.lblState->text(), first);
-    QVERIFY(d.rig.g.response.isEmpty());
+    QVERIFY(d.rig.g.log().response().isEmpty());
     QVERIFY(w.Output->toPlainText().isEmpty());
     QVERIFY(d.arrived().isEmpty());
 }
@@ -242,10 +242,10 @@ void TestDownload::loadProgram()
     QCOMPARE(d.rig.dialogs.requests[0].initialDir, QDir::currentPath());
 
     // Cancelled: nothing changes.
-    d.rig.g.response.setText("kept");
+    d.rig.g.log().response().setText("kept");
     w.clickMenuItem(w.mnuLoad);
     QCOMPARE(d.rig.g.program_file, path);
-    QCOMPARE(d.rig.g.response.bytes(), QByteArray("kept"));
+    QCOMPARE(d.rig.g.log().response().bytes(), QByteArray("kept"));
 }
 
 void TestDownload::nothingElseTouchesTheLineDuringADownload()

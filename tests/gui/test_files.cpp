@@ -44,8 +44,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // Text as the receive handler leaves it: appended and counted, not yet saved.
 void receive(Globals &g, const QByteArray &bytes)
 {
-    g.response.append(bytes);
-    g.received_count += bytes.size();
+    g.log().response().append(bytes);
+    g.log().countReceived(bytes.size());
 }
 
 // Limits the size of files this process writes, as a full disk would; writes beyond it fail
@@ -143,16 +143,16 @@ void TestFiles::newSaveOpenSave()
 
     // New drops the text without a question and writes nothing yet.
     w.mnuNew_Click();
-    QCOMPARE(rig.g.response_file, QStringLiteral("RECEIVED.TXT"));
-    QVERIFY(rig.g.response.isEmpty());
+    QCOMPARE(rig.g.log().responseFile(), QStringLiteral("RECEIVED.TXT"));
+    QVERIFY(rig.g.log().response().isEmpty());
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response ( RECEIVED.TXT): 0"));
     QVERIFY(!QFile::exists(m_dir->filePath("RECEIVED.TXT")));
 
     receive(rig.g, "ABC");
-    QVERIFY(rig.g.isUnsaved());
+    QVERIFY(rig.g.log().isUnsaved());
     w.mnuSave_Click();
     QCOMPARE(readFile(m_dir->filePath("RECEIVED.TXT")), QByteArray("ABC\r\n"));
-    QVERIFY(!rig.g.isUnsaved());
+    QVERIFY(!rig.g.log().isUnsaved());
     QVERIFY(rig.dialogs.requests.isEmpty());
 
     // Open shows the file as it is, counted and saved.
@@ -162,10 +162,10 @@ void TestFiles::newSaveOpenSave()
     QCOMPARE(rig.dialogs.requests[0].title, QStringLiteral("Open File"));
     QCOMPARE(rig.dialogs.requests[0].filter, kTextFilter);
     QCOMPARE(rig.dialogs.requests[0].initialDir, QDir::currentPath());
-    QCOMPARE(rig.g.response_file, m_dir->filePath("RECEIVED.TXT"));
-    QCOMPARE(rig.g.response.bytes(), QByteArray("ABC\r\n"));
-    QCOMPARE(rig.g.received_count, 5);
-    QVERIFY(!rig.g.isUnsaved());
+    QCOMPARE(rig.g.log().responseFile(), m_dir->filePath("RECEIVED.TXT"));
+    QCOMPARE(rig.g.log().response().bytes(), QByteArray("ABC\r\n"));
+    QCOMPARE(rig.g.log().receivedCount(), 5);
+    QVERIFY(!rig.g.log().isUnsaved());
     QCOMPARE(w.FrameInput->title(),
              QStringLiteral("Response ( %1): 5").arg(m_dir->filePath("RECEIVED.TXT")));
 
@@ -188,8 +188,8 @@ void TestFiles::saveWithoutFileAsksSaveAs()
     QCOMPARE(rig.dialogs.requests[0].filter, kTextFilter);
     QCOMPARE(rig.dialogs.requests[0].initialDir, QDir::currentPath());
     QCOMPARE(readFile(target), QByteArray("12.5 g\r\n\r\n"));
-    QCOMPARE(rig.g.response_file, target);
-    QVERIFY(!rig.g.isUnsaved());
+    QCOMPARE(rig.g.log().responseFile(), target);
+    QVERIFY(!rig.g.log().isUnsaved());
     // The caption prefix names the new file only after the next clear.
     QCOMPARE(rig.terminal.frameInputTag(), QStringLiteral("Response: "));
     rig.terminal.Clear_Received();
@@ -218,9 +218,9 @@ void TestFiles::cancelledDialogChangesNothing()
     else
         w.mnuSaveAs_Click();
     QCOMPARE(rig.dialogs.requests.size(), 1);
-    QCOMPARE(rig.g.response_file, QStringLiteral("RECEIVED.TXT"));
-    QCOMPARE(rig.g.response.bytes(), QByteArray("ABC"));
-    QVERIFY(rig.g.isUnsaved());
+    QCOMPARE(rig.g.log().responseFile(), QStringLiteral("RECEIVED.TXT"));
+    QCOMPARE(rig.g.log().response().bytes(), QByteArray("ABC"));
+    QVERIFY(rig.g.log().isUnsaved());
     QCOMPARE(w.FrameInput->title(), caption);
     QVERIFY(QDir(m_dir->path()).isEmpty());
     QVERIFY(rig.boxes.shown.isEmpty());
@@ -239,8 +239,8 @@ void TestFiles::allByteValuesSurvive()
     for (int b = 0; b < 256; ++b)
         all.append(static_cast<char>(b));
     balance->send(all);
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 256; }));
-    QCOMPARE(rig.g.response.bytes(), all);
+    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 256; }));
+    QCOMPARE(rig.g.log().response().bytes(), all);
 
     const QString path = m_dir->filePath("all.bin");
     rig.dialogs.answers.push_back(path);
@@ -249,8 +249,8 @@ void TestFiles::allByteValuesSurvive()
 
     rig.dialogs.answers.push_back(path);
     w.mnuOpen_Click();
-    QCOMPARE(rig.g.response.bytes(), all + "\r\n");
-    QCOMPARE(rig.g.received_count, 258);
+    QCOMPARE(rig.g.log().response().bytes(), all + "\r\n");
+    QCOMPARE(rig.g.log().receivedCount(), 258);
     w.mnuSave_Click();
     QCOMPARE(readFile(path), all + "\r\n\r\n");
 }
@@ -286,7 +286,7 @@ void TestFiles::failedWriteKeepsOldFile()
     if (saveAs)
         rig.dialogs.answers.push_back(target);
     else
-        rig.g.response_file = target;
+        rig.g.log().setResponseFile(target);
     const QByteArray text(4096, 'x');
     receive(rig.g, text);
     {
@@ -299,9 +299,9 @@ void TestFiles::failedWriteKeepsOldFile()
             w.mnuSave_Click();
     }
 
-    QVERIFY(rig.g.isUnsaved());
-    QCOMPARE(rig.g.save_mark, 0);
-    QCOMPARE(rig.g.response_file, target);
+    QVERIFY(rig.g.log().isUnsaved());
+    QCOMPARE(rig.g.log().saveMark(), 0);
+    QCOMPARE(rig.g.log().responseFile(), target);
     if (diskFull)
         QCOMPARE(readFile(target), old);
     // No temporary file is left behind.
@@ -314,10 +314,10 @@ void TestFiles::failedWriteKeepsOldFile()
 
     // Once the cause is gone, saving works and the text counts as saved.
     if (!diskFull)
-        rig.g.response_file = m_dir->filePath("kept.txt");
+        rig.g.log().setResponseFile(m_dir->filePath("kept.txt"));
     w.mnuSave_Click();
-    QCOMPARE(readFile(rig.g.response_file), text + "\r\n");
-    QVERIFY(!rig.g.isUnsaved());
+    QCOMPARE(readFile(rig.g.log().responseFile()), text + "\r\n");
+    QVERIFY(!rig.g.log().isUnsaved());
 }
 
 void TestFiles::unreadableFileOpensEmpty()
@@ -331,10 +331,10 @@ void TestFiles::unreadableFileOpensEmpty()
     rig.dialogs.answers.push_back(folder);
 
     w.mnuOpen_Click();
-    QCOMPARE(rig.g.response_file, folder);
-    QVERIFY(rig.g.response.isEmpty());
-    QCOMPARE(rig.g.received_count, 0);
-    QVERIFY(!rig.g.isUnsaved());
+    QCOMPARE(rig.g.log().responseFile(), folder);
+    QVERIFY(rig.g.log().response().isEmpty());
+    QCOMPARE(rig.g.log().receivedCount(), 0);
+    QVERIFY(!rig.g.log().isUnsaved());
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response ( %1): 0").arg(folder));
     QCOMPARE(rig.boxes.shown.size(), 1);
     QCOMPARE(rig.boxes.shown[0].icon, MessageBoxes::Icon::Warning);
@@ -400,7 +400,7 @@ void TestFiles::closingAfterFailedSaveAsKeepsWindow()
     rig.dialogs.answers.push_back(notAFolder + QStringLiteral("/closing.txt"));
     QVERIFY(!w.close());
     QCOMPARE(rig.boxes.shown.size(), 1);
-    QVERIFY(rig.g.isUnsaved());
+    QVERIFY(rig.g.log().isUnsaved());
     QVERIFY(rig.keyhook.hook_installed);
 
     // A second try that is cancelled closes, as a cancel always does.
@@ -492,13 +492,13 @@ void TestFiles::editedTextIsSavedAsEdited()
     w.mnuNew_Click();
     receive(rig.g, "1 g\r\n2 g\r\n");
     w.mnuSave_Click();
-    QVERIFY(!rig.g.isUnsaved());
+    QVERIFY(!rig.g.log().isUnsaved());
     w.Input_TextRtF->setSelection(0, 5);
     QTest::keyClick(w.Input_TextRtF, Qt::Key_Delete);
-    QVERIFY(rig.g.isUnsaved());
+    QVERIFY(rig.g.log().isUnsaved());
     w.mnuSave_Click();
     QCOMPARE(readFile(m_dir->filePath("RECEIVED.TXT")), QByteArray("2 g\r\n\r\n"));
-    QVERIFY(!rig.g.isUnsaved());
+    QVERIFY(!rig.g.log().isUnsaved());
 }
 
 void TestFiles::dialogKeepsTheLastName()

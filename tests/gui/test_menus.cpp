@@ -276,8 +276,8 @@ void TestMenus::serviceToggles()
 
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    rig.g.response.append("12.5 g\r\n");
-    rig.g.received_count = 8;
+    rig.g.log().response().append("12.5 g\r\n");
+    rig.g.log().countReceived(8);
     const auto storedBefore = rig.store.values;
 
     // Hidden and disabled, but the code reaches them: a plain toggle changes its mark only.
@@ -287,7 +287,7 @@ void TestMenus::serviceToggles()
         QCOMPARE((w.*member)->isChecked(), expected);
     }
     QCOMPARE(rig.store.values, storedBefore);
-    QCOMPARE(rig.g.received_count, 8);
+    QCOMPARE(rig.g.log().receivedCount(), 8);
     QVERIFY(!rig.g.watch_events);
 }
 
@@ -302,12 +302,12 @@ void TestMenus::watchEventsAndWatchReceive()
     w.clickMenuItem(w.mnuWatchEvents);
     QVERIFY(!rig.g.watch_events);
 
-    rig.g.response.append("12.5 g\r\n");
-    rig.g.received_count = 8;
+    rig.g.log().response().append("12.5 g\r\n");
+    rig.g.log().countReceived(8);
     w.clickMenuItem(w.mnuWatchReceive);
     QVERIFY(rig.g.options.mnuWatchReceive.isChecked());
-    QVERIFY(rig.g.response.isEmpty());
-    QCOMPARE(rig.g.received_count, 0);
+    QVERIFY(rig.g.log().response().isEmpty());
+    QCOMPARE(rig.g.log().receivedCount(), 0);
     // The watch pane keeps its place: hidden.
     QVERIFY(w.FrameWatch->isHidden());
 }
@@ -316,19 +316,19 @@ void TestMenus::clearResponseAndClearWatch()
 {
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    rig.g.response.append("12.5 g\r\n");
-    rig.g.received_count = 8;
+    rig.g.log().response().append("12.5 g\r\n");
+    rig.g.log().countReceived(8);
     rig.terminal.showLongResponseCaption();
-    rig.g.watch.append("31 32 2E 35");
+    rig.g.log().watch().append("31 32 2E 35");
     QVERIFY(!w.Watch->toPlainText().isEmpty());
 
     w.clickMenuItem(w.mnuClearWatch);
-    QVERIFY(rig.g.watch.isEmpty());
+    QVERIFY(rig.g.log().watch().isEmpty());
     QVERIFY(w.Watch->toPlainText().isEmpty());
-    QCOMPARE(rig.g.received_count, 8);
+    QCOMPARE(rig.g.log().receivedCount(), 8);
 
     w.clickMenuItem(w.mnuClearResponse);
-    QVERIFY(rig.g.response.isEmpty());
+    QVERIFY(rig.g.log().response().isEmpty());
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0"));
 }
 
@@ -336,8 +336,8 @@ void TestMenus::interfaceClearsResponseWhileDialogIsOpen()
 {
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    rig.g.response.append("12.5 g\r\n");
-    rig.g.received_count = 8;
+    rig.g.log().response().append("12.5 g\r\n");
+    rig.g.log().countReceived(8);
     rig.terminal.showLongResponseCaption();
 
     w.mnuInterface->trigger();
@@ -345,8 +345,8 @@ void TestMenus::interfaceClearsResponseWhileDialogIsOpen()
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->isModal());
-    QVERIFY(rig.g.response.isEmpty());
-    QCOMPARE(rig.g.received_count, 0);
+    QVERIFY(rig.g.log().response().isEmpty());
+    QCOMPARE(rig.g.log().receivedCount(), 0);
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0"));
 
     // Shown again while open: the same dialog, with the user's choices still in it.

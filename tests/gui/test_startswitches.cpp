@@ -76,12 +76,12 @@ void TestStartSwitches::startUpState()
 
     test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), commandLine);
     frmMain &w = rig.load();
-    QCOMPARE(rig.g.response_file, responseFile);
+    QCOMPARE(rig.g.log().responseFile(), responseFile);
     QCOMPARE(w.FrameInput->title(), responseFile.isEmpty()
                                         ? QStringLiteral("Response: 0")
                                         : QStringLiteral("Response ( %1): 0").arg(responseFile));
-    QCOMPARE(rig.g.autolog_active, !autologPrefix.isEmpty());
-    QCOMPARE(rig.g.autolog_prefix, autologPrefix);
+    QCOMPARE(rig.g.log().autologActive(), !autologPrefix.isEmpty());
+    QCOMPARE(rig.g.log().autologPrefix(), autologPrefix);
     const ExitTimer &timer = rig.terminal.Exit_Timer;
     QCOMPARE(timer.Tag(), tag);
     QCOMPARE(timer.Interval(), interval);
@@ -117,8 +117,8 @@ void TestStartSwitches::storedDecimalPointHoldsDuringStartUpWait()
     sender.start(100);
     rig.load();
     sender.stop();
-    QVERIFY(rig.g.response.bytes().contains("12,345 g\r\n"));
-    QVERIFY(!rig.g.response.bytes().contains('.'));
+    QVERIFY(rig.g.log().response().bytes().contains("12,345 g\r\n"));
+    QVERIFY(!rig.g.log().response().bytes().contains('.'));
 }
 
 QTEST_MAIN(TestStartSwitches)

@@ -136,7 +136,7 @@ void TestStartup::windowHandlesEachEventOnce()
     rig.terminal.Exit_Timer.setTag(QStringLiteral("1"));
     rig.terminal.Exit_Timer.setInterval(60000);
     balance->send("1\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 3; }));
+    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 3; }));
     rig.g.PumpDelay(0.05f);
     QCOMPARE(handled, events.count());
     QVERIFY(rig.terminal.Exit_Timer.Enabled());

@@ -55,10 +55,11 @@ void TestBadInput::keptExactly()
     rig.g.options.mnuForward.setChecked(forward);
 
     balance->send(bytes);
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count >= bytes.size(); }, timeoutMs));
-    QCOMPARE(rig.g.received_count, bytes.size());
-    QCOMPARE(rig.g.response.size(), bytes.size());
-    QVERIFY(rig.g.response.bytes() == bytes); // not QCOMPARE: it would print megabytes
+    QVERIFY(
+        test::waitUntil([&] { return rig.g.log().receivedCount() >= bytes.size(); }, timeoutMs));
+    QCOMPARE(rig.g.log().receivedCount(), bytes.size());
+    QCOMPARE(rig.g.log().response().size(), bytes.size());
+    QVERIFY(rig.g.log().response().bytes() == bytes); // not QCOMPARE: it would print megabytes
     QCOMPARE(rig.terminal.frameInputCaption(),
              QStringLiteral("Response: %1, ExitTimer: 0, False").arg(bytes.size()));
     QVERIFY(rig.boxes.shown.isEmpty());

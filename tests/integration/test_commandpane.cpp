@@ -156,7 +156,7 @@ void TestCommandPane::anyKeyOpensThePortAndRefreshesTheCaption()
     PaneRig pr;
     pr.rig.port.setPortOpen(false);
     pr.rig.terminal.Exit_Timer.setInterval(2000);
-    pr.rig.g.received_count = 7;
+    pr.rig.g.log().countReceived(7);
     QCOMPARE(pr.w->FrameInput->title(), QStringLiteral("Response: 0"));
 
     pr.type(QStringLiteral("P"), false);
@@ -165,7 +165,7 @@ void TestCommandPane::anyKeyOpensThePortAndRefreshesTheCaption()
     QCOMPARE(pr.w->FrameInput->title(), QStringLiteral("Response: 7, ExitTimer: 2000, False"));
 
     // Backspace is a key too; it edits the pane as usual.
-    pr.rig.g.received_count = 8;
+    pr.rig.g.log().countReceived(1); // 8 in all
     QTest::keyClick(pr.w->Output, Qt::Key_Backspace);
     QCOMPARE(pr.w->Output->toPlainText(), QString());
     QCOMPARE(pr.w->FrameInput->title(), QStringLiteral("Response: 8, ExitTimer: 2000, False"));

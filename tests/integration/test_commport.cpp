@@ -79,7 +79,7 @@ void TestCommPort::opensWithSettingsTheDeviceRefuses()
 
     rig.terminal.Clear_Received();
     balance->send("1\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 3; }));
+    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 3; }));
     rig.terminal.SendText("PRT\\r");
     QVERIFY(test::waitUntil([&] { return balance->received() == "PRT\r\n"; }));
 }
@@ -121,7 +121,7 @@ void TestCommPort::refusedAssignmentWhileOpen()
     QCOMPARE(driverSettings(balance->slavePath()).speed, speed_t(B19200));
     rig.terminal.Clear_Received();
     balance->send("1\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 3; }));
+    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 3; }));
     rig.terminal.SendText("PRT\\r");
     QVERIFY(test::waitUntil([&] { return balance->received() == "PRT\r\n"; }));
 }
@@ -148,9 +148,9 @@ void TestCommPort::openingStartsWithEmptyInput()
     rig.openPort();
     rig.terminal.Clear_Received();
     balance->send("  -2.000 g\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count >= 12; }));
+    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() >= 12; }));
     rig.g.PumpDelay(0.1f);
-    QCOMPARE(rig.g.response.bytes(), QByteArray("  -2.000 g\r\n"));
+    QCOMPARE(rig.g.log().response().bytes(), QByteArray("  -2.000 g\r\n"));
 }
 
 void TestCommPort::handshakingReachesTheDriver_data()
@@ -196,7 +196,7 @@ void TestCommPort::deviceGoneWhileOpen()
     rig.openPort();
     rig.terminal.Clear_Received();
     balance->send("1\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 3; }));
+    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 3; }));
 
     balance->closeMaster();
     QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
@@ -209,7 +209,7 @@ void TestCommPort::deviceGoneWhileOpen()
     QVERIFY2(box.text.endsWith(QStringLiteral("\n\nEvent:\n2\n\nData (0):\n\n\n")),
              qPrintable(box.text));
     QVERIFY(!rig.terminal.mscomm_on_comm_active);
-    QCOMPARE(rig.g.response.bytes(), QByteArray("1\r\n"));
+    QCOMPARE(rig.g.log().response().bytes(), QByteArray("1\r\n"));
 
     // Nothing more comes of it while idle.
     rig.g.PumpDelay(0.2f);
@@ -227,7 +227,7 @@ void TestCommPort::deviceGoneWhileOpen()
     QVERIFY(rig.port.portOpen());
     QVERIFY(test::waitUntil([&] { return replugged->received() == "PRT\r\n"; }));
     replugged->send("2\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 6; }));
+    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 6; }));
 }
 
 void TestCommPort::bytesReceivedBeforeTheLossAreKept()
@@ -247,12 +247,12 @@ void TestCommPort::bytesReceivedBeforeTheLossAreKept()
         QVERIFY(test::waitUntil([&] { return rig.port.inBufferCount() == 3; }));
         balance->closeMaster();
         QVERIFY(test::waitUntil([&] { return !rig.port.portOpen(); }));
-        QCOMPARE(rig.g.received_count, 3);
+        QCOMPARE(rig.g.log().receivedCount(), 3);
     };
     balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
-    QCOMPARE(rig.g.response.bytes(), QByteArray("1\r\n2\r\n"));
-    QCOMPARE(rig.g.received_count, 6);
+    QCOMPARE(rig.g.log().response().bytes(), QByteArray("1\r\n2\r\n"));
+    QCOMPARE(rig.g.log().receivedCount(), 6);
     QCOMPARE(rig.keystrokes.keys, QStringList({"1", "{ENTER}", "2", "{ENTER}"}));
     QCOMPARE(rig.boxes.shown.size(), 1);
     QVERIFY(rig.boxes.shown.first().text.contains(QStringLiteral("Data (0):")));
@@ -328,8 +328,8 @@ void TestCommPort::simulatedBalanceBehindThePort()
     QCOMPARE(rig.port.settings(), QStringLiteral("4800,o,7,2"));
     rig.terminal.Clear_Received();
     rig.terminal.SendText("PRT\\r");
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 13; }));
-    QVERIFY(rig.g.response.bytes().endsWith(" g\r\n"));
+    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 13; }));
+    QVERIFY(rig.g.log().response().bytes().endsWith(" g\r\n"));
 }
 
 void TestCommPort::ignoredEventIsNotRepeated()
@@ -366,12 +366,12 @@ void TestCommPort::bytesLeftDuringTimedReadGetAnEvent()
     balance->send("5\r\n");
     QVERIFY(test::waitUntil([&] { return rig.port.inBufferCount() == 3; }));
     rig.g.PumpDelay(0.1f);
-    QCOMPARE(rig.g.received_count, 0);
+    QCOMPARE(rig.g.log().receivedCount(), 0);
 
     rig.port.setRThreshold(1);
-    QCOMPARE(rig.g.received_count, 0); // only while events are handled
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 3; }));
-    QCOMPARE(rig.g.response.bytes(), QByteArray("5\r\n"));
+    QCOMPARE(rig.g.log().receivedCount(), 0); // only while events are handled
+    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 3; }));
+    QCOMPARE(rig.g.log().response().bytes(), QByteArray("5\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCommPort)

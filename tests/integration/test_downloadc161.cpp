@@ -232,7 +232,7 @@ void TestDownloadC161::loaderThatAnswersAtOnce()
     QCOMPARE(bench.otherBoxes(), QStringList());
     QVERIFY(bench.c51.events.isEmpty());
     // The pane holds what the balance said during the program upload, then the success line.
-    QCOMPARE(bench.rig.g.response.bytes(),
+    QCOMPARE(bench.rig.g.log().response().bytes(),
              "3E8H" + checksum + "\r\n\r\nDownload successful: " + checksum + "\r\n");
 }
 
@@ -245,7 +245,7 @@ void TestDownloadC161::balanceRunningItsFirmware()
     bench.c161.onState = [&](const QString &text) {
         if (text == QLatin1String("Wait for response of Bootloader 10") &&
             bench.c161.states().count(text) == 2)
-            paneAtSecondSync = bench.rig.g.response.bytes();
+            paneAtSecondSync = bench.rig.g.log().response().bytes();
     };
     QCOMPARE(bench.run(program).result, Result::Succeeded);
     QCOMPARE(bench.arrivals(),

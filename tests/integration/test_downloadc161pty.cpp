@@ -163,8 +163,8 @@ void TestDownloadC161Pty::loaderThatAnswersAtOnce()
     quint32 sum = 0;
     for (const char c : program)
         sum += static_cast<unsigned char>(c);
-    QVERIFY(bench.rig->g.response.bytes().endsWith("\r\nDownload successful: " + checksumText(sum) +
-                                                   "\r\n"));
+    QVERIFY(bench.rig->g.log().response().bytes().endsWith(
+        "\r\nDownload successful: " + checksumText(sum) + "\r\n"));
 }
 
 void TestDownloadC161Pty::balanceRunningItsFirmware()

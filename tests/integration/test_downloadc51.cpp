@@ -188,7 +188,8 @@ void TestDownloadC51::mainBoardReceivesEveryByteAtItsSettings()
     QCOMPARE(bench.c51.events.at(bench.c51.events.size() - 2).what, QStringLiteral("action"));
     QVERIFY(bench.rig.boxes.shown.isEmpty());
     // The success line comes after everything the balance sent during the transfer.
-    QVERIFY(bench.rig.g.response.bytes().endsWith("\r\nDownload successful: " + checksum + "\r\n"));
+    QVERIFY(bench.rig.g.log().response().bytes().endsWith("\r\nDownload successful: " + checksum +
+                                                          "\r\n"));
 
     // The line end behind the checksum is not typed into the focused application.
     bench.rig.g.PumpDelay(0.1f);
@@ -199,13 +200,13 @@ void TestDownloadC51::mainBoardReceivesEveryByteAtItsSettings()
     bench.rig.terminal.Clear_Received();
     bench.rig.terminal.SendText("PRT\\r");
     bench.rig.g.PumpDelay(0.5f);
-    QCOMPARE(bench.rig.g.received_count, 13);
+    QCOMPARE(bench.rig.g.log().receivedCount(), 13);
 }
 
 void TestDownloadC51::addOnBoardReceivesEveryByteAtItsSettings()
 {
     Bench bench;
-    bench.rig.g.response.setText("before\r\n");
+    bench.rig.g.log().response().setText("before\r\n");
     const QByteArray firmware = counting(128);
     const DownloadOutcome outcome = bench.run(bench.file(QStringLiteral("ADDON123.BIN"), firmware));
     QCOMPARE(outcome.result, Result::Succeeded);
@@ -550,8 +551,8 @@ void TestDownloadC51::cancelWhileWaitingForWriteOkSendsNoBlock()
     Bench bench;
     Globals &g = bench.rig.g;
     g.options.mnuWatchReceive.setChecked(true);
-    QObject::connect(&g.watch, &ResponseText::appended, &g, [&] {
-        if (g.watch.bytes().contains(traceHex("Wait on response: 'WRITE OK'")))
+    QObject::connect(&g.log().watch(), &ResponseText::appended, &g, [&] {
+        if (g.log().watch().bytes().contains(traceHex("Wait on response: 'WRITE OK'")))
             bench.c51.press();
     });
     const DownloadOutcome outcome =

@@ -76,7 +76,7 @@ void TestFocusGuard::ownWindowFocusedWithholdsTheLine()
     QVERIFY(line.deliver("  1.5 g\r\n"));
     QCOMPARE(line.keys(), QString());
     // Shown and counted as usual, and the caption says why nothing was typed.
-    QCOMPARE(line.rig.g.response.bytes(), QByteArray("  -12.345 g\r\n  1.5 g\r\n"));
+    QCOMPARE(line.rig.g.log().response().bytes(), QByteArray("  -12.345 g\r\n  1.5 g\r\n"));
     QVERIFY2(line.caption().endsWith(QStringLiteral(" (") + kNotice + u')'),
              qPrintable(line.caption()));
     QCOMPARE(line.caption().count(kNotice), 1);

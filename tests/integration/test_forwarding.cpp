@@ -70,7 +70,7 @@ void TestForwarding::watchKeysEchoesTheKeystrokes()
     Line line;
     line.rig.g.options.mnuWatchkeys.setChecked(true);
     QVERIFY(line.deliver("  -12.345 g\r\n"));
-    QVERIFY(line.rig.g.watch.bytes().contains("-12.345{ENTER}"));
+    QVERIFY(line.rig.g.log().watch().bytes().contains("-12.345{ENTER}"));
 }
 
 void TestForwarding::refusedKeystrokeGoesToTheErrorBox()
@@ -118,7 +118,7 @@ void TestForwarding::typingOffIsToldOnce()
              qPrintable(line.rig.terminal.longResponseCaption()));
     QVERIFY(line.rig.keystrokes.keys.isEmpty());
     // The terminal goes on: both lines are in the response pane.
-    QCOMPARE(line.rig.g.response.bytes(), QByteArray("1.5 g\r\n2.5 g\r\n"));
+    QCOMPARE(line.rig.g.log().response().bytes(), QByteArray("1.5 g\r\n2.5 g\r\n"));
 
     // Typing switched off and on: the backend may ask the desktop again, and a reason that
     // still holds is told again.

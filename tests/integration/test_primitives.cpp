@@ -84,8 +84,8 @@ void TestPrimitives::collectInputZeroReadsWhatIsThere()
     QCOMPARE(g.CollectInput(0, true), QByteArray("1.5\r\n"));
     QVERIFY(pumped); // once, after the pass
     // Appended as it came: no counting, no decimal-point rule, no typing.
-    QCOMPARE(g.response.bytes(), QByteArray("1.5\r\n"));
-    QCOMPARE(g.received_count, 0);
+    QCOMPARE(g.log().response().bytes(), QByteArray("1.5\r\n"));
+    QCOMPARE(g.log().receivedCount(), 0);
     QVERIFY(line.rig.keystrokes.keys.isEmpty());
     QCOMPARE(line.rig.port.rThreshold(), 0); // put back as found
 }
@@ -137,8 +137,8 @@ void TestPrimitives::waitForTextFindsTextSplitOverReads()
     const QByteArray got = g.WaitForText(20, "ok", append);
     late.stop();
     QCOMPARE(got, QByteArray("ready oK\r\n"));
-    QCOMPARE(g.response.bytes(), append ? got : QByteArray());
-    QCOMPARE(g.received_count, 0);
+    QCOMPARE(g.log().response().bytes(), append ? got : QByteArray());
+    QCOMPARE(g.log().receivedCount(), 0);
     QCOMPARE(line.rig.port.rThreshold(), 1);
 }
 
@@ -151,7 +151,7 @@ void TestPrimitives::waitForTextTakesTheFullTimeWhenTextNeverComes()
     QObject::connect(&later, &QTimer::timeout, [&] { line.balance->send("def"); });
     later.start(200);
     QCOMPARE(line.rig.g.WaitForText(1, "never", false), QByteArray("abcdef"));
-    QCOMPARE(line.rig.g.received_count, 0);
+    QCOMPARE(line.rig.g.log().receivedCount(), 0);
 }
 
 void TestPrimitives::sendText_data()
@@ -244,10 +244,10 @@ void TestPrimitives::sendTextWhileOutputIsHeld()
     QTimer release;
     release.setSingleShot(true);
     QObject::connect(&release, &QTimer::timeout, [&] {
-        if (rig.g.received_count < 3)
+        if (rig.g.log().receivedCount() < 3)
             return release.start(20); // the weight is not in yet
         onTheLineAtRelease = line.balance->received();
-        countAtRelease = rig.g.received_count;
+        countAtRelease = rig.g.log().receivedCount();
         line.balance->holdProgramOutput(false);
     });
     release.start(150);
@@ -307,13 +307,13 @@ void TestPrimitives::traceOffTouchesNothing()
     Globals &g = line.rig.g;
     QSignalSpy traced(&g, &Globals::lblTimeChanged);
     line.balance->send("1\r\n");
-    QVERIFY(test::waitUntil([&] { return g.received_count == 3; }));
+    QVERIFY(test::waitUntil([&] { return g.log().receivedCount() == 3; }));
     g.PumpDelay(0);
     g.SendCommand("PRT\r\n");
     g.CollectInput(0, false);
     g.WaitForText(0, "x", false);
     line.rig.terminal.SendText("PRT\\r");
-    QVERIFY(g.watch.isEmpty());
+    QVERIFY(g.log().watch().isEmpty());
     QVERIFY(g.lblTime().isEmpty());
     QCOMPARE(traced.count(), 0);
 }
@@ -336,9 +336,9 @@ void TestPrimitives::trace()
     g.options.mnuWatchReceive.setChecked(true);
     g.options.mnuModeBinary.setChecked(binary);
     g.SendCommand("12\r\n");
-    QCOMPARE(g.watch.bytes(), watch);
+    QCOMPARE(g.log().watch().bytes(), watch);
     if (!binary)
-        QVERIFY(g.watch.bytes().startsWith("0x0D,0x0A,\r\n0x53,0x65,"));
+        QVERIFY(g.log().watch().bytes().startsWith("0x0D,0x0A,\r\n0x53,0x65,"));
     static const QRegularExpression timing(
         QStringLiteral("^\\d\\d:\\d\\d:\\d\\d / \\d+[.,]\\d\\d / \\d+[.,]\\d\\d$"));
     QVERIFY2(timing.match(g.lblTime()).hasMatch(), qPrintable(g.lblTime()));
@@ -365,7 +365,7 @@ void TestPrimitives::waitsSpanningMidnightEnd()
 
     // The answer comes after midnight: its response time is the short time it took.
     balance->send("  -12.345 g\r\n");
-    QVERIFY(test::waitUntil([&] { return g.received_count == 13; }));
+    QVERIFY(test::waitUntil([&] { return g.log().receivedCount() == 13; }));
     QVERIFY(g.response_time > 0);
     QVERIFY(g.response_time < 60);
     QVERIFY(g.lblTime().startsWith(QStringLiteral("00:00:")));

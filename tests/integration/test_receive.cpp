@@ -99,7 +99,7 @@ void TestReceive::pieceIsShownAndCounted()
 {
     Line line;
     QVERIFY(line.deliver("  -12.345 g\r\n", 13));
-    QCOMPARE(line.rig.g.response.bytes(), QByteArray("  -12.345 g\r\n"));
+    QCOMPARE(line.rig.g.log().response().bytes(), QByteArray("  -12.345 g\r\n"));
     QCOMPARE(line.rig.terminal.frameInputCaption(),
              QStringLiteral("Response: 13, ExitTimer: 0, False"));
 }
@@ -112,14 +112,14 @@ void TestReceive::lineSplitOverTwoPieces()
     g.response_time = untouched;
 
     QVERIFY(line.deliver("  -12.", 6));
-    QCOMPARE(g.response.bytes(), QByteArray("  -12."));
+    QCOMPARE(g.log().response().bytes(), QByteArray("  -12."));
     QCOMPARE(line.rig.terminal.frameInputCaption(),
              QStringLiteral("Response: 6, ExitTimer: 0, False"));
     QCOMPARE(g.response_time, untouched); // no line end yet
 
     // Nothing was sent yet (send_time 0): the response time is the clock itself.
     QVERIFY(line.deliver("345 g\r\n", 13));
-    QCOMPARE(g.response.bytes(), QByteArray("  -12.345 g\r\n"));
+    QCOMPARE(g.log().response().bytes(), QByteArray("  -12.345 g\r\n"));
     QVERIFY(g.response_time > 0);
     QVERIFY(g.response_time <= g.now());
     QCOMPARE(line.rig.terminal.frameInputCaption(),
@@ -159,7 +159,7 @@ void TestReceive::decimalPoint()
     Line line;
     line.rig.g.options.mnuDezimalpunkt.setChecked(point);
     QVERIFY(line.deliver("12.5\r\n", 6));
-    QCOMPARE(line.rig.g.response.bytes(), shown);
+    QCOMPARE(line.rig.g.log().response().bytes(), shown);
     QCOMPARE(line.rig.keystrokes.keys, typed);
 }
 
@@ -181,7 +181,7 @@ void TestReceive::binaryMode()
     // Counted as received, not as shown.
     QVERIFY(line.deliver("\x02+1.5\r\n", 7));
     QVERIFY(line.deliver("\x02-0", 10));
-    QCOMPARE(line.rig.g.response.bytes(), shown);
+    QCOMPARE(line.rig.g.log().response().bytes(), shown);
 }
 
 void TestReceive::busyHandlerLeavesBytesForLaterEvent_data()
@@ -205,17 +205,18 @@ void TestReceive::busyHandlerLeavesBytesForLaterEvent()
     duringFirstEnter(rig, [&] {
         line.balance->send("2\r\n");
         nestedEventSeen = test::waitUntil([&] { return events.count() >= 2; });
-        QCOMPARE(rig.g.received_count, 3); // not read by the busy event
+        QCOMPARE(rig.g.log().receivedCount(), 3); // not read by the busy event
     });
     line.balance->send("1\r\n");
     // Read by a later event, with no more bytes coming.
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 6; }));
+    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 6; }));
     QVERIFY(nestedEventSeen);
     int busyLines = 0;
-    QCOMPARE(withoutBusyLines(rig.g.response.bytes(), &busyLines), QByteArray("1\r\n2\r\n"));
+    QCOMPARE(withoutBusyLines(rig.g.log().response().bytes(), &busyLines),
+             QByteArray("1\r\n2\r\n"));
     QCOMPARE(busyLines > 0, watchEvents);
     if (watchEvents)
-        QVERIFY(rig.g.response.bytes().startsWith("1\r\n" + kBusyLine));
+        QVERIFY(rig.g.log().response().bytes().startsWith("1\r\n" + kBusyLine));
     QCOMPARE(rig.keystrokes.keys, QStringList({"1", "{ENTER}", "2", "{ENTER}"}));
     QCOMPARE(rig.terminal.frameInputCaption(), QStringLiteral("Response: 6, ExitTimer: 0, False"));
 }
@@ -242,8 +243,8 @@ void TestReceive::refusedKeystrokeGoesToErrorBox()
     QVERIFY(!rig.terminal.mscomm_on_comm_active);
     // Shown and counted before the failure; the rest of the piece is not typed, the exit timer
     // counts on from the line end (the line must still be kept) and the caption keeps its text.
-    QCOMPARE(rig.g.response.bytes(), QByteArray("12,5\r\n"));
-    QCOMPARE(rig.g.received_count, 6);
+    QCOMPARE(rig.g.log().response().bytes(), QByteArray("12,5\r\n"));
+    QCOMPARE(rig.g.log().receivedCount(), 6);
     QCOMPARE(rig.keystrokes.keys, QStringList({"1"}));
     QVERIFY(rig.terminal.Exit_Timer.Enabled());
     QCOMPARE(rig.terminal.frameInputCaption(), QStringLiteral("Response: 0"));
@@ -270,15 +271,16 @@ void TestReceive::lineArrivingWhileErrorBoxIsOpen()
         QVERIFY(rig.terminal.mscomm_on_comm_active);
         line.balance->send("7\r\n");
         busyWhileOpen = test::waitUntil([&] { return events.count() >= 2; });
-        QCOMPARE(rig.g.received_count, 3);
+        QCOMPARE(rig.g.log().receivedCount(), 3);
     };
     line.balance->send("8\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 6; }));
+    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 6; }));
     QVERIFY(busyWhileOpen);
     int busyLines = 0;
-    QCOMPARE(withoutBusyLines(rig.g.response.bytes(), &busyLines), QByteArray("8\r\n7\r\n"));
+    QCOMPARE(withoutBusyLines(rig.g.log().response().bytes(), &busyLines),
+             QByteArray("8\r\n7\r\n"));
     QVERIFY(busyLines > 0);
-    QVERIFY(rig.g.response.bytes().startsWith("8\r\n" + kBusyLine));
+    QVERIFY(rig.g.log().response().bytes().startsWith("8\r\n" + kBusyLine));
     QCOMPARE(rig.keystrokes.keys, QStringList({"7", "{ENTER}"}));
     QCOMPARE(rig.boxes.shown.size(), 1);
 }
@@ -331,8 +333,8 @@ void TestReceive::eventLines()
     else
         device->raiseLineError(commEvent);
 
-    QCOMPARE(g.response.bytes(), shown);
-    QCOMPARE(g.received_count, 0); // event lines are not counted
+    QCOMPARE(g.log().response().bytes(), shown);
+    QCOMPARE(g.log().receivedCount(), 0); // event lines are not counted
     QCOMPARE(terminal.frameOutputCaption(), commandCaption);
     QCOMPARE(terminal.frameInputCaption(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
     QVERIFY(boxes.shown.isEmpty());
@@ -380,8 +382,8 @@ void TestReceive::lineArrivingWhileHandlerTypesGetsItsEvent()
     });
     rig.g.PumpDelay(0.1f);
     line.balance->send("1\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.received_count == 6; }, 3000));
-    QCOMPARE(rig.g.response.bytes(), QByteArray("1\r\n2\r\n"));
+    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 6; }, 3000));
+    QCOMPARE(rig.g.log().response().bytes(), QByteArray("1\r\n2\r\n"));
 }
 
 void TestReceive::portClosedWhileHandlerTypes_data()
@@ -409,7 +411,7 @@ void TestReceive::portClosedWhileHandlerTypes()
     line.balance->send("1\r\n2\r\n3\r\n");
     QVERIFY(test::waitUntil([&] { return !rig.port.portOpen(); }, 3000));
     rig.g.PumpDelay(0.1f);
-    QVERIFY(rig.g.response.bytes().startsWith("1\r\n"));
+    QVERIFY(rig.g.log().response().bytes().startsWith("1\r\n"));
     QVERIFY(!rig.terminal.mscomm_on_comm_active);
 }
 

@@ -123,7 +123,7 @@ void TestSimulatedLine::bytesAtOtherSettingsArriveGarbled()
     line.rig.terminal.SendText("PRT\\r");
     line.rig.g.PumpDelay(0.5f);
     QCOMPARE(line.model().commandsReceived(), understood ? 1 : 0);
-    QCOMPARE(line.rig.g.received_count, understood ? 13 : 0);
+    QCOMPARE(line.rig.g.log().receivedCount(), understood ? 13 : 0);
     const auto &arrivals = line.rig.simulated->arrivals();
     QCOMPARE(arrivals.size(), size_t(1));
     QCOMPARE(arrivals.front().bytes, QByteArray("PRT\r\n"));
@@ -161,7 +161,7 @@ void TestSimulatedLine::followsTheProgramWhenItHasNoLineOfItsOwn()
     line.rig.port.setSettings(QStringLiteral("1200,N,8,1"));
     line.rig.terminal.SendText("PRT\\r");
     line.rig.g.PumpDelay(0.5f);
-    QCOMPARE(line.rig.g.received_count, 26);
+    QCOMPARE(line.rig.g.log().receivedCount(), 26);
 }
 
 void TestSimulatedLine::collectInputWaitsOnTheVirtualClock()
@@ -177,7 +177,7 @@ void TestSimulatedLine::collectInputWaitsOnTheVirtualClock()
     QVERIFY(got.endsWith(" g\r\n"));
     QCOMPARE(line.clock.elapsedMs() - start, 30000);
     QVERIFY2(real.elapsed() < 10000, "thirty virtual seconds took real time");
-    QCOMPARE(g.response.bytes(), got);
+    QCOMPARE(g.log().response().bytes(), got);
 }
 
 void TestSimulatedLine::waitForTextEndsWhenTheAnswerIsThrough()
@@ -204,7 +204,7 @@ void TestSimulatedLine::pumpDelayRunsTheBalance()
     rig.openPort(QStringLiteral("9600,E,7,1"));
     rig.terminal.Clear_Received();
     rig.g.PumpDelay(10.0f);
-    QCOMPARE(rig.g.received_count, 4 * 13);
+    QCOMPARE(rig.g.log().receivedCount(), 4 * 13);
     QCOMPARE(clock.elapsedMs(), 10000);
 }
 
@@ -216,7 +216,7 @@ void TestSimulatedLine::receiveEventsComeOnTheVirtualClock()
     Globals &g = line.rig.g;
     line.rig.terminal.SendText("PRT\\r");
     g.PumpDelay(0.1f);
-    QCOMPARE(g.received_count, 13);
+    QCOMPARE(g.log().receivedCount(), 13);
 }
 
 void TestSimulatedLine::deviceValueAsksForTheBalance_data()

@@ -129,10 +129,10 @@ BalanceLine::BalanceLine(Clock *clockOverride, KeystrokeOutput *keystrokesOverri
 bool BalanceLine::deliver(const QByteArray &bytes, qint64 total)
 {
     if (total < 0)
-        total = rig.g.received_count + bytes.size();
+        total = rig.g.log().receivedCount() + bytes.size();
     balance->send(bytes);
-    return waitUntil([&] { return rig.g.received_count >= total; }) &&
-           rig.g.received_count == total;
+    return waitUntil([&] { return rig.g.log().receivedCount() >= total; }) &&
+           rig.g.log().receivedCount() == total;
 }
 
 } // namespace rz::test
