@@ -5,6 +5,7 @@
 #include "app/responseframe.h"
 #include "core/keyboardhook.h"
 #include "core/layout.h"
+#include "download/downloadc161.h"
 #include "download/programimage.h"
 
 #include <QHash>
@@ -146,6 +147,8 @@ public:
     void mnuLoad_Click();
     // "Donwload into balance": the download command on the current program file.
     DownloadOutcome mnuDownload_Click();
+    // The current program file; empty when none is chosen.
+    QString programFile() const { return m_programFile; }
     // The download status windows.
     QtDownloadStatus &downloadStatusC51() const { return *m_frmDownloadC51; }
     QtDownloadStatus &downloadStatusC161() const { return *m_frmDownloadC161; }
@@ -199,6 +202,9 @@ private:
     QPointer<RunWhenShown> m_tickWhenShown;
     std::unique_ptr<QtDownloadStatus> m_frmDownloadC51;
     std::unique_ptr<QtDownloadStatus> m_frmDownloadC161;
+    QString m_programFile;
+    // "Bootcode.cod" beside the program, then in the per-user and system data folders.
+    BootcodePlaces m_bootcode;
 };
 
 } // namespace rz

@@ -80,13 +80,10 @@ struct Bench
                    const QByteArray &bootcode = counting(32, 0x40))
     {
         rig.simOptions = options;
-        rig.g.saved_settings = kUserLine;
-        rig.g.saved_handshaking = 0;
-        rig.g.receive_threshold = 1;
-        rig.g.bootcode_file = QDir::toNativeSeparators(programDir.filePath("Bootcode.cod"));
-        rig.g.bootcode_folders = {dataDir.path()};
+        request.bootcode = {QDir::toNativeSeparators(programDir.filePath("Bootcode.cod")),
+                            {dataDir.path()}};
         if (!bootcode.isNull())
-            write(rig.g.bootcode_file, bootcode);
+            write(request.bootcode.file, bootcode);
         rig.openPort(kUserLine);
         rig.terminal.Clear_Received();
     }
@@ -102,8 +99,9 @@ struct Bench
     {
         const QString path = programDir.filePath(kProgramName);
         write(path, program);
-        rig.g.program_file = path;
-        return DownloadCommand(rig.g, {c51, c161}).run();
+        request.programFile = path;
+        outcome = DownloadCommand(rig.g, {c51, c161}).run(request);
+        return outcome;
     }
 
     SimulatedPortBackend &port() { return *rig.simulated; }
@@ -159,6 +157,8 @@ struct Bench
         QVERIFY(c161.buttonEnabled);
     }
 
+    DownloadRequest request{{}, {}, {kUserLine, Handshaking::None, 1}};
+    DownloadOutcome outcome; // of the last run
     VirtualClock clock;
     QTemporaryDir programDir;
     QTemporaryDir dataDir;
@@ -221,7 +221,7 @@ void TestDownloadC161::loaderThatAnswersAtOnce()
     QCOMPARE(sizes, (QList<qsizetype>{16, 16, 4, 512, 488}));
 
     bench.verifyUserLine();
-    QCOMPARE(bench.rig.g.download_state, 2);
+    QCOMPARE(bench.outcome.state, DownloadState::Done);
     QVERIFY(!bench.c161.loaded);
     QCOMPARE(bench.c161.events.last().what, QStringLiteral("close"));
     QCOMPARE(bench.c161.events.at(bench.c161.events.size() - 2).what, QStringLiteral("action"));
@@ -392,7 +392,7 @@ void TestDownloadC161::faults()
     const DownloadOutcome outcome = bench.run(program);
     QCOMPARE(int(outcome.result), result);
     QCOMPARE(bench.c161.states().last(), lastState);
-    QCOMPARE(bench.rig.g.download_state, downloadState);
+    QCOMPARE(int(bench.outcome.state), downloadState);
     if (result == int(Result::Failed)) {
         bench.verifyErrorShown(lastState);
         // The user's "OK" closes it.
@@ -482,14 +482,14 @@ void TestDownloadC161::missingBootcodeIsRefusedBeforeAnythingIsSent()
     QFETCH(QString, which);
     Bench bench(loader(), QByteArray());
     if (which == QLatin1String("empty"))
-        Bench::write(bench.rig.g.bootcode_file, QByteArray(""));
+        Bench::write(bench.request.bootcode.file, QByteArray(""));
     if (which == QLatin1String("folder"))
-        QVERIFY(QDir().mkpath(bench.rig.g.bootcode_file));
+        QVERIFY(QDir().mkpath(bench.request.bootcode.file));
     const DownloadOutcome outcome = bench.run(counting(100));
     QCOMPARE(outcome.result, Result::NotStarted);
     QCOMPARE(bench.otherBoxes().size(), 1);
     const auto &box = bench.rig.boxes.shown.back();
-    QVERIFY2(box.text.startsWith(QStringLiteral("File ") + bench.rig.g.bootcode_file +
+    QVERIFY2(box.text.startsWith(QStringLiteral("File ") + bench.request.bootcode.file +
                                  QStringLiteral(" not found !\n\nAlso looked")),
              qPrintable(box.text));
     QVERIFY(box.text.contains(QDir::toNativeSeparators(bench.dataDir.path())));
@@ -560,7 +560,7 @@ void TestDownloadC161::deviceGoneEndsWithAnEnabledOk()
     QCOMPARE(outcome.result, Result::Failed);
     QVERIFY2(bench.c161.stateText.startsWith(prefix), qPrintable(bench.c161.stateText));
     bench.verifyErrorShown(bench.c161.stateText);
-    QVERIFY(bench.rig.g.download_state != 2);
+    QVERIFY(bench.outcome.state != DownloadState::Done);
     QCOMPARE(bench.rig.port.settings(), QStringLiteral("9600,e,7,1"));
     QCOMPARE(bench.rig.port.handshaking(), 0);
     QCOMPARE(bench.rig.port.rThreshold(), 1);
@@ -603,7 +603,7 @@ void TestDownloadC161::cancelWhileTheLoaderIsWoken()
     QVERIFY(!bench.c161.loaded);
     QCOMPARE(bench.otherBoxes(), QStringList());
     bench.verifyUserLine();
-    QCOMPARE(bench.rig.g.download_state, 0);
+    QCOMPARE(bench.outcome.state, DownloadState::NotDone);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadC161)

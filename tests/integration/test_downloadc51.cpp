@@ -58,9 +58,6 @@ struct Bench
     explicit Bench(const sim::BalanceModel::Options &options = quietBalance())
     {
         rig.simOptions = options;
-        rig.g.saved_settings = kUserLine;
-        rig.g.saved_handshaking = 0;
-        rig.g.receive_threshold = 1;
         rig.openPort(kUserLine);
         rig.terminal.Clear_Received();
     }
@@ -84,8 +81,9 @@ struct Bench
 
     DownloadOutcome run(const QString &path)
     {
-        rig.g.program_file = path;
-        return DownloadCommand(rig.g, {c51, c161}).run();
+        request.programFile = path;
+        outcome = DownloadCommand(rig.g, {c51, c161}).run(request);
+        return outcome;
     }
 
     SimulatedPortBackend &port() { return *rig.simulated; }
@@ -114,6 +112,8 @@ struct Bench
         QVERIFY(!rig.g.downloadSession.isRunning());
     }
 
+    DownloadRequest request{{}, {}, {kUserLine, Handshaking::None, 1}};
+    DownloadOutcome outcome; // of the last run
     VirtualClock clock;
     test::Rig rig{kSimulatedDevice, &clock};
     test::RecordingDownloadStatus c51{&clock};
@@ -181,7 +181,7 @@ void TestDownloadC51::mainBoardReceivesEveryByteAtItsSettings()
     QCOMPARE(bench.model().c51Data(), blocks);
     QCOMPARE(bench.model().mode(), Mode::Normal);
     bench.verifyUserLine();
-    QCOMPARE(bench.rig.g.download_state, 2);
+    QCOMPARE(bench.outcome.state, DownloadState::Done);
     // The window closed itself, through its button action, after the success.
     QVERIFY(!bench.c51.loaded);
     QCOMPARE(bench.c51.events.last().what, QStringLiteral("close"));
@@ -345,7 +345,7 @@ void TestDownloadC51::faults()
         QCOMPARE(bench.c51.stateText, lastState);
         QCOMPARE(bench.c51.buttonCaption, QStringLiteral("OK"));
         QVERIFY(bench.c51.buttonEnabled);
-        QCOMPARE(bench.rig.g.download_state, 0);
+        QCOMPARE(bench.outcome.state, DownloadState::NotDone);
         QCOMPARE(outcome.text,
                  QString(lastState).replace(QLatin1String("\r\n"), QLatin1String(" ")).trimmed());
         // OK closes it; the download that has ended hears nothing of it.
@@ -619,7 +619,7 @@ void TestDownloadC51::oneDownloadAtATime()
     DownloadOutcome nested;
     bench.c51.onState = [&](const QString &text) {
         if (text == QLatin1String("Initialize System for download"))
-            nested = DownloadCommand(bench.rig.g, {bench.c51, bench.c161}).run();
+            nested = DownloadCommand(bench.rig.g, {bench.c51, bench.c161}).run(bench.request);
     };
     QCOMPARE(bench.run(path).result, Result::Succeeded);
     QCOMPARE(nested.result, Result::NotStarted);
