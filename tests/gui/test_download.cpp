@@ -10,7 +10,7 @@
 #include "core/programfile.h"
 #include "logfiles/exittimertick.h"
 #include "serial/portnaming.h"
-#include "serial/virtualclock.h"
+#include "support/virtualclock.h"
 #include "support/windowrig.h"
 
 #include <QAction>

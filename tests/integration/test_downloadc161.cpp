@@ -10,9 +10,9 @@
 #include "download/downloadc161.h"
 #include "download/downloadcommand.h"
 #include "serial/portnaming.h"
-#include "serial/virtualclock.h"
 #include "support/downloadsupport.h"
 #include "support/testsupport.h"
+#include "support/virtualclock.h"
 
 #include <QDir>
 #include <QFile>
