@@ -54,11 +54,7 @@ quint32 byteSum(const QByteArray &bytes)
 
 QString piece(const char *line, int hs, const QByteArray &bytes, bool garbled = false)
 {
-    return QStringLiteral("%1 hs%2%3: %4")
-        .arg(QString::fromLatin1(line))
-        .arg(hs)
-        .arg(garbled ? QStringLiteral(" garbled") : QString())
-        .arg(QString::fromLatin1(bytes.toPercentEncoding(" ^@")));
+    return test::arrival(QString::fromLatin1(line), hs, bytes, garbled);
 }
 
 sim::BalanceModel::Options loader(C161 start = C161::Loader)
@@ -74,49 +70,21 @@ sim::BalanceModel::Options loader(C161 start = C161::Loader)
 // The program with a simulated C161 balance behind port 1 at the user's settings, on a virtual
 // clock, with recording status windows, a bootstrap code file beside the program and a program
 // file whose identity matches.
-struct Bench
+struct Bench : test::DownloadFixture
 {
     explicit Bench(const sim::BalanceModel::Options &options = loader(),
                    const QByteArray &bootcode = counting(32, 0x40))
+        : DownloadFixture(options)
     {
-        rig.simOptions = options;
-        request.bootcode = {QDir::toNativeSeparators(programDir.filePath("Bootcode.cod")),
+        request.bootcode = {QDir::toNativeSeparators(dir.filePath("Bootcode.cod")),
                             {dataDir.path()}};
         if (!bootcode.isNull())
             write(request.bootcode.file, bootcode);
-        rig.openPort(kUserLine);
-        rig.terminal.Clear_Received();
-    }
-
-    static void write(const QString &path, const QByteArray &bytes)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
     }
 
     DownloadOutcome run(const QByteArray &program)
     {
-        const QString path = programDir.filePath(kProgramName);
-        write(path, program);
-        request.programFile = path;
-        outcome = DownloadCommand(rig.g, {c51, c161}).run(request);
-        return outcome;
-    }
-
-    SimulatedPortBackend &port() { return *rig.simulated; }
-    sim::BalanceModel &model() { return *rig.simulated->model(); }
-
-    QString arrivals()
-    {
-        QStringList out;
-        for (const auto &a : port().arrivals())
-            out.append(QStringLiteral("%1 hs%2%3: %4")
-                           .arg(a.settings.toString())
-                           .arg(a.handshaking)
-                           .arg(a.garbled ? QStringLiteral(" garbled") : QString())
-                           .arg(QString::fromLatin1(a.bytes.toPercentEncoding(" ^@"))));
-        return out.join(QLatin1Char('\n'));
+        return DownloadFixture::run(file(kProgramName, program));
     }
 
     // The times of the writes that were one zero byte.
@@ -127,14 +95,6 @@ struct Bench
             if (w.bytes == QByteArray(1, '\0'))
                 times.append(w.atMs);
         return times;
-    }
-
-    void verifyUserLine()
-    {
-        QCOMPARE(rig.port.settings(), QStringLiteral("9600,e,7,1"));
-        QCOMPARE(rig.port.handshaking(), 0);
-        QCOMPARE(rig.port.rThreshold(), 1);
-        QVERIFY(!rig.g.downloadSession.isRunning());
     }
 
     // The boxes shown but the one that says the waiting loader gave no identity (answered Yes).
@@ -157,14 +117,7 @@ struct Bench
         QVERIFY(c161.buttonEnabled);
     }
 
-    DownloadRequest request{{}, {}, {kUserLine, Handshaking::None, 1}};
-    DownloadOutcome outcome; // of the last run
-    VirtualClock clock;
-    QTemporaryDir programDir;
     QTemporaryDir dataDir;
-    test::Rig rig{kSimulatedDevice, &clock};
-    test::RecordingDownloadStatus c51{&clock};
-    test::RecordingDownloadStatus c161{&clock};
 };
 
 const QByteArray kQuery = "\r\nREADE3F0\r\n";

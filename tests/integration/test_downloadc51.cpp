@@ -51,15 +51,12 @@ quint32 byteSum(const QByteArray &bytes)
     return sum;
 }
 
-// The program with the simulated balance behind port 1 at the user's settings, on a virtual
-// clock, with recording status windows.
-struct Bench
+// The shared download fixture with a quiet balance at the user's settings.
+struct Bench : test::DownloadFixture
 {
     explicit Bench(const sim::BalanceModel::Options &options = quietBalance())
+        : DownloadFixture(options)
     {
-        rig.simOptions = options;
-        rig.openPort(kUserLine);
-        rig.terminal.Clear_Received();
     }
 
     static sim::BalanceModel::Options quietBalance()
@@ -69,66 +66,11 @@ struct Bench
         options.line = settings(kUserLine); // a balance set to the user's settings
         return options;
     }
-
-    QString file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-
-    DownloadOutcome run(const QString &path)
-    {
-        request.programFile = path;
-        outcome = DownloadCommand(rig.g, {c51, c161}).run(request);
-        return outcome;
-    }
-
-    SimulatedPortBackend &port() { return *rig.simulated; }
-    sim::BalanceModel &model() { return *rig.simulated->model(); }
-
-    // The pieces the balance received: bytes, line settings, handshaking, garbled.
-    QString arrivals()
-    {
-        QStringList out;
-        for (const auto &a : port().arrivals())
-            out.append(QStringLiteral("%1 %2 hs%3%4: %5")
-                           .arg(a.settings.toString())
-                           .arg(QString())
-                           .arg(a.handshaking)
-                           .arg(a.garbled ? QStringLiteral(" garbled") : QString())
-                           .arg(QString::fromLatin1(a.bytes.toPercentEncoding(" ^@"))));
-        return out.join(QLatin1Char('\n'));
-    }
-
-    // The user's line as the download left it.
-    void verifyUserLine()
-    {
-        QCOMPARE(rig.port.settings(), QStringLiteral("9600,e,7,1"));
-        QCOMPARE(rig.port.handshaking(), 0);
-        QCOMPARE(rig.port.rThreshold(), 1);
-        QVERIFY(!rig.g.downloadSession.isRunning());
-    }
-
-    DownloadRequest request{{}, {}, {kUserLine, Handshaking::None, 1}};
-    DownloadOutcome outcome; // of the last run
-    VirtualClock clock;
-    test::Rig rig{kSimulatedDevice, &clock};
-    test::RecordingDownloadStatus c51{&clock};
-    test::RecordingDownloadStatus c161{&clock};
-    QTemporaryDir dir;
 };
 
 QString piece(const char *line, int hs, const QByteArray &bytes, bool garbled = false)
 {
-    return QStringLiteral("%1 %2 hs%3%4: %5")
-        .arg(QString::fromLatin1(line))
-        .arg(QString())
-        .arg(hs)
-        .arg(garbled ? QStringLiteral(" garbled") : QString())
-        .arg(QString::fromLatin1(bytes.toPercentEncoding(" ^@")));
+    return test::arrival(QString::fromLatin1(line), hs, bytes, garbled);
 }
 
 } // namespace
