@@ -13,7 +13,7 @@ namespace rz {
 class DownloadStatus;
 
 // Where the bootstrap code is: the first of the candidates that exists and holds bytes. The
-// first candidate is bootcode_file, beside the program; then "Bootcode.cod" in each folder of
+// first candidate is bootcodeFile, beside the program; then "Bootcode.cod" in each folder of
 // `folders` (the per-user and system data folders), in order.
 struct BootcodeSearch
 {
