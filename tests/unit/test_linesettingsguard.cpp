@@ -1,5 +1,5 @@
 // The guard that puts the user's line back after a download: once, in its order, on every way
-// out of the download (also an early return or an exception), trying every part when one is
+// out of the download (also an early return or an exception), trying each setting when one is
 // refused, and keeping the download's leftover input from the receive handler.
 
 #include "core/responsetext.h"
