@@ -78,23 +78,21 @@ void report(const Run &run, double wallSeconds, const bench::CpuSample &before,
                        QString());
 }
 
-DownloadOutcome download(test::Rig &rig, const QString &path)
+DownloadOutcome download(test::Rig &rig, const QString &path, const BootcodePlaces &bootcode)
 {
-    rig.g.saved_settings = kUserLine;
-    rig.g.saved_handshaking = 0;
-    rig.g.receive_threshold = 1;
-    rig.g.program_file = path;
     test::RecordingDownloadStatus c51;
     test::RecordingDownloadStatus c161;
-    return DownloadCommand(rig.g, {c51, c161}).run();
+    return DownloadCommand(rig.g, {c51, c161})
+        .run({path, bootcode, {kUserLine, Handshaking::None, 1}});
 }
 
-void measure(const Run &run, test::Rig &rig, const QString &path)
+void measure(const Run &run, test::Rig &rig, const QString &path,
+             const BootcodePlaces &bootcode = {})
 {
     const bench::CpuSample before = bench::sampleCpu();
     QElapsedTimer wall;
     wall.start();
-    const DownloadOutcome outcome = download(rig, path);
+    const DownloadOutcome outcome = download(rig, path, bootcode);
     const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     report(run, seconds, before, bench::sampleCpu(), outcome);
 }
@@ -135,11 +133,10 @@ void measureC161(int size)
     const QString device = QString::fromLocal8Bit(balance.readLine()).trimmed();
     test::Rig rig(device);
     rig.openPort(kUserLine);
-    rig.g.bootcode_file = bootcode;
-    rig.g.bootcode_folders = {};
     // The waiting loader cannot tell its identity: the mismatch is answered Yes.
     rig.boxes.answers.push_back(MessageBoxes::Answer::Yes);
-    measure({QStringLiteral("C161 on a pseudo-terminal (no line time)"), kC161Fixed}, rig, path);
+    measure({QStringLiteral("C161 on a pseudo-terminal (no line time)"), kC161Fixed}, rig, path,
+            {bootcode, {}});
     // The loader's own CPU, to tell its share of the time over the floor from the program's.
     QFile stat(QStringLiteral("/proc/%1/stat").arg(balance.processId()));
     if (stat.open(QIODevice::ReadOnly)) {

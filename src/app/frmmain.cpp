@@ -173,9 +173,9 @@ void frmMain::Form_Load()
 {
     // Design client size first, so that the first resize stretches the design layout.
     m_layout.remember(MainLayout::kDesignClientWidth, MainLayout::kDesignClientHeight);
-    g.bootcode_file =
+    m_bootcode.file =
         QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/Bootcode.cod");
-    g.bootcode_folders = QStandardPaths::standardLocations(QStandardPaths::AppDataLocation);
+    m_bootcode.folders = QStandardPaths::standardLocations(QStandardPaths::AppDataLocation);
 
     if (const QScreen *s = screen()) {
         const QRect screenRect = s->geometry();

@@ -6,6 +6,7 @@
 #include "core/keyboardhook.h"
 #include "core/layout.h"
 #include "core/switches.h"
+#include "download/downloadc161.h"
 #include "download/programimage.h"
 
 #include <QHash>
@@ -147,6 +148,8 @@ public:
     void mnuLoad_Click();
     // "Donwload into balance": the download command on the current program file.
     DownloadOutcome mnuDownload_Click();
+    // The current program file; empty when none is chosen.
+    QString programFile() const { return m_programFile; }
     // The download status windows.
     QtDownloadStatus &downloadStatusC51() const { return *m_frmDownloadC51; }
     QtDownloadStatus &downloadStatusC161() const { return *m_frmDownloadC161; }
@@ -200,6 +203,9 @@ private:
     QPointer<RunWhenShown> m_tickWhenShown;
     std::unique_ptr<QtDownloadStatus> m_frmDownloadC51;
     std::unique_ptr<QtDownloadStatus> m_frmDownloadC161;
+    QString m_programFile;
+    // "Bootcode.cod" beside the program, then in the per-user and system data folders.
+    BootcodePlaces m_bootcode;
 };
 
 } // namespace rz

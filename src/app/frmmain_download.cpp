@@ -46,14 +46,14 @@ QString firstDroppedFile(const QMimeData *data)
 
 void frmMain::FileToProgram_New(const QString &name)
 {
-    g.program_file.clear();
+    m_programFile.clear();
     if (name.isEmpty())
         return;
-    g.program_file = name;
-    lblState->setText(g.program_file);
+    m_programFile = name;
+    lblState->setText(m_programFile);
     mnuDownload->setEnabled(isEnabled());
     m_terminal.Clear_Received();
-    m_store.write(kSectionProperties, kKeyFileToProgram, g.program_file);
+    m_store.write(kSectionProperties, kKeyFileToProgram, m_programFile);
 }
 
 void frmMain::mnuLoad_Click()
@@ -114,14 +114,18 @@ void frmMain::dropEvent(QDropEvent *event)
 
 DownloadOutcome frmMain::mnuDownload_Click()
 {
-    DownloadCommand command(g, {*m_frmDownloadC51, *m_frmDownloadC161});
-    return command.run();
+    // The file as it is now: a file chosen meanwhile does not change what this download sends.
+    const DownloadRequest request{
+        m_programFile,
+        m_bootcode,
+        {g.saved_settings, static_cast<Handshaking>(g.saved_handshaking), g.receive_threshold}};
+    return DownloadCommand(g, {*m_frmDownloadC51, *m_frmDownloadC161}).run(request);
 }
 
 void frmMain::startProgramSwitch()
 {
     FileToProgram_New(m_services.start.programFile);
-    if (g.program_file.isEmpty()) {
+    if (m_programFile.isEmpty()) {
         FileToProgram_New(m_store.read(kSectionProperties, kKeyFileToProgram, QString()));
         return;
     }

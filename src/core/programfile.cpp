@@ -46,18 +46,18 @@ QString programFileHead(const QString &path)
     return path.right(kNameLength).left(kHeadLength);
 }
 
-int ClassifyProgramFile(const QString &program_file)
+ProgramFileKind ClassifyProgramFile(const QString &program_file)
 {
     const QString head = programFileHead(program_file);
     if (startsWith(head, "N") || startsWith(head, "S") || startsWith(head, "X9"))
-        return kMainBoardFile;
+        return ProgramFileKind::MainBoard;
     if (startsWith(head, "V") || startsWith(head, "X") || startsWith(head, "T"))
-        return kC161File;
+        return ProgramFileKind::C161;
     if (startsWith(head, "R0X"))
-        return kAddOnByName;
+        return ProgramFileKind::AddOnByName;
     if (asciiUpper(program_file).endsWith(QLatin1String(".BIN")))
-        return kAddOnBin;
-    return kNotProgramFile;
+        return ProgramFileKind::AddOnBin;
+    return ProgramFileKind::NotProgramFile;
 }
 
 qint64 c51PaddedSize(qint64 length)
@@ -82,23 +82,23 @@ QByteArray checksumText(quint32 sum)
     return "CHK " + QByteArray::number(sum & 0xFFFFu, 16).toUpper().rightJustified(4, '0');
 }
 
-QByteArray identityQuery(int kind)
+QByteArray identityQuery(ProgramFileKind kind)
 {
     switch (kind) {
-    case kMainBoardFile:
-    case kC161File:
+    case ProgramFileKind::MainBoard:
+    case ProgramFileKind::C161:
         return QByteArrayLiteral("\r\nREADE3F0\r\n");
-    case kAddOnByName:
-    case kAddOnBin:
+    case ProgramFileKind::AddOnByName:
+    case ProgramFileKind::AddOnBin:
         return QByteArrayLiteral("\r\n^CID\r\n");
     default:
         return {};
     }
 }
 
-QString balanceIdentity(const QByteArray &received, int kind)
+QString balanceIdentity(const QByteArray &received, ProgramFileKind kind)
 {
-    if (kind == kAddOnByName || kind == kAddOnBin)
+    if (kind == ProgramFileKind::AddOnByName || kind == ProgramFileKind::AddOnBin)
         return QString::fromLatin1(received.left(kHeadLength));
     const QByteArray digits = received.left(kHexIdentityLength);
     if (digits.size() < kHexIdentityLength)
@@ -106,13 +106,14 @@ QString balanceIdentity(const QByteArray &received, int kind)
     return QString::fromLatin1(HexToText(digits));
 }
 
-Compatibility checkCompatibility(int kind, const QString &head, const QString &identity)
+Compatibility checkCompatibility(ProgramFileKind kind, const QString &head, const QString &identity)
 {
     Compatibility c{head, identity, false};
     if (!same(c.head, c.identity)) {
-        if (kind == kAddOnByName && same(c.identity, kAddOnAps))
+        if (kind == ProgramFileKind::AddOnByName && same(c.identity, kAddOnAps))
             c.identity = kAddOnR0x;
-        else if (kind == kAddOnBin && (same(c.identity, kAddOnAps) || same(c.identity, kAddOnR0x)))
+        else if (kind == ProgramFileKind::AddOnBin &&
+                 (same(c.identity, kAddOnAps) || same(c.identity, kAddOnR0x)))
             c.head = c.identity;
     }
     c.compatible = same(c.head, c.identity);

@@ -11,12 +11,12 @@
 namespace rz {
 
 // Program file kinds, decided by the file's name.
-enum ProgramFileKind : int {
-    kNotProgramFile = 0, // not a valid program file
-    kMainBoardFile = 1,  // the balance's main board (C51)
-    kAddOnByName = 2,    // the add-on board, recognised by its name
-    kAddOnBin = 3,       // the add-on board, recognised by the extension ".bin"
-    kC161File = 4,       // the C161 processor
+enum class ProgramFileKind {
+    NotProgramFile = 0, // not a valid program file
+    MainBoard = 1,      // the balance's main board (C51)
+    AddOnByName = 2,    // the add-on board, recognised by its name
+    AddOnBin = 3,       // the add-on board, recognised by the extension ".bin"
+    C161 = 4,           // the C161 processor
 };
 
 // The first three of the last twelve characters of a path: the first three of the name for an
@@ -27,7 +27,7 @@ QString programFileHead(const QString &path);
 // The kind of a program file by its head, in this order, letter case ignored: "N", "S", "X9"
 // main board; "V", "X", "T" C161; "R0X" add-on by name; a path ending in ".bin" add-on;
 // otherwise not a program file.
-int ClassifyProgramFile(const QString &program_file);
+ProgramFileKind ClassifyProgramFile(const QString &program_file);
 
 // C51 blocks: 128 bytes, the last filled up with zero bytes.
 inline constexpr qint64 kC51BlockSize = 128;
@@ -43,11 +43,11 @@ QString hexDigits(qint64 value);
 
 // The identity query of a kind of program file: CR LF "READE3F0" CR LF for the main board and
 // the C161, CR LF "^CID" CR LF for the add-on board; empty for anything else.
-QByteArray identityQuery(int kind);
+QByteArray identityQuery(ProgramFileKind kind);
 // The balance's identity from the start of what it answered: three characters for the add-on
 // board; for the main board and the C161 six hex digits decoded into three characters (fewer
 // than six stay as they came).
-QString balanceIdentity(const QByteArray &received, int kind);
+QString balanceIdentity(const QByteArray &received, ProgramFileKind kind);
 
 // Whether a program file fits the balance: its head compared with the identity, after the rules
 // that let an add-on board that calls itself "APS" or "R0X" take add-on files.
@@ -57,7 +57,8 @@ struct Compatibility
     QString identity; // as the box shows it
     bool compatible = false;
 };
-Compatibility checkCompatibility(int kind, const QString &head, const QString &identity);
+Compatibility checkCompatibility(ProgramFileKind kind, const QString &head,
+                                 const QString &identity);
 
 // The boxes of the download command.
 QString notValidText(const QString &programFile);

@@ -11,10 +11,9 @@
 namespace rz {
 
 class DownloadStatus;
-class Globals;
 
 // Where the bootstrap code is: the first of the candidates that exists and holds bytes. The
-// first candidate is bootcode_file, beside the program; then "Bootcode.cod" in each folder of
+// first candidate is bootcodeFile, beside the program; then "Bootcode.cod" in each folder of
 // `folders` (the per-user and system data folders), in order.
 struct BootcodeSearch
 {
@@ -22,6 +21,13 @@ struct BootcodeSearch
     QString found;          // empty: none exists with bytes in it
 };
 BootcodeSearch findBootcode(const QString &bootcodeFile, const QStringList &folders);
+
+// Where the bootstrap code is looked for: the file beside the program, then the folders.
+struct BootcodePlaces
+{
+    QString file;
+    QStringList folders;
+};
 // The "Bootload Error" box when none was found: the file beside the program, and where else.
 QString bootcodeNotFoundText(const BootcodeSearch &search);
 
@@ -40,22 +46,22 @@ QString bootcodeNotFoundText(const BootcodeSearch &search);
 class DownloadC161 : private DownloadProcedure
 {
 public:
-    DownloadC161(Globals &g, DownloadStatus &window, const ProgramImage &image);
+    DownloadC161(const DownloadContext &context, DownloadStatus &window, const ProgramImage &image,
+                 BootcodePlaces bootcode);
 
     DownloadOutcome RunDownloadC161();
 
 private:
     bool loadBootcode();
     bool synchronise();
-    void restartBalance();
     void UploadBootcode();
     void TransferC161();
     // What the balance answered: first what the read after the last write found, then, unless
     // the expected text is among it, what WaitForText gets. What came after the expected text is
     // kept for the next wait.
-    QByteArray awaitReply(float seconds, const QByteArray &expected);
-    void finish(const QString &text, bool succeeded);
+    QByteArray awaitReply(std::chrono::milliseconds time, const QByteArray &expected);
 
+    const BootcodePlaces m_places;
     QByteArray m_bootcode;
     QByteArray m_unread;
 };

@@ -4,22 +4,28 @@
 
 #include "core/messageboxes.h"
 #include "core/programfile.h"
+#include "core/responsetext.h"
 #include "download/downloadstatus.h"
+#include "download/linesequence.h"
 #include "download/linesettingsguard.h"
-#include "serial/commport.h"
-#include "serial/globals.h"
 #include "settings/settingsstore.h"
 
 namespace rz {
+
+using namespace std::chrono_literals;
+using Op = LineStep::Op;
 
 namespace {
 // The line of both downloads: 19200 baud, no parity, 8 data bits, 1 stop bit.
 const QString kDownloadLine = QStringLiteral("19200,N,8,1");
 // Handshaking on the download line: none for the main board, RTS/CTS for the add-on board.
-constexpr int kMainHandshaking = 0;
-constexpr int kAddOnHandshaking = 2;
+constexpr Handshaking kMainHandshaking = Handshaking::None;
+constexpr Handshaking kAddOnHandshaking = Handshaking::RtsCts;
 
 // The main board is set up with the common reset and download commands.
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+const QByteArray kQaxrs = QByteArrayLiteral("QAXRS\r\n");
+const QByteArray kDownload = QByteArrayLiteral("DOWNLOAD\r\n");
 // Set-up commands of the add-on board: select it, go into download mode, errors off, and tell
 // the main board that the add-on board is being loaded.
 const QByteArray kZxslt = QByteArrayLiteral("^ZXSLT\r\n");
@@ -36,184 +42,173 @@ const QByteArray kOff = QByteArrayLiteral("OFF\r\n"); // main board only
 const QByteArray kNormal = QByteArrayLiteral("@N\r\n");
 const QByteArray kAddOnOff = QByteArrayLiteral("^OFF\r\n");
 
-// Pauses and time limits, in seconds.
-constexpr float kSettle = 1.1f;         // after the receive threshold goes to 0
-constexpr float kMainCommandGap = 0.3f; // between the main board's set-up commands
-constexpr float kAddOnCommandGap = 0.1f;
-constexpr float kDownloadAnswer = 1.1f; // what the board says to DOWNLOAD is collected
-constexpr float kMainSwitch = 2.0f;     // after the switch to the download line
-constexpr float kAddOnSwitch = 1.5f;
-constexpr float kMainRedownload = 1.0f; // after DOWNLOAD at the download line
-constexpr float kWriteOkWait = 2.3f;
-constexpr float kBlockGap = 0.02f; // after each block
-constexpr float kChecksumWait = 10.1f;
-constexpr float kBeforeClosing = 2.0f;
-constexpr float kClosingGap = 0.1f;
-constexpr float kSuccessShown = 1.1f; // the success text stays this long
-constexpr float kAddOnBackOff = 1.5f; // before "@N" after no WRITE OK
+// Pauses and time limits.
+constexpr std::chrono::milliseconds kSettle = 1100ms; // after the receive threshold goes to 0
+constexpr std::chrono::milliseconds kMainCommandGap = 300ms; // between the main board's commands
+constexpr std::chrono::milliseconds kAddOnCommandGap = 100ms;
+constexpr std::chrono::milliseconds kDownloadAnswer = 1100ms; // what DOWNLOAD gets is collected
+constexpr std::chrono::milliseconds kMainSwitch = 2000ms; // after the switch to the download line
+constexpr std::chrono::milliseconds kAddOnSwitch = 1500ms;
+constexpr std::chrono::milliseconds kMainRedownload = 1000ms; // after DOWNLOAD at the new line
+constexpr std::chrono::milliseconds kWriteOkWait = 2300ms;
+constexpr std::chrono::milliseconds kBlockGap = 20ms; // after each block
+constexpr std::chrono::milliseconds kChecksumWait = 10100ms;
+constexpr std::chrono::milliseconds kBeforeClosing = 2000ms;
+constexpr std::chrono::milliseconds kClosingGap = 100ms;
+constexpr std::chrono::milliseconds kAddOnBackOff = 1500ms; // before "@N" after no WRITE OK
 
 const QString kCaption = QStringLiteral("Download Status");
 const QString kInProgress = QStringLiteral("Download in progress ... ");
 
+// The main board's set-up: at the user's line into download mode, then at the download line
+// once more, and reset.
+const LineStep kMainSetUp[] = {
+    {.op = Op::Quiet, .time = kSettle, .state = QStringLiteral("Initialize System for download")},
+    {.op = Op::Drain},
+    {.op = Op::Send, .bytes = kCrLf, .time = kMainCommandGap},
+    {.op = Op::Send, .bytes = kQaxrs, .time = kMainCommandGap},
+    {.op = Op::SendAndCollect, .bytes = kDownload, .time = kDownloadAnswer},
+    {.op = Op::SwitchLine,
+     .time = kMainSwitch,
+     .state = QStringLiteral("Change to 19200,N,8,1,no Handshake"),
+     .settings = kDownloadLine,
+     .handshaking = kMainHandshaking},
+    {.op = Op::Send, .bytes = kCrLf, .time = kMainCommandGap},
+    {.op = Op::Send, .bytes = kDownload, .time = kMainRedownload},
+    {.op = Op::Send,
+     .bytes = kCrLf,
+     .time = kMainCommandGap,
+     .state = QStringLiteral("Initialize Balance for download")},
+    {.op = Op::Send, .bytes = kQaxrs, .time = kMainCommandGap},
+    {.op = Op::Say, .state = QStringLiteral("Wait for response of Balance with WRITE OK")},
+};
+
+// The add-on board's set-up: selected and into download mode at the user's line, then at the
+// download line errors off and the main board told.
+const LineStep kAddOnSetUp[] = {
+    {.op = Op::Quiet,
+     .time = kSettle,
+     .state = QStringLiteral("Initialize add_on board for download")},
+    {.op = Op::Drain},
+    {.op = Op::Send, .bytes = kCrLf, .time = kAddOnCommandGap},
+    {.op = Op::Send, .bytes = kZxslt, .time = kAddOnCommandGap},
+    {.op = Op::SendAndCollect, .bytes = kAddOnDownload, .time = kDownloadAnswer},
+    {.op = Op::SwitchLine,
+     .time = kAddOnSwitch,
+     .settings = kDownloadLine,
+     .handshaking = kAddOnHandshaking},
+    {.op = Op::Send, .bytes = kCrLf, .time = kAddOnCommandGap},
+    {.op = Op::Send, .bytes = kErrorOff, .time = kAddOnCommandGap},
+    {.op = Op::Send, .bytes = kDownloadAddOn, .time = kAddOnCommandGap},
+    {.op = Op::Send,
+     .bytes = kZxslt,
+     .time = kAddOnCommandGap,
+     .state = QStringLiteral("Wait for response of add_on board ")},
+};
+
+// After the checksum, still at the download line: the device back to normal operation. Nothing
+// stops it.
+const LineStep kMainClosing[] = {
+    {.op = Op::Say, .time = kBeforeClosing, .checkCancel = false},
+    {.op = Op::Send, .bytes = kCrLf, .time = kClosingGap, .checkCancel = false},
+    {.op = Op::Send, .bytes = kOff, .time = kClosingGap, .checkCancel = false},
+    {.op = Op::Send, .bytes = kNormal, .time = kClosingGap, .checkCancel = false},
+    {.op = Op::Send, .bytes = kCrLf, .time = kClosingGap, .checkCancel = false},
+    {.op = Op::Send, .bytes = kAddOnOff, .time = kClosingGap, .checkCancel = false},
+};
+const LineStep kAddOnClosing[] = {
+    {.op = Op::Say, .time = kBeforeClosing, .checkCancel = false},
+    {.op = Op::Send, .bytes = kCrLf, .time = kClosingGap, .checkCancel = false},
+    {.op = Op::Send, .bytes = kNormal, .time = kClosingGap, .checkCancel = false},
+    {.op = Op::Send, .bytes = kCrLf, .time = kClosingGap, .checkCancel = false},
+    {.op = Op::Send, .bytes = kAddOnOff, .time = kClosingGap, .checkCancel = false},
+};
+
+// An add-on board that did not answer the size command is told to go back to normal, at the
+// user's line once the guard has put it back.
+const LineStep kAddOnBackToNormal[] = {
+    {.op = Op::Say, .time = kAddOnBackOff, .checkCancel = false},
+    {.op = Op::Send, .bytes = kNormal, .time = kClosingGap, .checkCancel = false},
+};
 } // namespace
 
-DownloadC51::DownloadC51(Globals &g, DownloadStatus &window, const ProgramImage &image)
-    : DownloadProcedure(g, window, image)
+// What tells the two boards apart.
+struct C51Board
+{
+    bool clearsResponseFirst; // the main board's download starts on an empty response pane
+    std::span<const LineStep> setUp;
+    QByteArray sizeCommand;
+    QString noResponse; // the box's text before the reply in brackets, without WRITE OK
+    std::span<const LineStep> afterNoResponse;
+    std::span<const LineStep> closing;
+};
+
+namespace {
+const C51Board kMainBoard{
+    true, kMainSetUp,  kMainSizeCommand, QStringLiteral("No response from balance ("),
+    {},   kMainClosing};
+const C51Board kAddOnBoard{false,
+                           kAddOnSetUp,
+                           kAddOnSizeCommand,
+                           QStringLiteral("No response from add_on board ("),
+                           kAddOnBackToNormal,
+                           kAddOnClosing};
+} // namespace
+
+DownloadC51::DownloadC51(const DownloadContext &context, DownloadStatus &window,
+                         const ProgramImage &image)
+    : DownloadProcedure(context, window, image)
 {
 }
 
 DownloadOutcome DownloadC51::RunDownloadBalance()
 {
-    return run(Board::Main);
+    return run(kMainBoard);
 }
 
 DownloadOutcome DownloadC51::RunDownloadAddOn()
 {
-    return run(Board::AddOn);
+    return run(kAddOnBoard);
 }
 
-void DownloadC51::send(const QByteArray &text)
-{
-    // Straight to the port, without a trace line.
-    g.MSComm1.output(text);
-}
-
-void DownloadC51::pause(float seconds)
-{
-    g.PumpDelay(seconds);
-}
-
-DownloadOutcome DownloadC51::run(Board board)
+DownloadOutcome DownloadC51::run(const C51Board &board)
 {
     const Run run(*this);
-    if (board == Board::Main)
-        g.log().response().clear(); // its count and caption stay
-    return runOnLine(kCaption, [this, board](LineSettingsGuard &guard) {
-        if (board == Board::Main)
-            setUpMainBoard();
-        else
-            setUpAddOnBoard();
+    if (board.clearsResponseFirst)
+        m_context.response.clear(); // its count and caption stay
+    return runOnLine(kCaption, [this, &board](LineSettingsGuard &guard) {
+        runSequence(board.setUp);
         const qint64 size = c51PaddedSize(m_image.bytes.size());
         step();
-        g.SendCommand(
-            c51SizeCommand(board == Board::Main ? kMainSizeCommand : kAddOnSizeCommand, size));
-        const QByteArray reply = g.WaitForText(kWriteOkWait, kWriteOk, true);
+        m_line.sendCommand(c51SizeCommand(board.sizeCommand, size));
+        const QByteArray reply = m_line.waitFor(kWriteOk, kWriteOkWait, true);
         // Cancel pressed during the wait: no block goes out behind a closed window.
         step();
         if (holds(reply, kWriteOk))
-            TransferC51(board == Board::Main);
+            TransferC51(board);
         else
             failWithoutWriteOk(board, reply, guard);
     });
 }
 
-void DownloadC51::setUpMainBoard()
+void DownloadC51::failWithoutWriteOk(const C51Board &board, const QByteArray &reply,
+                                     LineSettingsGuard &guard)
 {
-    CommPort &port = g.MSComm1;
-    step();
-    state(QStringLiteral("Initialize System for download"));
-    port.setRThreshold(0);
-    pause(kSettle);
-    step();
-    port.input(); // what waited is of no use
-    step();
-    send(kCrLf);
-    pause(kMainCommandGap);
-    step();
-    send(kQaxrs);
-    pause(kMainCommandGap);
-    step();
-    send(kDownload);
-    g.CollectInput(kDownloadAnswer, true);
-    step();
-    state(QStringLiteral("Change to 19200,N,8,1,no Handshake"));
-    port.setSettings(kDownloadLine);
-    port.setHandshaking(kMainHandshaking);
-    pause(kMainSwitch);
-    step();
-    send(kCrLf);
-    pause(kMainCommandGap);
-    step();
-    send(kDownload);
-    pause(kMainRedownload);
-    step();
-    state(QStringLiteral("Initialize Balance for download"));
-    send(kCrLf);
-    pause(kMainCommandGap);
-    step();
-    send(kQaxrs);
-    pause(kMainCommandGap);
-    step();
-    state(QStringLiteral("Wait for response of Balance with WRITE OK"));
-}
-
-void DownloadC51::setUpAddOnBoard()
-{
-    CommPort &port = g.MSComm1;
-    step();
-    state(QStringLiteral("Initialize add_on board for download"));
-    port.setRThreshold(0);
-    pause(kSettle);
-    step();
-    port.input();
-    step();
-    send(kCrLf);
-    pause(kAddOnCommandGap);
-    step();
-    send(kZxslt);
-    pause(kAddOnCommandGap);
-    step();
-    send(kAddOnDownload);
-    g.CollectInput(kDownloadAnswer, true);
-    step();
-    port.setSettings(kDownloadLine);
-    port.setHandshaking(kAddOnHandshaking);
-    pause(kAddOnSwitch);
-    step();
-    send(kCrLf);
-    pause(kAddOnCommandGap);
-    step();
-    send(kErrorOff);
-    pause(kAddOnCommandGap);
-    step();
-    send(kDownloadAddOn);
-    pause(kAddOnCommandGap);
-    step();
-    state(QStringLiteral("Wait for response of add_on board "));
-    send(kZxslt);
-    pause(kAddOnCommandGap);
-}
-
-void DownloadC51::failWithoutWriteOk(Board board, const QByteArray &reply, LineSettingsGuard &guard)
-{
-    const QString text =
-        (board == Board::Main ? QStringLiteral("No response from balance (")
-                              : QStringLiteral("No response from add_on board (")) +
-        QString::fromLatin1(reply) + QStringLiteral(")");
-    g.boxes.show(text, kApplication, MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+    const QString text = board.noResponse + QString::fromLatin1(reply) + QStringLiteral(")");
+    m_context.boxes.show(text, kApplication, MessageBoxes::Icon::Warning,
+                         MessageBoxes::Buttons::Ok);
     m_outcome = {DownloadOutcome::Result::Failed, oneLine(text)};
     guard.restore();
-    if (board == Board::AddOn) {
-        pause(kAddOnBackOff);
-        send(kNormal); // at the user's line settings
-        pause(kClosingGap);
-    }
+    runSequence(board.afterNoResponse);
     m_window.close();
 }
 
-void DownloadC51::TransferC51(bool main_board)
+void DownloadC51::TransferC51(const C51Board &board)
 {
-    g.log().response().clear(); // its count and caption stay
-    m_window.show();
-    m_window.setCaption(kCaption);
-    state(kPleaseWait);
-    m_window.setProgress(0);
-    m_window.setButtonCaption(QStringLiteral("Cancel"));
-    m_window.setButtonEnabled(false);
+    beginTransfer(kCaption, true);
 
     const QByteArray &file = m_image.bytes;
-    const qint64 length = file.size();
-    const qint64 padded = c51PaddedSize(length);
+    const qint64 padded = c51PaddedSize(file.size());
     const QString sizeText =
         QStringLiteral("Size: %1 (0x%2)  /  Done: ").arg(padded).arg(hexDigits(padded));
     state(kInProgress + QStringLiteral("\r\n") + sizeText + QStringLiteral("0"));
@@ -226,17 +221,16 @@ void DownloadC51::TransferC51(bool main_board)
         for (const char c : std::as_const(block))
             sum += static_cast<unsigned char>(c);
         // Returns once the previous block has left: each block goes out on an empty buffer.
-        g.CollectInput(0, true);
-        g.MSComm1.output(block);
-        m_window.setProgress(static_cast<float>(read) / static_cast<float>(padded) * 100.0f);
-        state(kInProgress + QStringLiteral("\r\n") + sizeText + QStringLiteral("0x") +
-              hexDigits(read));
-        pause(kBlockGap);
-        if (g.downloadSession.cancelRequested())
-            throw Cancelled{};
+        m_line.collect(0ms, true);
+        m_line.send(block);
+        reportProgress(read, padded,
+                       kInProgress + QStringLiteral("\r\n") + sizeText + QStringLiteral("0x") +
+                           hexDigits(read));
+        m_line.pause(kBlockGap);
+        stopIfAsked();
     }
 
-    QByteArray received = g.CollectInput(0, true);
+    QByteArray received = m_line.collect(0ms, true);
     state(QStringLiteral("Wait for checksum"));
     const QByteArray expected = checksumText(sum);
     // What came before the wait is kept: a wrong checksum that is already in must be reported
@@ -244,50 +238,11 @@ void DownloadC51::TransferC51(bool main_board)
     // nothing and are not kept.
     if (!holds(received, expected)) {
         const QByteArray before = received.trimmed().isEmpty() ? QByteArray() : received;
-        received = before + g.WaitForText(kChecksumWait, expected, true);
+        received = before + m_line.waitFor(expected, kChecksumWait, true);
     }
-
-    bool succeeded = false;
-    QString outcome;
-    if (received.isEmpty()) {
-        outcome = QStringLiteral("Download error: no checksum received!");
-    } else if (holds(received, expected)) {
-        outcome = QStringLiteral("Download successful: ") + QString::fromLatin1(expected);
-        g.log().response().append("\r\nDownload successful: " + expected + "\r\n");
-        succeeded = true;
-    } else {
-        outcome = QStringLiteral("Download error (") + QString::fromLatin1(expected) +
-                  QStringLiteral("): ") + QString::fromLatin1(received);
-    }
-    state(outcome);
-    m_outcome = {succeeded ? DownloadOutcome::Result::Succeeded : DownloadOutcome::Result::Failed,
-                 oneLine(outcome)};
-
-    closingSequence(main_board);
-    m_window.setButtonEnabled(true);
-    m_window.setButtonCaption(QStringLiteral("OK"));
-    if (succeeded) {
-        pause(kSuccessShown);
-        g.download_state = 2;
-    }
-}
-
-void DownloadC51::closingSequence(bool main_board)
-{
-    // Still at the download line; straight to the port, without trace lines.
-    pause(kBeforeClosing);
-    send(kCrLf);
-    pause(kClosingGap);
-    if (main_board) {
-        send(kOff);
-        pause(kClosingGap);
-    }
-    send(kNormal);
-    pause(kClosingGap);
-    send(kCrLf);
-    pause(kClosingGap);
-    send(kAddOnOff);
-    pause(kClosingGap);
+    const bool succeeded = judgeChecksum(received, expected);
+    runSequence(board.closing);
+    endTransfer(succeeded);
 }
 
 } // namespace rz

@@ -10,13 +10,14 @@
 namespace rz {
 
 class DownloadStatus;
-class Globals;
 class LineSettingsGuard;
+struct C51Board;
 
 // The two C51 downloads, the procedures of the status window frmDownloadC51: the set-up that
 // brings the board into its download mode and switches the line (RunDownloadBalance for the
 // balance's main board, RunDownloadAddOn for the add-on board), and the block transfer with its
-// checksum (TransferC51). Every byte, setting and pause is what the board expects.
+// checksum (TransferC51). Every byte, setting and pause is what the board expects; each board's
+// set-up and closing series are tables of line steps.
 //
 // Beyond the bare protocol: a port that refuses a line setting or a write ends the download there
 // with the error in the window (a transfer at the wrong speed is noise); Cancel during the set-up
@@ -24,22 +25,16 @@ class LineSettingsGuard;
 class DownloadC51 : private DownloadProcedure
 {
 public:
-    DownloadC51(Globals &g, DownloadStatus &window, const ProgramImage &image);
+    DownloadC51(const DownloadContext &context, DownloadStatus &window, const ProgramImage &image);
 
     DownloadOutcome RunDownloadBalance();
     DownloadOutcome RunDownloadAddOn();
 
 private:
-    enum class Board { Main, AddOn };
-
-    DownloadOutcome run(Board board);
-    void setUpMainBoard();
-    void setUpAddOnBoard();
-    void failWithoutWriteOk(Board board, const QByteArray &reply, LineSettingsGuard &guard);
-    void TransferC51(bool main_board);
-    void closingSequence(bool main_board);
-    void send(const QByteArray &text);
-    void pause(float seconds);
+    DownloadOutcome run(const C51Board &board);
+    void failWithoutWriteOk(const C51Board &board, const QByteArray &reply,
+                            LineSettingsGuard &guard);
+    void TransferC51(const C51Board &board);
 };
 
 } // namespace rz

@@ -6,6 +6,7 @@
 #include "core/programfile.h"
 #include "download/downloadc161.h"
 #include "download/downloadc51.h"
+#include "download/portdownloadline.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
 
@@ -17,7 +18,7 @@ const QString kProgramFileError = QStringLiteral("Program file error");
 
 DownloadCommand::DownloadCommand(Globals &g, DownloadWindows windows) : g(g), m_windows(windows) {}
 
-DownloadOutcome DownloadCommand::run()
+DownloadOutcome DownloadCommand::run(const DownloadRequest &request)
 {
     using Result = DownloadOutcome::Result;
     // One download at a time: a second one would interleave with the first on the line.
@@ -25,10 +26,9 @@ DownloadOutcome DownloadCommand::run()
         return {Result::NotStarted, DownloadSession::busyText()};
     DownloadSession::Scope running(g.downloadSession);
 
-    // The path as it is now: a file chosen meanwhile does not change what this download sends.
-    const QString path = g.program_file;
-    const int kind = ClassifyProgramFile(path);
-    if (kind == kNotProgramFile) {
+    const QString &path = request.programFile;
+    const ProgramFileKind kind = ClassifyProgramFile(path);
+    if (kind == ProgramFileKind::NotProgramFile) {
         g.boxes.show(notValidText(path), kProgramFileError, MessageBoxes::Icon::Warning,
                      MessageBoxes::Buttons::Ok);
         return {Result::NotStarted, QStringLiteral("Program file not valid ! File: ") + path};
@@ -43,14 +43,15 @@ DownloadOutcome DownloadCommand::run()
             kProgramFileError, MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
         return {Result::NotStarted, QStringLiteral("Program file error: %1 %2").arg(path, why)};
     }
+    PortDownloadLine line(g);
     // The query needs the port; one that cannot be opened is said as the downloads say it.
-    if (!g.EnsurePortOpen())
+    if (!line.open())
         return {Result::NotStarted, QStringLiteral("Selected Port not ready")};
 
     QByteArray received;
     try {
-        g.MSComm1.output(identityQuery(kind)); // straight to the port, no trace line
-        received = g.WaitForText(kIdentityWait, kNeverSent, false);
+        line.send(identityQuery(kind));
+        received = line.waitFor(kNeverSent, kIdentityWait, false);
     } catch (const CommError &e) {
         const QString text = QString::fromLocal8Bit(e.what());
         g.boxes.show(text, QStringLiteral("Interface error"), MessageBoxes::Icon::Warning,
@@ -70,27 +71,22 @@ DownloadOutcome DownloadCommand::run()
             return {Result::NotStarted,
                     QStringLiteral("Program file not compatible ! Balance: ") + fit.identity};
     }
-    return dispatch(kind, image);
-}
 
-DownloadOutcome DownloadCommand::dispatch(int kind, const ProgramImage &image)
-{
+    const DownloadContext context{line, g.boxes, g.log().response(), g.downloadSession,
+                                  request.userLine};
     switch (kind) {
-    case kMainBoardFile:
-        return DownloadC51(g, m_windows.frmDownloadC51, image).RunDownloadBalance();
-    case kAddOnByName:
-    case kAddOnBin:
-        return DownloadC51(g, m_windows.frmDownloadC51, image).RunDownloadAddOn();
-    case kC161File:
-        return runC161(image);
-    default:
-        return {};
+    case ProgramFileKind::MainBoard:
+        return DownloadC51(context, m_windows.frmDownloadC51, image).RunDownloadBalance();
+    case ProgramFileKind::AddOnByName:
+    case ProgramFileKind::AddOnBin:
+        return DownloadC51(context, m_windows.frmDownloadC51, image).RunDownloadAddOn();
+    case ProgramFileKind::C161:
+        return DownloadC161(context, m_windows.frmDownloadC161, image, request.bootcode)
+            .RunDownloadC161();
+    case ProgramFileKind::NotProgramFile:
+        break;
     }
-}
-
-DownloadOutcome DownloadCommand::runC161(const ProgramImage &image)
-{
-    return DownloadC161(g, m_windows.frmDownloadC161, image).RunDownloadC161();
+    return {};
 }
 
 } // namespace rz

@@ -2,7 +2,11 @@
 
 #pragma once
 
+#include "download/downloadc161.h"
+#include "download/downloadline.h"
 #include "download/programimage.h"
+
+#include <chrono>
 
 namespace rz {
 
@@ -17,27 +21,33 @@ struct DownloadWindows
     DownloadStatus &frmDownloadC161;
 };
 
+// What a download is asked to do: the program file, where the bootstrap code is, and the user's
+// line that it must leave as it found it.
+struct DownloadRequest
+{
+    QString programFile;
+    BootcodePlaces bootcode;
+    UserLine userLine;
+};
+
 // The download command ("&Donwload into balance"), the one way into every firmware download:
-// classifies the current program file, asks the balance for its identity, checks that the file
-// fits, lets the user decide when it does not, and runs the download of the file's kind.
+// classifies the program file, asks the balance for its identity, checks that the file fits, lets
+// the user decide when it does not, and runs the download of the file's kind.
 class DownloadCommand
 {
 public:
     DownloadCommand(Globals &g, DownloadWindows windows);
 
-    // Runs the command on program_file; the outcome in one line.
-    DownloadOutcome run();
+    // Runs the command; the outcome in one line.
+    DownloadOutcome run(const DownloadRequest &request);
 
     // What the balance sends in answer to nothing: the identity wait always takes its full time.
     static inline const QByteArray kNeverSent =
         QByteArrayLiteral("der wird sicher nicht empfangen");
-    // Seconds the identity wait takes.
-    static constexpr float kIdentityWait = 4.1f;
+    // How long the identity wait takes.
+    static constexpr std::chrono::milliseconds kIdentityWait{4100};
 
 private:
-    DownloadOutcome dispatch(int kind, const ProgramImage &image);
-    DownloadOutcome runC161(const ProgramImage &image);
-
     Globals &g;
     DownloadWindows m_windows;
 };

@@ -2,8 +2,8 @@
 
 #include "download/linesettingsguard.h"
 
+#include "core/responsetext.h"
 #include "serial/commport.h"
-#include "serial/globals.h"
 
 namespace rz {
 
@@ -14,8 +14,9 @@ LineSettingsGuard::~LineSettingsGuard()
 
 bool LineSettingsGuard::restore()
 {
-    CommPort &port = g.MSComm1;
-    m_error.clear();
+    if (m_restored)
+        return m_error.isEmpty();
+    m_restored = true;
     const auto attempt = [this](auto &&step) {
         try {
             step();
@@ -24,20 +25,20 @@ bool LineSettingsGuard::restore()
                 m_error = QString::fromLocal8Bit(e.what());
         }
     };
-    attempt([&] { port.setSettings(g.saved_settings); });
-    attempt([&] { port.setHandshaking(g.saved_handshaking); });
+    attempt([&] { m_line.setSettings(m_user.settings); });
+    attempt([&] { m_line.setHandshaking(m_user.handshaking); });
     // What the balance sent during the download is the protocol's, not a weight: the line end
     // behind its checksum line must not reach the receive handler and be typed as an Enter into
     // the focused application once receive events are back. Line ends alone are dropped; any
     // other text goes to the response pane, untyped.
     attempt([&] {
-        if (port.rThreshold() == 0 && port.inBufferCount() > 0) {
-            const QByteArray rest = port.input();
+        if (m_line.receiveThreshold() == 0 && m_line.inputCount() > 0) {
+            const QByteArray rest = m_line.drain();
             if (rest.count('\r') + rest.count('\n') != rest.size())
-                g.log().response().append(rest);
+                m_response.append(rest);
         }
     });
-    attempt([&] { port.setRThreshold(g.receive_threshold); });
+    attempt([&] { m_line.setReceiveThreshold(m_user.receiveThreshold); });
     return m_error.isEmpty();
 }
 

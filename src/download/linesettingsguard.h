@@ -2,31 +2,42 @@
 
 #pragma once
 
+#include "download/downloadline.h"
+
 #include <QString>
 
 namespace rz {
 
-class Globals;
+class ResponseText;
 
-// Puts the user's line settings back when it goes, however a download ends: settings from
-// saved_settings, handshaking from saved_handshaking, the receive threshold from
-// receive_threshold, in this order; input still pending from the download is taken away before the
-// receive threshold comes back. restore() does it at once (again when it goes).
+// Holds the user's line from the start of a download and is the one thing that puts it back,
+// once, however the download ends: settings, handshaking, then the receive threshold; input still
+// pending from the download is taken away before the receive threshold comes back. restore()
+// does it at once; later calls, and the guard going, leave the line as the first call left it.
 class LineSettingsGuard
 {
 public:
-    explicit LineSettingsGuard(Globals &g) : g(g) {}
+    LineSettingsGuard(DownloadLine &line, UserLine user, ResponseText &response)
+        : m_line(line), m_user(std::move(user)), m_response(response)
+    {
+    }
     ~LineSettingsGuard();
     LineSettingsGuard(const LineSettingsGuard &) = delete;
     LineSettingsGuard &operator=(const LineSettingsGuard &) = delete;
 
+    const UserLine &user() const { return m_user; }
+
     // Each of the three is tried whatever became of the one before; false when one was refused
     // (error() says which and why).
     bool restore();
+    bool restored() const { return m_restored; }
     QString error() const { return m_error; }
 
 private:
-    Globals &g;
+    DownloadLine &m_line;
+    const UserLine m_user;
+    ResponseText &m_response;
+    bool m_restored = false;
     QString m_error;
 };
 

@@ -19,12 +19,17 @@ struct ProgramImage
     static bool load(const QString &path, ProgramImage *image, QString *why);
 };
 
-// How a download ended, in one line for the error channel.
+// How far a download on the line came: the C161 program follows only a loaded bootstrap code,
+// and a download that is done closes its window as if its button had been pressed.
+enum class DownloadState { NotDone = 0, BootcodeLoaded = 1, Done = 2 };
+
+// How a download ended, in one line for the error channel, and how far it came.
 struct DownloadOutcome
 {
     enum class Result { NotStarted, Succeeded, Failed, Cancelled };
     Result result = Result::NotStarted;
     QString text;
+    DownloadState state = DownloadState::NotDone;
 };
 
 } // namespace rz

@@ -203,7 +203,13 @@ bool DevicePortBackend::waitForInput(int msecs)
         return false;
     if (m_port.bytesToWrite() > 0)
         m_port.flush();
-    // To the port a negative time means no limit at all.
+    // Output the driver had no room for: back as soon as some of it has gone (the caller looks
+    // again), not after the whole time, so that a sender that waits for its bytes to leave goes
+    // on when they have. To the port a negative time means no limit at all.
+    if (m_port.bytesToWrite() > 0) {
+        m_port.waitForBytesWritten(std::max(0, msecs));
+        return m_port.bytesAvailable() > 0;
+    }
     return m_port.waitForReadyRead(std::max(0, msecs));
 }
 

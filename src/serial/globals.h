@@ -42,11 +42,6 @@ public:
     const ResponseLog &log() const { return m_log; }
     QString lblTime() const { return m_lblTime; }
 
-    QString program_file;
-    QString bootcode_file;
-    // Where else "Bootcode.cod" is looked for when it is not beside the program: the per-user and
-    // system data folders of the platform, in this order.
-    QStringList bootcode_folders;
     QString saved_settings;
     int saved_handshaking = 0;
     int receive_threshold = 1;
@@ -54,7 +49,6 @@ public:
     float response_time = 0;
     bool line_end_sent = false;
     bool watch_events = false;
-    int download_state = 0;
     // Set once the program ends (its window closes, a signal): every wait for the line gives up.
     bool ending = false;
     // The program's exit status once the window has closed: not 0 when something went wrong.

@@ -10,7 +10,7 @@
 #include "core/programfile.h"
 #include "logfiles/exittimertick.h"
 #include "serial/portnaming.h"
-#include "serial/virtualclock.h"
+#include "support/virtualclock.h"
 #include "support/windowrig.h"
 
 #include <QAction>
@@ -112,7 +112,7 @@ void TestDownload::fileToProgramNew()
     QCOMPARE(w.lblState->text(), QStringLiteral("No file loaded"));
     d.rig.g.log().response().setText("kept");
     w.FileToProgram_New(QString());
-    QVERIFY(d.rig.g.program_file.isEmpty());
+    QVERIFY(d.rig.window->programFile().isEmpty());
     QCOMPARE(w.lblState->text(), QStringLiteral("No file loaded"));
     QCOMPARE(d.rig.g.log().response().bytes(), QByteArray("kept"));
     QVERIFY(!d.rig.store.values.contains(kStoredKey));
@@ -120,7 +120,7 @@ void TestDownload::fileToProgramNew()
     // Selecting a file empties the response pane, even though nothing is downloaded.
     const QString path = QStringLiteral("C:\\FW\\N1234567.P01");
     w.FileToProgram_New(path);
-    QCOMPARE(d.rig.g.program_file, path);
+    QCOMPARE(d.rig.window->programFile(), path);
     QCOMPARE(w.lblState->text(), path);
     QVERIFY(w.mnuDownload->isEnabled());
     QVERIFY(d.rig.g.log().response().isEmpty());
@@ -135,7 +135,7 @@ void TestDownload::storedFileIsRestoredWithoutADownload()
     const QString path = d.file(QStringLiteral("N1234567.P01"));
     d.rig.store.values.insert(kStoredKey, path);
     frmMain &w = d.rig.load();
-    QCOMPARE(d.rig.g.program_file, path);
+    QCOMPARE(d.rig.window->programFile(), path);
     QCOMPARE(w.lblState->text(), path);
     QCOMPARE(d.rig.store.values.value(kStoredKey), path);
     QVERIFY(d.arrived().isEmpty());
@@ -164,7 +164,7 @@ void TestDownload::programSwitchDownloadsBeforeTheWindowShows()
     probe.stop();
     QVERIFY(!shownDuring);
     QVERIFY(windowSeen);
-    QCOMPARE(d.rig.g.program_file, QStringLiteral("N1234567.P01"));
+    QCOMPARE(d.rig.window->programFile(), QStringLiteral("N1234567.P01"));
     QCOMPARE(d.rig.store.values.value(kStoredKey), QStringLiteral("N1234567.P01"));
     QCOMPARE(d.rig.simulated->model()->c51Data(), firmware + QByteArray(84, '\0'));
     // The status window has closed itself; the user's line is back.
@@ -213,13 +213,13 @@ void TestDownload::drops()
     auto *text = new QMimeData;
     text->setText(QStringLiteral("QAXRS"));
     QVERIFY(!drop(target, text));
-    QVERIFY(d.rig.g.program_file.isEmpty());
+    QVERIFY(d.rig.window->programFile().isEmpty());
     QVERIFY(w.Output->toPlainText().isEmpty());
     QCOMPARE(d.rig.g.log().response().bytes(), QByteArray("before"));
 
     // Of three files the first counts; nothing starts.
     QVERIFY(drop(target, files({first, second, third})));
-    QCOMPARE(d.rig.g.program_file, first);
+    QCOMPARE(d.rig.window->programFile(), first);
     QCOMPARE(w.lblState->text(), first);
     QVERIFY(d.rig.g.log().response().isEmpty());
     QVERIFY(w.Output->toPlainText().isEmpty());
@@ -233,7 +233,7 @@ void TestDownload::loadProgram()
     const QString path = d.file(QStringLiteral("R0X12345.A01"));
     d.rig.dialogs.answers.push_back(path);
     w.clickMenuItem(w.mnuLoad);
-    QCOMPARE(d.rig.g.program_file, path);
+    QCOMPARE(d.rig.window->programFile(), path);
     QCOMPARE(d.rig.dialogs.requests.size(), 1);
     QCOMPARE(d.rig.dialogs.requests[0].title, QStringLiteral("Load program file"));
     QCOMPARE(d.rig.dialogs.requests[0].filter,
@@ -244,7 +244,7 @@ void TestDownload::loadProgram()
     // Cancelled: nothing changes.
     d.rig.g.log().response().setText("kept");
     w.clickMenuItem(w.mnuLoad);
-    QCOMPARE(d.rig.g.program_file, path);
+    QCOMPARE(d.rig.window->programFile(), path);
     QCOMPARE(d.rig.g.log().response().bytes(), QByteArray("kept"));
 }
 

@@ -10,9 +10,9 @@
 #include "download/downloadc161.h"
 #include "download/downloadcommand.h"
 #include "serial/portnaming.h"
-#include "serial/virtualclock.h"
 #include "support/downloadsupport.h"
 #include "support/testsupport.h"
+#include "support/virtualclock.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,11 +54,7 @@ quint32 byteSum(const QByteArray &bytes)
 
 QString piece(const char *line, int hs, const QByteArray &bytes, bool garbled = false)
 {
-    return QStringLiteral("%1 hs%2%3: %4")
-        .arg(QString::fromLatin1(line))
-        .arg(hs)
-        .arg(garbled ? QStringLiteral(" garbled") : QString())
-        .arg(QString::fromLatin1(bytes.toPercentEncoding(" ^@")));
+    return test::arrival(QString::fromLatin1(line), hs, bytes, garbled);
 }
 
 sim::BalanceModel::Options loader(C161 start = C161::Loader)
@@ -74,51 +70,21 @@ sim::BalanceModel::Options loader(C161 start = C161::Loader)
 // The program with a simulated C161 balance behind port 1 at the user's settings, on a virtual
 // clock, with recording status windows, a bootstrap code file beside the program and a program
 // file whose identity matches.
-struct Bench
+struct Bench : test::DownloadFixture
 {
     explicit Bench(const sim::BalanceModel::Options &options = loader(),
                    const QByteArray &bootcode = counting(32, 0x40))
+        : DownloadFixture(options)
     {
-        rig.simOptions = options;
-        rig.g.saved_settings = kUserLine;
-        rig.g.saved_handshaking = 0;
-        rig.g.receive_threshold = 1;
-        rig.g.bootcode_file = QDir::toNativeSeparators(programDir.filePath("Bootcode.cod"));
-        rig.g.bootcode_folders = {dataDir.path()};
+        request.bootcode = {QDir::toNativeSeparators(dir.filePath("Bootcode.cod")),
+                            {dataDir.path()}};
         if (!bootcode.isNull())
-            write(rig.g.bootcode_file, bootcode);
-        rig.openPort(kUserLine);
-        rig.terminal.Clear_Received();
-    }
-
-    static void write(const QString &path, const QByteArray &bytes)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
+            write(request.bootcode.file, bootcode);
     }
 
     DownloadOutcome run(const QByteArray &program)
     {
-        const QString path = programDir.filePath(kProgramName);
-        write(path, program);
-        rig.g.program_file = path;
-        return DownloadCommand(rig.g, {c51, c161}).run();
-    }
-
-    SimulatedPortBackend &port() { return *rig.simulated; }
-    sim::BalanceModel &model() { return *rig.simulated->model(); }
-
-    QString arrivals()
-    {
-        QStringList out;
-        for (const auto &a : port().arrivals())
-            out.append(QStringLiteral("%1 hs%2%3: %4")
-                           .arg(a.settings.toString())
-                           .arg(a.handshaking)
-                           .arg(a.garbled ? QStringLiteral(" garbled") : QString())
-                           .arg(QString::fromLatin1(a.bytes.toPercentEncoding(" ^@"))));
-        return out.join(QLatin1Char('\n'));
+        return DownloadFixture::run(file(kProgramName, program));
     }
 
     // The times of the writes that were one zero byte.
@@ -129,14 +95,6 @@ struct Bench
             if (w.bytes == QByteArray(1, '\0'))
                 times.append(w.atMs);
         return times;
-    }
-
-    void verifyUserLine()
-    {
-        QCOMPARE(rig.port.settings(), QStringLiteral("9600,e,7,1"));
-        QCOMPARE(rig.port.handshaking(), 0);
-        QCOMPARE(rig.port.rThreshold(), 1);
-        QVERIFY(!rig.g.downloadSession.isRunning());
     }
 
     // The boxes shown but the one that says the waiting loader gave no identity (answered Yes).
@@ -159,12 +117,7 @@ struct Bench
         QVERIFY(c161.buttonEnabled);
     }
 
-    VirtualClock clock;
-    QTemporaryDir programDir;
     QTemporaryDir dataDir;
-    test::Rig rig{kSimulatedDevice, &clock};
-    test::RecordingDownloadStatus c51{&clock};
-    test::RecordingDownloadStatus c161{&clock};
 };
 
 const QByteArray kQuery = "\r\nREADE3F0\r\n";
@@ -221,7 +174,7 @@ void TestDownloadC161::loaderThatAnswersAtOnce()
     QCOMPARE(sizes, (QList<qsizetype>{16, 16, 4, 512, 488}));
 
     bench.verifyUserLine();
-    QCOMPARE(bench.rig.g.download_state, 2);
+    QCOMPARE(bench.outcome.state, DownloadState::Done);
     QVERIFY(!bench.c161.loaded);
     QCOMPARE(bench.c161.events.last().what, QStringLiteral("close"));
     QCOMPARE(bench.c161.events.at(bench.c161.events.size() - 2).what, QStringLiteral("action"));
@@ -392,7 +345,7 @@ void TestDownloadC161::faults()
     const DownloadOutcome outcome = bench.run(program);
     QCOMPARE(int(outcome.result), result);
     QCOMPARE(bench.c161.states().last(), lastState);
-    QCOMPARE(bench.rig.g.download_state, downloadState);
+    QCOMPARE(int(bench.outcome.state), downloadState);
     if (result == int(Result::Failed)) {
         bench.verifyErrorShown(lastState);
         // The user's "OK" closes it.
@@ -482,14 +435,14 @@ void TestDownloadC161::missingBootcodeIsRefusedBeforeAnythingIsSent()
     QFETCH(QString, which);
     Bench bench(loader(), QByteArray());
     if (which == QLatin1String("empty"))
-        Bench::write(bench.rig.g.bootcode_file, QByteArray(""));
+        Bench::write(bench.request.bootcode.file, QByteArray(""));
     if (which == QLatin1String("folder"))
-        QVERIFY(QDir().mkpath(bench.rig.g.bootcode_file));
+        QVERIFY(QDir().mkpath(bench.request.bootcode.file));
     const DownloadOutcome outcome = bench.run(counting(100));
     QCOMPARE(outcome.result, Result::NotStarted);
     QCOMPARE(bench.otherBoxes().size(), 1);
     const auto &box = bench.rig.boxes.shown.back();
-    QVERIFY2(box.text.startsWith(QStringLiteral("File ") + bench.rig.g.bootcode_file +
+    QVERIFY2(box.text.startsWith(QStringLiteral("File ") + bench.request.bootcode.file +
                                  QStringLiteral(" not found !\n\nAlso looked")),
              qPrintable(box.text));
     QVERIFY(box.text.contains(QDir::toNativeSeparators(bench.dataDir.path())));
@@ -560,7 +513,7 @@ void TestDownloadC161::deviceGoneEndsWithAnEnabledOk()
     QCOMPARE(outcome.result, Result::Failed);
     QVERIFY2(bench.c161.stateText.startsWith(prefix), qPrintable(bench.c161.stateText));
     bench.verifyErrorShown(bench.c161.stateText);
-    QVERIFY(bench.rig.g.download_state != 2);
+    QVERIFY(bench.outcome.state != DownloadState::Done);
     QCOMPARE(bench.rig.port.settings(), QStringLiteral("9600,e,7,1"));
     QCOMPARE(bench.rig.port.handshaking(), 0);
     QCOMPARE(bench.rig.port.rThreshold(), 1);
@@ -603,7 +556,7 @@ void TestDownloadC161::cancelWhileTheLoaderIsWoken()
     QVERIFY(!bench.c161.loaded);
     QCOMPARE(bench.otherBoxes(), QStringList());
     bench.verifyUserLine();
-    QCOMPARE(bench.rig.g.download_state, 0);
+    QCOMPARE(bench.outcome.state, DownloadState::NotDone);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadC161)

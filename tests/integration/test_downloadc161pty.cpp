@@ -10,6 +10,7 @@
 #include "core/programfile.h"
 #include "download/downloadc161.h"
 #include "download/downloadcommand.h"
+#include "download/portdownloadline.h"
 #include "support/downloadsupport.h"
 #include "support/testsupport.h"
 
@@ -65,12 +66,8 @@ struct PtyBench
     {
         balance = test::makeBalance(options);
         rig = std::make_unique<test::Rig>(balance->slavePath());
-        rig->g.saved_settings = kUserLine;
-        rig->g.saved_handshaking = 0;
-        rig->g.receive_threshold = 1;
-        rig->g.bootcode_file = QDir::toNativeSeparators(dir.filePath("Bootcode.cod"));
-        rig->g.bootcode_folders = {};
-        write(rig->g.bootcode_file, kBootcode);
+        request.bootcode = {QDir::toNativeSeparators(dir.filePath("Bootcode.cod")), {}};
+        write(request.bootcode.file, kBootcode);
         rig->openPort(kUserLine);
         rig->terminal.Clear_Received();
     }
@@ -96,8 +93,9 @@ struct PtyBench
     {
         const QString path = dir.filePath(QStringLiteral("X1234567.P01"));
         write(path, program);
-        rig->g.program_file = path;
-        return DownloadCommand(rig->g, {c51, c161}).run();
+        request.programFile = path;
+        outcome = DownloadCommand(rig->g, {c51, c161}).run(request);
+        return outcome;
     }
 
     // The C161 download alone, as the command hands over to it.
@@ -106,7 +104,11 @@ struct PtyBench
         image.path = dir.filePath(QStringLiteral("X1234567.P01"));
         image.bytes = program;
         DownloadSession::Scope running(rig->g.downloadSession);
-        return DownloadC161(rig->g, c161, image).RunDownloadC161();
+        PortDownloadLine line(rig->g);
+        const DownloadContext context{line, rig->g.boxes, rig->g.log().response(),
+                                      rig->g.downloadSession, request.userLine};
+        outcome = DownloadC161(context, c161, image, request.bootcode).RunDownloadC161();
+        return outcome;
     }
 
     void verifyUserLine()
@@ -121,12 +123,14 @@ struct PtyBench
         QCOMPARE(rig->port.rThreshold(), 1);
     }
 
+    QTemporaryDir dir;
+    DownloadRequest request{{}, {}, {kUserLine, Handshaking::None, 1}};
+    DownloadOutcome outcome; // of the last run
     std::unique_ptr<sim::PtyBalance> balance;
     std::unique_ptr<test::Rig> rig;
     test::RecordingDownloadStatus c51;
     test::RecordingDownloadStatus c161;
     ProgramImage image;
-    QTemporaryDir dir;
 };
 
 } // namespace
@@ -159,7 +163,7 @@ void TestDownloadC161Pty::loaderThatAnswersAtOnce()
     QCOMPARE(bench.c161.states().count(QStringLiteral("Wait for programing acknowledge")), 1);
     bench.verifyUserLine();
     QVERIFY(!bench.c161.loaded);
-    QCOMPARE(bench.rig->g.download_state, 2);
+    QCOMPARE(bench.outcome.state, DownloadState::Done);
     quint32 sum = 0;
     for (const char c : program)
         sum += static_cast<unsigned char>(c);

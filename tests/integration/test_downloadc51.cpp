@@ -9,9 +9,9 @@
 #include "core/programfile.h"
 #include "download/downloadcommand.h"
 #include "serial/portnaming.h"
-#include "serial/virtualclock.h"
 #include "support/downloadsupport.h"
 #include "support/testsupport.h"
+#include "support/virtualclock.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,18 +51,12 @@ quint32 byteSum(const QByteArray &bytes)
     return sum;
 }
 
-// The program with the simulated balance behind port 1 at the user's settings, on a virtual
-// clock, with recording status windows.
-struct Bench
+// The shared download fixture with a quiet balance at the user's settings.
+struct Bench : test::DownloadFixture
 {
     explicit Bench(const sim::BalanceModel::Options &options = quietBalance())
+        : DownloadFixture(options)
     {
-        rig.simOptions = options;
-        rig.g.saved_settings = kUserLine;
-        rig.g.saved_handshaking = 0;
-        rig.g.receive_threshold = 1;
-        rig.openPort(kUserLine);
-        rig.terminal.Clear_Received();
     }
 
     static sim::BalanceModel::Options quietBalance()
@@ -72,63 +66,11 @@ struct Bench
         options.line = settings(kUserLine); // a balance set to the user's settings
         return options;
     }
-
-    QString file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-
-    DownloadOutcome run(const QString &path)
-    {
-        rig.g.program_file = path;
-        return DownloadCommand(rig.g, {c51, c161}).run();
-    }
-
-    SimulatedPortBackend &port() { return *rig.simulated; }
-    sim::BalanceModel &model() { return *rig.simulated->model(); }
-
-    // The pieces the balance received: bytes, line settings, handshaking, garbled.
-    QString arrivals()
-    {
-        QStringList out;
-        for (const auto &a : port().arrivals())
-            out.append(QStringLiteral("%1 %2 hs%3%4: %5")
-                           .arg(a.settings.toString())
-                           .arg(QString())
-                           .arg(a.handshaking)
-                           .arg(a.garbled ? QStringLiteral(" garbled") : QString())
-                           .arg(QString::fromLatin1(a.bytes.toPercentEncoding(" ^@"))));
-        return out.join(QLatin1Char('\n'));
-    }
-
-    // The user's line as the download left it.
-    void verifyUserLine()
-    {
-        QCOMPARE(rig.port.settings(), QStringLiteral("9600,e,7,1"));
-        QCOMPARE(rig.port.handshaking(), 0);
-        QCOMPARE(rig.port.rThreshold(), 1);
-        QVERIFY(!rig.g.downloadSession.isRunning());
-    }
-
-    VirtualClock clock;
-    test::Rig rig{kSimulatedDevice, &clock};
-    test::RecordingDownloadStatus c51{&clock};
-    test::RecordingDownloadStatus c161{&clock};
-    QTemporaryDir dir;
 };
 
 QString piece(const char *line, int hs, const QByteArray &bytes, bool garbled = false)
 {
-    return QStringLiteral("%1 %2 hs%3%4: %5")
-        .arg(QString::fromLatin1(line))
-        .arg(QString())
-        .arg(hs)
-        .arg(garbled ? QStringLiteral(" garbled") : QString())
-        .arg(QString::fromLatin1(bytes.toPercentEncoding(" ^@")));
+    return test::arrival(QString::fromLatin1(line), hs, bytes, garbled);
 }
 
 } // namespace
@@ -181,7 +123,7 @@ void TestDownloadC51::mainBoardReceivesEveryByteAtItsSettings()
     QCOMPARE(bench.model().c51Data(), blocks);
     QCOMPARE(bench.model().mode(), Mode::Normal);
     bench.verifyUserLine();
-    QCOMPARE(bench.rig.g.download_state, 2);
+    QCOMPARE(bench.outcome.state, DownloadState::Done);
     // The window closed itself, through its button action, after the success.
     QVERIFY(!bench.c51.loaded);
     QCOMPARE(bench.c51.events.last().what, QStringLiteral("close"));
@@ -346,7 +288,7 @@ void TestDownloadC51::faults()
         QCOMPARE(bench.c51.stateText, lastState);
         QCOMPARE(bench.c51.buttonCaption, QStringLiteral("OK"));
         QVERIFY(bench.c51.buttonEnabled);
-        QCOMPARE(bench.rig.g.download_state, 0);
+        QCOMPARE(bench.outcome.state, DownloadState::NotDone);
         QCOMPARE(outcome.text,
                  QString(lastState).replace(QLatin1String("\r\n"), QLatin1String(" ")).trimmed());
         // OK closes it; the download that has ended hears nothing of it.
@@ -620,7 +562,7 @@ void TestDownloadC51::oneDownloadAtATime()
     DownloadOutcome nested;
     bench.c51.onState = [&](const QString &text) {
         if (text == QLatin1String("Initialize System for download"))
-            nested = DownloadCommand(bench.rig.g, {bench.c51, bench.c161}).run();
+            nested = DownloadCommand(bench.rig.g, {bench.c51, bench.c161}).run(bench.request);
     };
     QCOMPARE(bench.run(path).result, Result::Succeeded);
     QCOMPARE(nested.result, Result::NotStarted);

@@ -48,9 +48,6 @@ struct PtyBench
         options.line = PortSettings::parse(kUserLine);
         balance = test::makeBalance(options);
         rig = std::make_unique<test::Rig>(balance->slavePath());
-        rig->g.saved_settings = kUserLine;
-        rig->g.saved_handshaking = 0;
-        rig->g.receive_threshold = 1;
         rig->openPort(kUserLine);
         rig->terminal.Clear_Received();
     }
@@ -62,8 +59,9 @@ struct PtyBench
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
         f.close();
-        rig->g.program_file = path;
-        return DownloadCommand(rig->g, {c51, c161}).run();
+        request.programFile = path;
+        outcome = DownloadCommand(rig->g, {c51, c161}).run(request);
+        return outcome;
     }
 
     void verifyUserLine()
@@ -77,6 +75,8 @@ struct PtyBench
     }
 
     std::unique_ptr<sim::PtyBalance> balance;
+    DownloadRequest request{{}, {}, {kUserLine, Handshaking::None, 1}};
+    DownloadOutcome outcome; // of the last run
     std::unique_ptr<test::Rig> rig;
     test::RecordingDownloadStatus c51;
     test::RecordingDownloadStatus c161;
@@ -118,7 +118,7 @@ void TestDownloadPty::mainBoard()
     QCOMPARE(bench.balance->model().mode(), sim::BalanceModel::Mode::Normal);
     bench.verifyUserLine();
     QVERIFY(!bench.c51.loaded);
-    QCOMPARE(bench.rig->g.download_state, 2);
+    QCOMPARE(bench.outcome.state, DownloadState::Done);
 }
 
 void TestDownloadPty::addOnBoard()

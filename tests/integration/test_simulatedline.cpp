@@ -6,8 +6,8 @@
 // as the next thing that happens.
 
 #include "serial/portnaming.h"
-#include "serial/virtualclock.h"
 #include "support/testsupport.h"
+#include "support/virtualclock.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -2,6 +2,9 @@
 
 #include "support/downloadsupport.h"
 
+#include <QFile>
+#include <QTest>
+
 namespace rz::test {
 
 void RecordingDownloadStatus::log(const QString &what, const QString &value)
@@ -126,6 +129,59 @@ QList<float> RecordingDownloadStatus::progresses() const
         if (e.what == QLatin1String("progress"))
             out.append(e.value.toFloat());
     return out;
+}
+
+DownloadFixture::DownloadFixture(const sim::BalanceModel::Options &options)
+{
+    rig.simOptions = options;
+    rig.openPort(kUserLine);
+    rig.terminal.Clear_Received();
+}
+
+void DownloadFixture::write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QString DownloadFixture::file(const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    write(path, bytes);
+    return path;
+}
+
+DownloadOutcome DownloadFixture::run(const QString &path)
+{
+    request.programFile = path;
+    outcome = DownloadCommand(rig.g, {c51, c161}).run(request);
+    return outcome;
+}
+
+QString arrival(const QString &settings, int handshaking, const QByteArray &bytes, bool garbled)
+{
+    return QStringLiteral("%1 hs%2%3: %4")
+        .arg(settings)
+        .arg(handshaking)
+        .arg(garbled ? QStringLiteral(" garbled") : QString())
+        .arg(QString::fromLatin1(bytes.toPercentEncoding(" ^@")));
+}
+
+QString DownloadFixture::arrivals()
+{
+    QStringList out;
+    for (const auto &a : port().arrivals())
+        out.append(arrival(a.settings.toString(), a.handshaking, a.bytes, a.garbled));
+    return out.join(QLatin1Char('\n'));
+}
+
+void DownloadFixture::verifyUserLine()
+{
+    QCOMPARE(rig.port.settings(), QStringLiteral("9600,e,7,1"));
+    QCOMPARE(rig.port.handshaking(), 0);
+    QCOMPARE(rig.port.rThreshold(), 1);
+    QVERIFY(!rig.g.downloadSession.isRunning());
 }
 
 } // namespace rz::test

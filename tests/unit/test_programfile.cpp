@@ -95,7 +95,7 @@ void TestProgramFile::classify()
     QFETCH(QString, head);
     QFETCH(int, kind);
     QCOMPARE(programFileHead(path), head);
-    QCOMPARE(ClassifyProgramFile(path), kind);
+    QCOMPARE(static_cast<int>(ClassifyProgramFile(path)), kind);
 }
 
 void TestProgramFile::paddedSizeAndSizeCommand_data()
@@ -158,7 +158,7 @@ void TestProgramFile::identityQuery()
 {
     QFETCH(int, kind);
     QFETCH(QByteArray, query);
-    QCOMPARE(rz::identityQuery(kind), query);
+    QCOMPARE(rz::identityQuery(static_cast<ProgramFileKind>(kind)), query);
 }
 
 void TestProgramFile::balanceIdentity_data()
@@ -185,7 +185,7 @@ void TestProgramFile::balanceIdentity()
     QFETCH(QByteArray, received);
     QFETCH(int, kind);
     QFETCH(QString, identity);
-    QCOMPARE(rz::balanceIdentity(received, kind), identity);
+    QCOMPARE(rz::balanceIdentity(received, static_cast<ProgramFileKind>(kind)), identity);
 }
 
 void TestProgramFile::compatibility_data()
@@ -235,7 +235,7 @@ void TestProgramFile::compatibility()
     QFETCH(QString, identity);
     QFETCH(bool, compatible);
     QFETCH(QString, shownIdentity);
-    const Compatibility c = checkCompatibility(kind, head, identity);
+    const Compatibility c = checkCompatibility(static_cast<ProgramFileKind>(kind), head, identity);
     QCOMPARE(c.compatible, compatible);
     QCOMPARE(c.identity, shownIdentity);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 
-#include "serial/virtualclock.h"
+#include "support/virtualclock.h"
 
 #include <QCoreApplication>
 #include <algorithm>
