@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/receiveengine.h"
 
 #include "core/hex.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "download/portdownloadline.h"
 
 #include "serial/commport.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The guard that puts the user's line back after a download: once, in its order, on every way
 // out of the download (also an early return or an exception), trying each setting when one is
 // refused, and keeping the download's leftover input from the receive handler.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What a received piece becomes: the decimal-point rule, the hex display, the line end, the count
 // and the keystrokes of each line, with the filter's state carried from piece to piece.
 
