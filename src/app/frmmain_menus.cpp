@@ -154,9 +154,8 @@ void frmMain::buildMenus()
                            o.mnuModeBinary, kHidden, {});
     mnuNewlineStx = toggle(options, "mnuNewlineStx", QStringLiteral("New Line &STX "),
                            o.mnuNewlineStx, kHidden, {});
-    mnuWatchEvents =
-        toggle(options, "mnuWatchEvents", QStringLiteral("Watch &Events"), o.mnuWatchEvents,
-               kHidden, [this] { g.watch_events = g.options.mnuWatchEvents.isChecked(); });
+    mnuWatchEvents = toggle(options, "mnuWatchEvents", QStringLiteral("Watch &Events"),
+                            o.mnuWatchEvents, kHidden, {});
     mnuWatchReceive = toggle(options, "mnuWatchReceive", QStringLiteral("Watch &Receive"),
                              o.mnuWatchReceive, kHidden, [this] { m_terminal.Clear_Received(); });
     mnuTestmode =

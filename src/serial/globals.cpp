@@ -3,6 +3,7 @@
 #include "serial/globals.h"
 
 #include "core/clock.h"
+#include "core/deadline.h"
 #include "core/hex.h"
 #include "core/keystrokeoutput.h"
 #include "core/messageboxes.h"
@@ -20,11 +21,12 @@ namespace rz {
 namespace {
 // How long one pass sleeps while the transmit buffer drains or is full; a character takes about
 // 1 ms at 9600 baud.
-constexpr qint64 kDrainPollMs = 1;
+constexpr Deadline::Ms kDrainPoll{1};
 
-qint64 toMs(float seconds)
+// The waits' seconds as the time a deadline is set after.
+Deadline::Ms toMs(float seconds)
 {
-    return seconds > 0 ? std::llround(static_cast<double>(seconds) * 1000.0) : 0;
+    return Deadline::Ms(seconds > 0 ? std::llround(static_cast<double>(seconds) * 1000.0) : 0);
 }
 
 // Puts the receive threshold back however the timed read ends, so that receive events come
@@ -127,11 +129,11 @@ bool Globals::EnsurePortOpen()
 
 void Globals::PumpDelay(float seconds)
 {
-    const qint64 deadline = clock.elapsedMs() + toMs(seconds);
+    const Deadline deadline = Deadline::after(clock, toMs(seconds));
     clock.pumpEvents();
     TraceWatch(QByteArray());
-    while (!ending && deadline > clock.elapsedMs()) {
-        clock.pumpEventsUntil(deadline);
+    while (!ending && !deadline.expired()) {
+        clock.pumpEventsUntil(deadline.atMs());
         TraceWatch(QByteArray());
     }
 }
@@ -157,20 +159,20 @@ QByteArray Globals::readPass(bool append)
 QByteArray Globals::CollectInput(float seconds, bool append)
 {
     ThresholdGuard guard(MSComm1);
-    const qint64 deadline = clock.elapsedMs() + toMs(seconds);
+    const Deadline deadline = Deadline::after(clock, toMs(seconds));
     QByteArray result;
     for (;;) {
         const QByteArray got = readPass(append);
         result.append(got);
         const bool sending = MSComm1.outBufferCount() > 0;
-        const qint64 left = deadline - clock.elapsedMs();
-        if (ending || (!sending && left <= 0))
+        if (ending || (!sending && deadline.expired()))
             break;
         // Sleep in the port until bytes come, the time is up, or (while sending, also past the
         // deadline) a moment. Never a negative time: to the port that means no time limit.
         if (got.isEmpty())
             MSComm1.waitForInput(static_cast<int>(
-                sending ? kDrainPollMs : std::min(left, SystemClock::kMaxSleepMs)));
+                (sending ? kDrainPoll : deadline.remaining(Deadline::Ms(SystemClock::kMaxSleepMs)))
+                    .count()));
     }
     clock.pumpEvents();
     return result;
@@ -180,21 +182,21 @@ QByteArray Globals::WaitForText(float seconds, const QByteArray &expected, bool 
 {
     ThresholdGuard guard(MSComm1);
     TraceWatch("\r\nWait on response: '" + expected + "' = ");
-    qint64 deadline = clock.elapsedMs() + toMs(seconds);
+    Deadline deadline = Deadline::after(clock, toMs(seconds));
     QByteArray result;
     bool first = true;
     for (;;) {
         if (first)
             clock.pumpEvents();
-        else if (MSComm1.outBufferCount() > 0 && deadline <= clock.elapsedMs())
-            clock.pumpEventsUntil(clock.elapsedMs() + kDrainPollMs);
+        else if (MSComm1.outBufferCount() > 0 && deadline.expired())
+            clock.pumpEventsUntil(clock.elapsedMs() + kDrainPoll.count());
         else
-            clock.pumpEventsUntil(deadline);
+            clock.pumpEventsUntil(deadline.atMs());
         first = false;
         result.append(readPass(append));
         if (result.toLower().contains(expected.toLower()))
-            deadline = clock.elapsedMs();
-        if (ending || !(MSComm1.outBufferCount() > 0 || deadline > clock.elapsedMs()))
+            deadline.expireNow();
+        if (ending || (MSComm1.outBufferCount() <= 0 && deadline.expired()))
             break;
     }
     return result;
@@ -202,11 +204,12 @@ QByteArray Globals::WaitForText(float seconds, const QByteArray &expected, bool 
 
 bool Globals::sendThroughBuffer(SendQueue &queue, qint64 maxWaitMs)
 {
-    const qint64 deadline = maxWaitMs < 0 ? -1 : clock.elapsedMs() + maxWaitMs;
+    const Deadline deadline =
+        maxWaitMs < 0 ? Deadline::never(clock) : Deadline::after(clock, Deadline::Ms(maxWaitMs));
     try {
         while (!queue.isEmpty()) {
             // Closing ends the wait: the program must not stay behind, holding the port.
-            if (ending || (deadline >= 0 && clock.elapsedMs() >= deadline))
+            if (ending || deadline.expired())
                 return false;
             const int room = MSComm1.outBufferSize() - MSComm1.outBufferCount();
             if (room > 0) {
@@ -215,7 +218,7 @@ bool Globals::sendThroughBuffer(SendQueue &queue, qint64 maxWaitMs)
                 clock.pumpEvents();
             } else {
                 // The buffer is full: sleep in the event loop while the line takes the bytes.
-                clock.pumpEventsUntil(clock.elapsedMs() + kDrainPollMs);
+                clock.pumpEventsUntil(clock.elapsedMs() + kDrainPoll.count());
             }
         }
     } catch (const CommError &) {

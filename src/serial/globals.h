@@ -48,7 +48,6 @@ public:
     float send_time = 0;
     float response_time = 0;
     bool line_end_sent = false;
-    bool watch_events = false;
     // Set once the program ends (its window closes, a signal): every wait for the line gives up.
     bool ending = false;
     // The program's exit status once the window has closed: not 0 when something went wrong.

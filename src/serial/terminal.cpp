@@ -104,7 +104,7 @@ void Terminal::appendEventLine(int commEvent, const QString &name)
 
 void Terminal::busyPath(int commEvent)
 {
-    if (!g.watch_events)
+    if (!g.options.mnuWatchEvents.isChecked())
         return;
     g.log().response().append("\r\nEvent (Busy): h" + QByteArray::number(commEvent) +
                               " (=" + eventName(commEvent).toLatin1() + ")\r\n");
@@ -148,7 +148,7 @@ void Terminal::ctsPath(int commEvent)
 {
     const bool cts = g.MSComm1.ctsHolding();
     setCommandCaption(captions::command(cts, g.MSComm1.outBufferCount()));
-    if (g.watch_events)
+    if (g.options.mnuWatchEvents.isChecked())
         appendEventLine(commEvent, cts ? QStringLiteral("CTS High") : QStringLiteral("CTS Low"));
 }
 
@@ -204,7 +204,7 @@ void Terminal::handleEvent(int commEvent, const Received *received)
             ctsPath(commEvent);
             break;
         default:
-            if (g.watch_events)
+            if (g.options.mnuWatchEvents.isChecked())
                 appendEventLine(commEvent, eventName(commEvent));
             break;
         }

@@ -288,7 +288,7 @@ void TestMenus::serviceToggles()
     }
     QCOMPARE(rig.store.values, storedBefore);
     QCOMPARE(rig.g.log().receivedCount(), 8);
-    QVERIFY(!rig.g.watch_events);
+    QVERIFY(!rig.g.options.mnuWatchEvents.isChecked());
 }
 
 void TestMenus::watchEventsAndWatchReceive()
@@ -298,9 +298,9 @@ void TestMenus::watchEventsAndWatchReceive()
 
     w.clickMenuItem(w.mnuWatchEvents);
     QVERIFY(rig.g.options.mnuWatchEvents.isChecked());
-    QVERIFY(rig.g.watch_events);
+    QVERIFY(rig.g.options.mnuWatchEvents.isChecked());
     w.clickMenuItem(w.mnuWatchEvents);
-    QVERIFY(!rig.g.watch_events);
+    QVERIFY(!rig.g.options.mnuWatchEvents.isChecked());
 
     rig.g.log().response().append("12.5 g\r\n");
     rig.g.log().countReceived(8);

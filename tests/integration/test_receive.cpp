@@ -196,7 +196,7 @@ void TestReceive::busyHandlerLeavesBytesForLaterEvent()
     QFETCH(bool, watchEvents);
     Line line;
     test::Rig &rig = line.rig;
-    rig.g.watch_events = watchEvents;
+    rig.g.options.mnuWatchEvents.setChecked(watchEvents);
     QSignalSpy events(&rig.port, &CommPort::onComm);
 
     // While the first line's Enter is being typed, the next line arrives: its event finds the
@@ -262,7 +262,7 @@ void TestReceive::lineArrivingWhileErrorBoxIsOpen()
 {
     Line line;
     test::Rig &rig = line.rig;
-    rig.g.watch_events = true;
+    rig.g.options.mnuWatchEvents.setChecked(true);
     rig.keystrokes.refuse = QStringLiteral("8");
     QSignalSpy events(&rig.port, &CommPort::onComm);
 
@@ -326,7 +326,7 @@ void TestReceive::eventLines()
     port.setPortOpen(true);
     QVERIFY(device);
     terminal.Clear_Received();
-    g.watch_events = watchEvents;
+    g.options.mnuWatchEvents.setChecked(watchEvents);
 
     if (commEvent == CommPort::comEvCTS)
         device->changeCts(true);
