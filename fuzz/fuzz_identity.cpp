@@ -48,12 +48,12 @@ QString toQString(const std::string &bytes)
 }
 
 // The identity read from any answer.
-void checkIdentity(const QByteArray &received, int kind)
+void checkIdentity(const QByteArray &received, rz::ProgramFileKind kind)
 {
     const QString identity = rz::balanceIdentity(received, kind);
     for (const QChar c : identity)
         FUZZ_CHECK(c.unicode() < 256);
-    if (kind == rz::kAddOnByName || kind == rz::kAddOnBin) {
+    if (kind == rz::ProgramFileKind::AddOnByName || kind == rz::ProgramFileKind::AddOnBin) {
         FUZZ_CHECK(identity == QString::fromLatin1(received.left(kIdentityLength)));
         return;
     }
@@ -69,7 +69,7 @@ void checkIdentity(const QByteArray &received, int kind)
 }
 
 // The compatibility rules for any head and identity.
-void checkRules(int kind, const QString &head, const QString &identity)
+void checkRules(rz::ProgramFileKind kind, const QString &head, const QString &identity)
 {
     const rz::Compatibility c = rz::checkCompatibility(kind, head, identity);
     FUZZ_CHECK(c.compatible == same(c.head, c.identity));
@@ -78,9 +78,9 @@ void checkRules(int kind, const QString &head, const QString &identity)
 
     const bool addOnIdentity =
         same(identity, QStringLiteral("APS")) || same(identity, QStringLiteral("R0X"));
-    if (kind == rz::kAddOnBin && addOnIdentity)
+    if (kind == rz::ProgramFileKind::AddOnBin && addOnIdentity)
         FUZZ_CHECK(c.compatible);
-    else if (kind == rz::kAddOnByName && same(identity, QStringLiteral("APS")))
+    else if (kind == rz::ProgramFileKind::AddOnByName && same(identity, QStringLiteral("APS")))
         FUZZ_CHECK(c.compatible == same(head, QStringLiteral("R0X")));
     else
         FUZZ_CHECK(c.compatible == same(head, identity) && c.head == head &&
@@ -98,17 +98,18 @@ void checkRules(int kind, const QString &head, const QString &identity)
 // A balance that answers with the file's own head takes the file.
 void checkOwnHead(const QString &path)
 {
-    const int kind = rz::ClassifyProgramFile(path);
+    const rz::ProgramFileKind kind = rz::ClassifyProgramFile(path);
     const QString head = rz::programFileHead(path);
-    if (kind == rz::kNotProgramFile || head.size() != kIdentityLength)
+    if (kind == rz::ProgramFileKind::NotProgramFile || head.size() != kIdentityLength)
         return;
     for (const QChar c : head) {
         if (c.unicode() >= 256)
             return; // the balance answers in bytes
     }
-    const QByteArray answer = (kind == rz::kAddOnByName || kind == rz::kAddOnBin)
-                                  ? head.toLatin1()
-                                  : rz::TextToHex(head.toLatin1(), kNoBreak);
+    const QByteArray answer =
+        (kind == rz::ProgramFileKind::AddOnByName || kind == rz::ProgramFileKind::AddOnBin)
+            ? head.toLatin1()
+            : rz::TextToHex(head.toLatin1(), kNoBreak);
     const QString identity = rz::balanceIdentity(answer + "\r\n", kind);
     FUZZ_CHECK(identity == head);
     FUZZ_CHECK(rz::checkCompatibility(kind, head, identity).compatible);
@@ -167,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     // One past the kinds too: the identity of anything else is read as the main board's.
-    const int kind = input.ConsumeIntegralInRange<int>(-1, rz::kC161File + 1);
+    const auto kind = static_cast<rz::ProgramFileKind>(
+        input.ConsumeIntegralInRange<int>(-1, static_cast<int>(rz::ProgramFileKind::C161) + 1));
     const auto fileSize = input.ConsumeIntegral<quint32>();
     const auto chunkSize = input.ConsumeIntegralInRange<qint64>(-1, 1024);
     const auto ackInterval = input.ConsumeIntegralInRange<qint64>(-1, 1 << 17);

@@ -52,20 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(path.right(kNameLength).startsWith(head));
 
     // The kind: in range, blind to letter case, and told by the head alone except for ".bin".
-    const int kind = rz::ClassifyProgramFile(path);
-    FUZZ_CHECK(kind >= rz::kNotProgramFile && kind <= rz::kC161File);
+    const rz::ProgramFileKind kind = rz::ClassifyProgramFile(path);
+    FUZZ_CHECK(kind >= rz::ProgramFileKind::NotProgramFile && kind <= rz::ProgramFileKind::C161);
     FUZZ_CHECK(rz::ClassifyProgramFile(asciiCase(path, true)) == kind);
     FUZZ_CHECK(rz::ClassifyProgramFile(asciiCase(path, false)) == kind);
     const bool binName = path.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive);
-    if (kind == rz::kAddOnBin) {
+    if (kind == rz::ProgramFileKind::AddOnBin) {
         FUZZ_CHECK(binName);
-        FUZZ_CHECK(rz::ClassifyProgramFile(head) == rz::kNotProgramFile);
-    } else if (kind == rz::kNotProgramFile) {
+        FUZZ_CHECK(rz::ClassifyProgramFile(head) == rz::ProgramFileKind::NotProgramFile);
+    } else if (kind == rz::ProgramFileKind::NotProgramFile) {
         FUZZ_CHECK(!binName);
     } else {
         FUZZ_CHECK(rz::ClassifyProgramFile(head) == kind);
     }
-    FUZZ_CHECK(rz::identityQuery(kind).isEmpty() == (kind == rz::kNotProgramFile));
+    FUZZ_CHECK(rz::identityQuery(kind).isEmpty() == (kind == rz::ProgramFileKind::NotProgramFile));
     FUZZ_CHECK(rz::notValidText(path).endsWith(path));
 
     // The padded size: whole 128-byte blocks, never less than the file, less than a block more.
