@@ -179,6 +179,8 @@ const char kOtherWindowArgument[] = "--other-window";
 const wchar_t kWindowClass[] = L"RerezerForegroundTest";
 // How long a window may take to come to the front.
 constexpr DWORD kForegroundWaitMs = 10000;
+// How long one request for the front is waited on before it is made again.
+constexpr DWORD kForegroundRetryMs = 500;
 
 HWND makeWindow(const wchar_t *title)
 {
@@ -197,9 +199,9 @@ HWND makeWindow(const wchar_t *title)
 }
 
 // Handles messages until the window in front has the title, or the time is up.
-bool waitForForeground(const std::wstring &title)
+bool waitForForeground(const std::wstring &title, DWORD waitMs = kForegroundWaitMs)
 {
-    const DWORD end = GetTickCount() + kForegroundWaitMs;
+    const DWORD end = GetTickCount() + waitMs;
     while (static_cast<LONG>(end - GetTickCount()) > 0) {
         if (rz::win::foregroundWindow().title == title)
             return true;
@@ -276,9 +278,14 @@ void realForeground(Results &r)
     r.check(!other.ours, "the look-up says not ours");
     r.check(other.program == program, "the other program's name");
 
-    // And ours again.
-    SetForegroundWindow(own);
-    r.check(waitForForeground(kOwnTitle), "our window comes back to the front");
+    // And ours again. Asked for again while waiting: on a busy machine the other window's own
+    // activation may still come after the first request and take the front back.
+    bool back = false;
+    for (const DWORD start = GetTickCount(); !back && GetTickCount() - start < kForegroundWaitMs;) {
+        SetForegroundWindow(own);
+        back = waitForForeground(kOwnTitle, kForegroundRetryMs);
+    }
+    r.check(back, "our window comes back to the front");
     r.check(rz::win::ownProcessInForeground(), "ours again");
 
     if (HWND window = FindWindowW(kWindowClass, kOtherTitle))
