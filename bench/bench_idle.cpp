@@ -19,6 +19,7 @@
 #include <memory>
 
 using namespace rz;
+using namespace std::chrono_literals;
 
 namespace {
 constexpr double kDefaultSeconds = 10;
@@ -57,7 +58,7 @@ int main(int argc, char *argv[])
         view->show();
     }
     // Let start-up settle before measuring.
-    rig->g.PumpDelay(0.5f);
+    rig->g.line().PumpDelay(500ms);
     if (!rig->port.portOpen()) {
         bench::printNote(QStringLiteral("bench_idle: the port did not open"));
         return 1;

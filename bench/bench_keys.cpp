@@ -271,11 +271,11 @@ int main(int argc, char *argv[])
     const auto focusProbe = makeFocusProbe([] { return QList<quintptr>{1, 2, 3, 4}; });
     line.rig.g.setFocusProbe(*focusProbe);
     QTemporaryDir logDir;
-    line.rig.g.typing_log_file = logDir.filePath(QStringLiteral("typing-log.csv"));
+    line.rig.g.setTypingLogFile(logDir.filePath(QStringLiteral("typing-log.csv")));
     line.rig.g.options.mnuTypingLog.setChecked(true);
     TypingLog log(line.rig.g, line.rig.terminal, line.rig.store);
     measure(QStringLiteral("focus guard and typing log"));
-    QFile written(line.rig.g.typing_log_file);
+    QFile written(line.rig.g.typingLogFile());
     if (written.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> rows = written.readAll().split('\n');
         bench::printNote(QStringLiteral("typing log: %1 lines; the last: %2")

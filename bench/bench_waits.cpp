@@ -12,9 +12,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <cmath>
 #include <functional>
 
 using namespace rz;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -64,14 +66,14 @@ int main(int argc, char *argv[])
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.openPort();
-    rig.g.PumpDelay(0.1f);
+    rig.g.line().PumpDelay(100ms);
     bench::printNote(QStringLiteral("bench_waits: port on %1 (silent simulated balance)")
                          .arg(balance->slavePath()));
 
-    const auto s = static_cast<float>(seconds);
-    measure(QStringLiteral("PumpDelay"), seconds, [&] { rig.g.PumpDelay(s); });
+    const auto s = std::chrono::milliseconds(std::llround(seconds * 1000.0));
+    measure(QStringLiteral("PumpDelay"), seconds, [&] { rig.g.line().PumpDelay(s); });
     measure(QStringLiteral("WaitForText"), seconds,
-            [&] { rig.g.WaitForText(s, kNeverSent, true); });
-    measure(QStringLiteral("CollectInput"), seconds, [&] { rig.g.CollectInput(s, true); });
+            [&] { rig.g.line().WaitForText(s, kNeverSent, true); });
+    measure(QStringLiteral("CollectInput"), seconds, [&] { rig.g.line().CollectInput(s, true); });
     return 0;
 }

@@ -97,7 +97,7 @@ bool CommandPane::eventFilter(QObject *watched, QEvent *event)
         // A character composed by the input method counts as a typed key.
         if (event->type() == QEvent::InputMethod &&
             !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty()) {
-            g.openPortIfClosed();
+            g.line().openPortIfClosed();
             m_terminal.showLongResponseCaption();
         }
     }
@@ -117,7 +117,7 @@ bool CommandPane::keyPress(const QKeyEvent &event)
     // has ended.
     if (enter && g.downloadSession.keepOff(g.boxes))
         return true;
-    g.openPortIfClosed();
+    g.line().openPortIfClosed();
     bool swallowed = false;
     // When the port cannot be opened, Enter is an ordinary key: a line break in the pane.
     if (enter && g.MSComm1.portOpen()) {
@@ -183,10 +183,10 @@ void CommandPane::SendCommandPane()
 {
     if (!m_pane || m_pane->document()->isEmpty())
         return;
-    if (!g.openPortIfClosed())
+    if (!g.line().openPortIfClosed())
         return;
     PaneQueue queue(m_pane);
-    g.sendThroughBuffer(queue);
+    g.line().sendThroughBuffer(queue);
 }
 
 } // namespace rz

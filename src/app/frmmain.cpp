@@ -74,7 +74,7 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     connect(&g.log().watch(), &ResponseText::reset, this, [this] { Watch->clear(); });
     // The user's edit of the response pane is unsaved until the next write.
     connect(&g.log().response(), &ResponseText::edited, this, [this] { g.log().markEdited(); });
-    connect(&g, &Globals::lblTimeChanged, lblTime, &QLabel::setText);
+    connect(&g.line(), &Line::lblTimeChanged, lblTime, &QLabel::setText);
     m_terminal.connectPort();
     new TypingLog(g, m_terminal, m_store, this);
     m_frmDownloadC51 = std::make_unique<QtDownloadStatus>(DownloadWindowDesign::C51, this);
@@ -164,9 +164,11 @@ void frmMain::readStoredSettings()
         } catch (const CommError &) {
         }
     }
-    g.saved_settings = read("Settings", kDefaultSettings);
+    UserLine user = g.line().userLine();
+    user.settings = read("Settings", kDefaultSettings);
     if (const auto hs = stored::toByte(read("Handshaking", QStringLiteral("0"))))
-        g.saved_handshaking = *hs;
+        user.handshaking = static_cast<Handshaking>(*hs);
+    g.line().setUserLine(user);
 }
 
 void frmMain::Form_Load()
@@ -202,18 +204,20 @@ void frmMain::Form_Load()
     if (const auto value = stored::toBool(
             m_store.read(kSectionProperties, QStringLiteral("TypingLog"), stored::fromBool(false))))
         g.options.mnuTypingLog.setChecked(*value);
-    if (!g.typing_log_file.isEmpty())
+    if (!g.typingLogFile().isEmpty())
         g.options.mnuTypingLog.setChecked(true);
-    g.receive_threshold = 1;
+    UserLine user = g.line().userLine();
+    user.receiveThreshold = 1;
+    g.line().setUserLine(user);
     const auto skipOnFailure = [](auto &&step) {
         try {
             step();
         } catch (const CommError &) {
         }
     };
-    skipOnFailure([this] { g.MSComm1.setSettings(g.saved_settings); });
-    skipOnFailure([this] { g.MSComm1.setHandshaking(g.saved_handshaking); });
-    skipOnFailure([this] { g.MSComm1.setRThreshold(g.receive_threshold); });
+    skipOnFailure([this, &user] { g.MSComm1.setSettings(user.settings); });
+    skipOnFailure([this, &user] { g.MSComm1.setHandshaking(static_cast<int>(user.handshaking)); });
+    skipOnFailure([this, &user] { g.MSComm1.setRThreshold(user.receiveThreshold); });
     skipOnFailure([this] { g.MSComm1.setOutBufferSize(1); });
     try {
         if (g.MSComm1.portOpen())
@@ -225,8 +229,8 @@ void frmMain::Form_Load()
                                     .arg(g.MSComm1.commPort())
                                     .arg(QString::fromLocal8Bit(e.what()));
     }
-    g.response_time = 0;
-    g.line_end_sent = false;
+    g.line().setTimes({g.line().times().sent, 0});
+    g.line().setLineEndSent(false);
     // The Update Balance menu is enabled; it stays hidden.
     mnuUpdate->setEnabled(true);
     m_terminal.Clear_Received();
@@ -268,14 +272,14 @@ void frmMain::endOnSignal(int signal)
         g.downloadSession.requestCancel();
     }
     m_endedBySignal = true;
-    g.ending = true;
+    g.line().setEnding(true);
     m_services.keyhook.UnhookKeyboard();
     if (m_exitTimerTick)
         m_exitTimerTick->writeBeforeEnding();
     g.raiseExitStatus(kExitSignalBase + signal);
     // Ends the event loop, also from inside a wait or an open dialog; during start-up main sees
     // that the program is ending.
-    QCoreApplication::exit(g.exit_status);
+    QCoreApplication::exit(g.exitStatus());
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -299,7 +303,7 @@ void frmMain::closeEvent(QCloseEvent *event)
         return;
     }
     // Every wait for the line ends: a send held by flow control must not keep the program.
-    g.ending = true;
+    g.line().setEnding(true);
     event->accept();
 }
 

@@ -115,10 +115,7 @@ void frmMain::dropEvent(QDropEvent *event)
 DownloadOutcome frmMain::mnuDownload_Click()
 {
     // The file as it is now: a file chosen meanwhile does not change what this download sends.
-    const DownloadRequest request{
-        m_programFile,
-        m_bootcode,
-        {g.saved_settings, static_cast<Handshaking>(g.saved_handshaking), g.receive_threshold}};
+    const DownloadRequest request{m_programFile, m_bootcode, g.line().userLine()};
     return DownloadCommand(g, {*m_frmDownloadC51, *m_frmDownloadC161}).run(request);
 }
 

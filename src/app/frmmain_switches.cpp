@@ -19,10 +19,9 @@
 namespace rz {
 
 namespace {
-constexpr float kMsPerSecond = 1000.0f;
 // How long start-up waits for the line to take the C< command (flow control may hold it for
 // ever); then it says so and goes on.
-constexpr qint64 kStartCommandWaitMs = 10000;
+constexpr std::chrono::milliseconds kStartCommandWait{10000};
 
 } // namespace
 
@@ -89,14 +88,14 @@ void frmMain::startUnattendedSwitches()
         // Start-up skips a step that fails: a port that goes away while the command is sent.
         try {
             if (const auto ms = switchMilliseconds(delay); ms && *ms >= 0)
-                g.PumpDelay(static_cast<float>(*ms) / kMsPerSecond);
-            if (!m_terminal.SendText(command.toLatin1() + "\r\n", kStartCommandWaitMs) &&
-                g.MSComm1.portOpen() && !g.ending)
+                g.line().PumpDelay(std::chrono::milliseconds(*ms));
+            if (!m_terminal.SendText(command.toLatin1() + "\r\n", kStartCommandWait) &&
+                g.MSComm1.portOpen() && !g.line().ending())
                 qWarning().noquote()
                     << QStringLiteral("Rerezer: the command %1 could not be sent within %2 s: "
                                       "the line takes nothing (flow control holds it)")
                            .arg(command)
-                           .arg(kStartCommandWaitMs / 1000);
+                           .arg(kStartCommandWait.count() / 1000);
         } catch (const std::exception &) {
         }
     }

@@ -298,8 +298,10 @@ void frmProperties::cmdOK_Click()
     m_store.write(kSectionProperties, QStringLiteral("CommPort"), QString::number(port.commPort()));
     m_store.write(kSectionProperties, QStringLiteral("Handshaking"),
                   QString::number(port.handshaking()));
-    g.saved_settings = port.settings();
-    g.saved_handshaking = port.handshaking();
+    UserLine user = g.line().userLine();
+    user.settings = port.settings();
+    user.handshaking = static_cast<Handshaking>(port.handshaking());
+    g.line().setUserLine(user);
     accept();
 }
 

@@ -195,7 +195,7 @@ int main(int argc, char *argv[])
     });
     rz::Globals globals(port, clock, boxes, *backends.keystrokes);
     globals.setFocusProbe(*backends.focusProbe);
-    globals.typing_log_file = request.typingLog;
+    globals.setTypingLogFile(request.typingLog);
     rz::Terminal terminal(globals);
     rz::ResponseFiles files(globals, terminal);
     rz::QtFileDialogs dialogs;
@@ -217,8 +217,8 @@ int main(int argc, char *argv[])
     });
     window.Form_Load();
     // A signal during start-up: its closing steps have run.
-    if (globals.ending)
-        return globals.exit_status;
+    if (globals.line().ending())
+        return globals.exitStatus();
     const QString summary = backendsSummary(backends, keyhook);
     // Without a display the run has no window to type from and no key to catch: its first line
     // said so, and its stderr is left to the outcome lines a script reads.
@@ -228,5 +228,5 @@ int main(int argc, char *argv[])
     window.setPlatformNote(summary);
     window.show();
     globals.raiseExitStatus(QApplication::exec());
-    return globals.exit_status;
+    return globals.exitStatus();
 }

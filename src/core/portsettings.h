@@ -29,4 +29,19 @@ struct PortSettings
 
 char parityLetter(PortSettings::Parity parity); // lower case
 
+// Flow control on the line, as the serial component numbers it.
+enum class Handshaking : int { None = 0, XonXoff = 1, RtsCts = 2, XonXoffAndRtsCts = 3 };
+
+// The user's line, as stored and as the Interface dialog sets it; a download finds it so and must
+// leave it so. The settings stay the text the store and the component hold ("9600,N,8,1"): a
+// stored text the component refuses stays what it was, and framing() reads it.
+struct UserLine
+{
+    QString settings;
+    Handshaking handshaking = Handshaking::None;
+    int receiveThreshold = 1;
+
+    std::optional<PortSettings> framing() const { return PortSettings::parse(settings); }
+};
+
 } // namespace rz

@@ -2,23 +2,13 @@
 
 #pragma once
 
+#include "core/portsettings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <chrono>
 
 namespace rz {
-
-// Flow control on the line, as the serial component numbers it.
-enum class Handshaking : int { None = 0, XonXoff = 1, RtsCts = 2, XonXoffAndRtsCts = 3 };
-
-// The user's line as a download finds it and must leave it: settings ("9600,N,8,1"), handshaking
-// and the receive threshold.
-struct UserLine
-{
-    QString settings;
-    Handshaking handshaking = Handshaking::None;
-    int receiveThreshold = 1;
-};
 
 // The line as the download protocols use it, and all they use of it: the port stays behind this.
 // Sends, pauses and reads let other handlers run as the program's waits do; a refused setting or

@@ -7,17 +7,9 @@
 
 namespace rz {
 
-namespace {
-// The waits of Globals count in seconds.
-float seconds(std::chrono::milliseconds time)
-{
-    return static_cast<float>(time.count()) / 1000.0f;
-}
-} // namespace
-
 bool PortDownloadLine::open()
 {
-    return g.EnsurePortOpen();
+    return g.line().EnsurePortOpen();
 }
 
 void PortDownloadLine::send(const QByteArray &bytes)
@@ -27,23 +19,23 @@ void PortDownloadLine::send(const QByteArray &bytes)
 
 void PortDownloadLine::sendCommand(const QByteArray &command)
 {
-    g.SendCommand(command);
+    g.line().SendCommand(command);
 }
 
 void PortDownloadLine::pause(std::chrono::milliseconds time)
 {
-    g.PumpDelay(seconds(time));
+    g.line().PumpDelay(time);
 }
 
 QByteArray PortDownloadLine::collect(std::chrono::milliseconds time, bool show)
 {
-    return g.CollectInput(seconds(time), show);
+    return g.line().CollectInput(time, show);
 }
 
 QByteArray PortDownloadLine::waitFor(const QByteArray &expected, std::chrono::milliseconds time,
                                      bool show)
 {
-    return g.WaitForText(seconds(time), expected, show);
+    return g.line().WaitForText(time, expected, show);
 }
 
 void PortDownloadLine::setSettings(const QString &settings)

@@ -35,7 +35,7 @@ QString TypingLog::defaultPath()
 
 QString TypingLog::path() const
 {
-    return g.typing_log_file.isEmpty() ? defaultPath() : g.typing_log_file;
+    return g.typingLogFile().isEmpty() ? defaultPath() : g.typingLogFile();
 }
 
 bool TypingLog::record(const TypedLine &line)

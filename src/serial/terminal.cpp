@@ -11,8 +11,6 @@
 namespace rz {
 
 namespace {
-// The clock goes back to 0 at midnight.
-constexpr float kSecondsPerDay = 86400.0f;
 const QString kErrorBoxTitle = QStringLiteral("MSComm_OnComm Error");
 
 bool holdsLineEnd(const QByteArray &piece)
@@ -84,16 +82,16 @@ void Terminal::Clear_Received()
     }
 }
 
-bool Terminal::SendText(const QByteArray &text, qint64 maxWaitMs)
+bool Terminal::SendText(const QByteArray &text, std::optional<std::chrono::milliseconds> maxWait)
 {
     if (text.isEmpty())
         return true;
     QByteArray rest = text;
     rest.replace("\\r", "\r\n");
     // A port that cannot be opened sends nothing, quietly.
-    if (!g.openPortIfClosed())
+    if (!g.line().openPortIfClosed())
         return false;
-    return g.sendThroughBuffer(rest, maxWaitMs);
+    return g.line().sendThroughBuffer(rest, maxWait);
 }
 
 void Terminal::appendEventLine(int commEvent, const QString &name)
@@ -120,16 +118,12 @@ bool Terminal::receivePath(const Received &received, QByteArray &piece)
         g.options.mnuDezimalpunkt.isChecked(), g.options.mnuModeBinary.isChecked(),
         g.options.mnuNewlineStx.isChecked(), g.options.mnuForward.isChecked()};
     const ReceiveResult result =
-        ReceiveEngine::receive(options, ReceiveState{g.line_end_sent}, received.bytes);
+        ReceiveEngine::receive(options, ReceiveState{g.line().lineEndSent()}, received.bytes);
     piece = result.piece;
-    if (result.lineEnd) {
-        g.response_time = g.now() - g.send_time;
-        // An answer after midnight to a command sent before it.
-        if (g.response_time < 0)
-            g.response_time += kSecondsPerDay;
-    }
+    if (result.lineEnd)
+        g.line().answerReceived();
     g.log().response().append(result.display);
-    g.TraceWatch(result.piece);
+    g.line().TraceWatch(result.piece);
     g.log().countReceived(result.count);
     if (options.forward) {
         // A weight's Enter waits for the window's events, which paints the piece: the count
@@ -216,7 +210,7 @@ void Terminal::handleEvent(int commEvent, const Received *received)
             longResponseCaption() != m_earlyCaption)
             showLongResponseCaption();
         m_earlyCaption.clear();
-        g.TraceWatch(QByteArray());
+        g.line().TraceWatch(QByteArray());
     } catch (const std::exception &e) {
         // The receive path switched the exit timer off; a failure must not leave it off, or the
         // lines received before it are never written and an unattended run never ends.

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <chrono>
+#include <optional>
 
 namespace rz {
 
@@ -43,10 +45,11 @@ public:
 
     // Sends a text through the transmit buffer, "\r" (backslash, r) becoming CR LF, handling
     // events between pieces. Opens the port if needed; sends nothing if it cannot. While the line
-    // takes nothing (flow control holding it), the send waits for room: for at most maxWaitMs
-    // (negative: no limit), and never once the program ends. True when everything went out to
+    // takes nothing (flow control holding it), the send waits for room: for at most maxWait
+    // (none: no limit), and never once the program ends. True when everything went out to
     // the port.
-    bool SendText(const QByteArray &text, qint64 maxWaitMs = -1);
+    bool SendText(const QByteArray &text,
+                  std::optional<std::chrono::milliseconds> maxWait = std::nullopt);
 
     // The handler of the serial component's event. A receive event's bytes come with
     // onReceived (or why they could not be read with onReceiveFailed); one that finds the handler

@@ -34,7 +34,7 @@ void WeightTyping::type(const QList<ReceivedSegment> &segments)
         for (const Keystroke &keystroke : segment.keys) {
             key(keystroke);
             // The filter's state changes with each keystroke that went out, and only then.
-            g.line_end_sent = keystroke.isEnter();
+            g.line().setLineEndSent(keystroke.isEnter());
         }
         // The line ended: with its Enter when it held a weight, else without one.
         if (segment.endsLine)

@@ -25,7 +25,7 @@ class WeightTyping : public QObject
 public:
     explicit WeightTyping(Globals &globals, QObject *parent = nullptr);
 
-    // Types the runs of one received piece, carrying the filter's state in Globals::line_end_sent
+    // Types the runs of one received piece, carrying the filter's state in the line's lineEndSent
     // keystroke by keystroke. A refused keystroke throws (KeystrokeError); the rest of the piece
     // is not typed, and the state is as it was before that keystroke.
     void type(const QList<ReceivedSegment> &segments);

@@ -30,6 +30,7 @@
 #include <QUrl>
 
 using namespace rz;
+using namespace std::chrono_literals;
 using Result = DownloadOutcome::Result;
 
 namespace {
@@ -291,7 +292,7 @@ void TestDownload::nothingElseTouchesTheLineDuringADownload()
     d.rig.terminal.Clear_Received();
     w.Output->setFocus();
     QTest::keyClick(w.Output, Qt::Key_Return);
-    d.rig.g.PumpDelay(0.5f);
+    d.rig.g.line().PumpDelay(500ms);
     QVERIFY(d.arrived().endsWith("PRT\r\n"));
 }
 

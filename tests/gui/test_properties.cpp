@@ -28,6 +28,14 @@ QString stored(const test::Rig &rig, const char *key)
     return rig.store.read(QStringLiteral("Properties"), QLatin1String(key), QString());
 }
 
+// The settings the user's line was stored with, the rest of it as it is.
+void setSavedSettings(Globals &g, const QString &settings)
+{
+    UserLine user = g.line().userLine();
+    user.settings = settings;
+    g.line().setUserLine(user);
+}
+
 void selectPort(frmProperties &dialog, int port)
 {
     dialog.cboPort->setCurrentIndex(dialog.cboPort->findData(port));
@@ -185,8 +193,8 @@ void TestProperties::showsComponentValuesAndOkStoresThem()
     QCOMPARE(stored(rig, "Settings"), afterOk);
     QCOMPARE(stored(rig, "CommPort"), QString::number(port));
     QCOMPARE(stored(rig, "Handshaking"), QString::number(handshaking));
-    QCOMPARE(rig.g.saved_settings, afterOk);
-    QCOMPARE(rig.g.saved_handshaking, handshaking);
+    QCOMPARE(rig.g.line().userLine().settings, afterOk);
+    QCOMPARE(static_cast<int>(rig.g.line().userLine().handshaking), handshaking);
 }
 
 void TestProperties::okOnOpenPortKeepsItOpen_data()
@@ -238,8 +246,8 @@ void TestProperties::okOnOpenPortKeepsItOpen()
     QCOMPARE(stored(rig, "Settings"), settings);
     QCOMPARE(stored(rig, "CommPort"), QStringLiteral("1"));
     QCOMPARE(stored(rig, "Handshaking"), QString::number(handshaking));
-    QCOMPARE(rig.g.saved_settings, settings);
-    QCOMPARE(rig.g.saved_handshaking, handshaking);
+    QCOMPARE(rig.g.line().userLine().settings, settings);
+    QCOMPARE(static_cast<int>(rig.g.line().userLine().handshaking), handshaking);
 }
 
 void TestProperties::unopenablePortPutsBackOldNumber_data()
@@ -260,7 +268,7 @@ void TestProperties::unopenablePortPutsBackOldNumber()
     test::Rig rig(balance->slavePath());
     rig.store.write(kSectionPorts, QStringLiteral("Com2"), kNoDevice);
     rig.openPort(QStringLiteral("9600,N,8,1"));
-    rig.g.saved_settings = QStringLiteral("9600,N,8,1");
+    setSavedSettings(rig.g, QStringLiteral("9600,N,8,1"));
     const auto storedBefore = rig.store.values;
 
     frmProperties dialog(rig.g, rig.store);
@@ -284,7 +292,7 @@ void TestProperties::unopenablePortPutsBackOldNumber()
     QCOMPARE(rig.port.settings(), QStringLiteral("9600,n,8,1"));
     QCOMPARE(rig.store.values, storedBefore);
     QCOMPARE(PortNaming(rig.store).device(1), balance->slavePath());
-    QCOMPARE(rig.g.saved_settings, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(rig.g.line().userLine().settings, QStringLiteral("9600,N,8,1"));
     // The dialog stays open with the user's choices.
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.selectedPort(), port);
@@ -382,7 +390,7 @@ void TestProperties::cancelChangesNothing()
     test::Rig rig(balance->slavePath());
     rig.openPort(QStringLiteral("9600,N,8,1"));
     holdBytesInPort(rig, *balance, "held");
-    rig.g.saved_settings = QStringLiteral("9600,N,8,1");
+    setSavedSettings(rig.g, QStringLiteral("9600,N,8,1"));
     const auto storedBefore = rig.store.values;
 
     frmProperties dialog(rig.g, rig.store);
@@ -402,7 +410,7 @@ void TestProperties::cancelChangesNothing()
     QCOMPARE(rig.port.settings(), QStringLiteral("9600,n,8,1"));
     QCOMPARE(rig.port.handshaking(), 0);
     QCOMPARE(rig.store.values, storedBefore);
-    QCOMPARE(rig.g.saved_settings, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(rig.g.line().userLine().settings, QStringLiteral("9600,N,8,1"));
     QVERIFY(rig.boxes.shown.isEmpty());
 }
 

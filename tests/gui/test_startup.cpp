@@ -19,6 +19,7 @@
 #include <QTest>
 
 using namespace rz;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -137,7 +138,7 @@ void TestStartup::windowHandlesEachEventOnce()
     rig.terminal.Exit_Timer.setInterval(60000);
     balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 3; }));
-    rig.g.PumpDelay(0.05f);
+    rig.g.line().PumpDelay(50ms);
     QCOMPARE(handled, events.count());
     QVERIFY(rig.terminal.Exit_Timer.Enabled());
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 3, ExitTimer: 60000, True"));
@@ -232,7 +233,7 @@ void TestStartup::portThatDoesNotOpenSaysWhy()
     rig.load();
     QVERIFY(rig.boxes.shown.isEmpty());
     // The box says it again, as its second line.
-    QVERIFY(!rig.g.EnsurePortOpen());
+    QVERIFY(!rig.g.line().EnsurePortOpen());
     QCOMPARE(rig.boxes.shown.size(), 1);
     const QStringList lines = rig.boxes.shown.first().text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);

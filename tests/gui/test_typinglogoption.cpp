@@ -67,7 +67,7 @@ void TestTypingLogOption::fileForOneRunTurnsItOnWithoutStoring()
 {
     test::WindowRig rig(kNoDevice);
     rig.store.write(kSection, kKey, QStringLiteral("False"));
-    rig.g.typing_log_file = QStringLiteral("/tmp/run.csv");
+    rig.g.setTypingLogFile(QStringLiteral("/tmp/run.csv"));
     frmMain &w = rig.load();
     QVERIFY(w.mnuTypingLog->isChecked());
     QCOMPARE(rig.store.read(kSection, kKey, QString()), QStringLiteral("False"));

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 using namespace rz;
+using namespace std::chrono_literals;
 
 namespace {
 // Service options of the command pane, combined as flags in the tables.
@@ -135,17 +136,16 @@ void TestCommandPane::enterSendsThePane()
     PaneRig pr;
     QVERIFY(pr.rig.port.portOpen());
     pr.setOptions(options);
-    pr.rig.g.send_time = -1;
-    pr.rig.g.response_time = 5;
+    pr.rig.g.line().setTimes({-1, 5});
     pr.type(typed);
 
     QVERIFY(pr.w->Output->document()->isEmpty());
     if (stampsSendTime) {
-        QVERIFY(pr.rig.g.send_time >= 0);
-        QCOMPARE(pr.rig.g.response_time, 0.0f);
+        QVERIFY(pr.rig.g.line().times().sent >= 0);
+        QCOMPARE(pr.rig.g.line().times().response, 0.0f);
     } else {
-        QCOMPARE(pr.rig.g.send_time, -1.0f);
-        QCOMPARE(pr.rig.g.response_time, 5.0f);
+        QCOMPARE(pr.rig.g.line().times().sent, -1.0f);
+        QCOMPARE(pr.rig.g.line().times().response, 5.0f);
     }
     QCOMPARE(pr.lineUpToMarker(), line);
     QVERIFY(pr.rig.boxes.shown.isEmpty());
@@ -179,7 +179,7 @@ void TestCommandPane::unopenablePortTakesEnterAsALineBreak()
     test::WindowRig rig(QStringLiteral("/dev/does-not-exist"));
     frmMain &w = rig.load();
     QVERIFY(!rig.port.portOpen());
-    rig.g.send_time = -1;
+    rig.g.line().setTimes({-1, rig.g.line().times().response});
 
     QTest::keyClicks(w.Output, QStringLiteral("PRT"));
     QTest::keyClick(w.Output, Qt::Key_Return);
@@ -188,7 +188,7 @@ void TestCommandPane::unopenablePortTakesEnterAsALineBreak()
     QCOMPARE(w.Output->toPlainText(), QStringLiteral("PRT\nSI"));
     QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());
-    QCOMPARE(rig.g.send_time, -1.0f);
+    QCOMPARE(rig.g.line().times().sent, -1.0f);
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
 }
 
@@ -246,7 +246,7 @@ void TestCommandPane::closingWhileACommandWaitsKeepsTheRest()
     PaneRig pr;
     QPlainTextEdit *pane = pr.w->Output;
     pr.w->show();
-    pr.rig.g.send_time = -1;
+    pr.rig.g.line().setTimes({-1, pr.rig.g.line().times().response});
     // The balance holds the line; the window is closed while the command waits for room. The
     // send gives up at once (the program must not stay behind), keeping what has not gone out.
     pr.balance->holdProgramOutput(true);
@@ -254,16 +254,16 @@ void TestCommandPane::closingWhileACommandWaitsKeepsTheRest()
     const auto safety = pr.releaseLineLater();
     pr.type(QStringLiteral("PRT"));
 
-    QVERIFY(pr.rig.g.ending);
+    QVERIFY(pr.rig.g.line().ending());
     const QString kept = pane->toPlainText();
     QVERIFY2(!kept.isEmpty() && QStringLiteral("PRT\n").endsWith(kept), qPrintable(kept));
-    QCOMPARE(pr.rig.g.send_time, -1.0f);
+    QCOMPARE(pr.rig.g.line().times().sent, -1.0f);
 
     // Only what had gone out to the port before the close reaches the balance.
     pr.balance->holdProgramOutput(false);
     QVERIFY(test::waitUntil([&] { return pr.rig.port.outBufferCount() == 0; }));
-    pr.rig.g.ending = false;
-    pr.rig.g.PumpDelay(0.1f);
+    pr.rig.g.line().setEnding(false);
+    pr.rig.g.line().PumpDelay(100ms);
     const QByteArray line = pr.balance->received();
     QVERIFY2(QByteArray("PRT\r\n").startsWith(line) && line.size() < 5, line.constData());
 }

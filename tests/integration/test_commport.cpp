@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using namespace rz;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -149,7 +150,7 @@ void TestCommPort::openingStartsWithEmptyInput()
     rig.terminal.Clear_Received();
     balance->send("  -2.000 g\r\n");
     QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() >= 12; }));
-    rig.g.PumpDelay(0.1f);
+    rig.g.line().PumpDelay(100ms);
     QCOMPARE(rig.g.log().response().bytes(), QByteArray("  -2.000 g\r\n"));
 }
 
@@ -212,7 +213,7 @@ void TestCommPort::deviceGoneWhileOpen()
     QCOMPARE(rig.g.log().response().bytes(), QByteArray("1\r\n"));
 
     // Nothing more comes of it while idle.
-    rig.g.PumpDelay(0.2f);
+    rig.g.line().PumpDelay(200ms);
     QCOMPARE(rig.boxes.shown.size(), 1);
 
     // The next send tries to open the port again: the old device stays unusable, quietly...
@@ -266,7 +267,7 @@ void TestCommPort::heldOutputIsNotALoss()
     rig.openPort();
     balance->holdProgramOutput(true);
     rig.port.output("ABC");
-    rig.g.PumpDelay(0.1f);
+    rig.g.line().PumpDelay(100ms);
     QVERIFY(rig.port.portOpen());
     QCOMPARE(rig.port.outBufferCount(), 3);
     QVERIFY(balance->received().isEmpty());
@@ -285,12 +286,12 @@ void TestCommPort::deviceGoneWhileSending()
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.openPort();
-    rig.g.send_time = 1.5f;
+    rig.g.line().setTimes({1.5f, rig.g.line().times().response});
     balance->holdProgramOutput(true);
     QTimer::singleShot(100, balance.get(), [&] { balance->closeMaster(); });
     rig.terminal.SendText("PRT\\r");
     QVERIFY(!rig.port.portOpen());
-    QCOMPARE(rig.g.send_time, 1.5f);
+    QCOMPARE(rig.g.line().times().sent, 1.5f);
     QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
     QCOMPARE(rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
 }
@@ -314,7 +315,7 @@ void TestCommPort::refusedWriteIsNoticedAtOnce()
         qPrintable(why));
     QVERIFY(!rig.port.portOpen());
     QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
-    rig.g.PumpDelay(0.2f);
+    rig.g.line().PumpDelay(200ms);
     QCOMPARE(rig.boxes.shown.size(), 1);
     QCOMPARE(rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
 }
@@ -344,12 +345,12 @@ void TestCommPort::ignoredEventIsNotRepeated()
     balance->send("abc");
     QVERIFY(test::waitUntil([&] { return rig.port.inBufferCount() == 3 && events.count() > 0; }));
     const auto seen = events.count();
-    rig.g.PumpDelay(0.2f);
+    rig.g.line().PumpDelay(200ms);
     QCOMPARE(events.count(), seen);
 
     balance->send("d");
     QVERIFY(test::waitUntil([&] { return events.count() > seen; }));
-    rig.g.PumpDelay(0.2f);
+    rig.g.line().PumpDelay(200ms);
     QVERIFY(events.count() <= seen + 2);
     QCOMPARE(rig.port.input(), QByteArray("abcd"));
 }
@@ -365,7 +366,7 @@ void TestCommPort::bytesLeftDuringTimedReadGetAnEvent()
     rig.port.setRThreshold(0);
     balance->send("5\r\n");
     QVERIFY(test::waitUntil([&] { return rig.port.inBufferCount() == 3; }));
-    rig.g.PumpDelay(0.1f);
+    rig.g.line().PumpDelay(100ms);
     QCOMPARE(rig.g.log().receivedCount(), 0);
 
     rig.port.setRThreshold(1);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using namespace rz;
+using namespace std::chrono_literals;
 using Result = DownloadOutcome::Result;
 using Mode = sim::BalanceModel::Mode;
 using Answer = MessageBoxes::Answer;
@@ -134,14 +135,14 @@ void TestDownloadC51::mainBoardReceivesEveryByteAtItsSettings()
                                                           "\r\n"));
 
     // The line end behind the checksum is not typed into the focused application.
-    bench.rig.g.PumpDelay(0.1f);
+    bench.rig.g.line().PumpDelay(100ms);
     QVERIFY(bench.rig.g.options.mnuForward.isChecked());
     QCOMPARE(bench.rig.keystrokes.keys, QStringList());
 
     // Back in normal use at its own settings: a print command is answered.
     bench.rig.terminal.Clear_Received();
     bench.rig.terminal.SendText("PRT\\r");
-    bench.rig.g.PumpDelay(0.5f);
+    bench.rig.g.line().PumpDelay(500ms);
     QCOMPARE(bench.rig.g.log().receivedCount(), 13);
 }
 

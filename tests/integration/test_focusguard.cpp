@@ -22,24 +22,24 @@ const FocusedWindow kObserver{false, QStringLiteral("Lab \"A\", scale 1"),
                               QStringLiteral("observer")};
 const FocusedWindow kOurs{true, QStringLiteral("Rerezer"), QStringLiteral("rerezer")};
 
-struct Line : test::BalanceLine
+struct PtyLine : test::BalanceLine
 {
     QString keys() const { return rig.keystrokes.keys.join(QLatin1Char(' ')); }
     QString caption() const { return rig.terminal.frameInputCaption(); }
 };
 
 // A balance line with the typing log on, written to a file of the test's own.
-struct LoggedLine : Line
+struct LoggedLine : PtyLine
 {
     LoggedLine()
     {
-        rig.g.typing_log_file = dir.filePath(QStringLiteral("typed.csv"));
+        rig.g.setTypingLogFile(dir.filePath(QStringLiteral("typed.csv")));
         rig.g.options.mnuTypingLog.setChecked(true);
     }
     // The log's records, header first; fails the test when it is not CSV.
     QList<QStringList> records() const
     {
-        QFile file(rig.g.typing_log_file);
+        QFile file(rig.g.typingLogFile());
         if (!file.open(QIODevice::ReadOnly))
             return {};
         bool ok = false;
@@ -70,7 +70,7 @@ private slots:
 
 void TestFocusGuard::ownWindowFocusedWithholdsTheLine()
 {
-    Line line;
+    PtyLine line;
     line.rig.focus.window = kOurs;
     QVERIFY(line.deliver("  -12.345 g\r\n"));
     QVERIFY(line.deliver("  1.5 g\r\n"));
@@ -178,7 +178,7 @@ void TestFocusGuard::logOffLooksOnlyAtTheFocus()
     line.rig.g.options.mnuTypingLog.setChecked(false);
     QVERIFY(line.deliver("1 g\r\n2 g\r\n"));
     QCOMPARE(line.keys(), QStringLiteral("1 {ENTER} 2 {ENTER}"));
-    QVERIFY(!QFile::exists(line.rig.g.typing_log_file));
+    QVERIFY(!QFile::exists(line.rig.g.typingLogFile()));
     // No titles asked for: one quick look at each line's start. A line that came in one piece
     // goes out with its Enter at once: the look at its start holds for the Enter too.
     QCOMPARE(line.rig.focus.lookups, 0);
@@ -194,7 +194,7 @@ void TestFocusGuard::unwritableLogIsSaidOnceAndTypingGoesOn()
 {
     LoggedLine line;
     // A folder where the file should be.
-    line.rig.g.typing_log_file = line.dir.path();
+    line.rig.g.setTypingLogFile(line.dir.path());
     const QRegularExpression said(QStringLiteral("typing log .* cannot be written"));
     QTest::ignoreMessage(QtWarningMsg, said);
     QTest::failOnWarning(said);

@@ -12,7 +12,7 @@ using namespace rz;
 
 namespace {
 // The recorded keystrokes, one blank between them.
-struct Line : test::BalanceLine
+struct PtyLine : test::BalanceLine
 {
     QString keys() const { return rig.keystrokes.keys.join(QLatin1Char(' ')); }
 };
@@ -43,7 +43,7 @@ void TestForwarding::weightBecomesKeystrokes()
 {
     QFETCH(bool, decimalPoint);
     QFETCH(QString, keys);
-    Line line;
+    PtyLine line;
     line.rig.g.options.mnuDezimalpunkt.setChecked(decimalPoint);
     QVERIFY(line.deliver("  -12.345 g\r\n"));
     QCOMPARE(line.keys(), keys);
@@ -53,12 +53,12 @@ void TestForwarding::weightBecomesKeystrokes()
 
 void TestForwarding::forwardOffTypesNothingAndKeepsLineEnd()
 {
-    Line line;
+    PtyLine line;
     QVERIFY(line.deliver("1\r\n"));
     line.rig.g.options.mnuForward.setChecked(false);
     QVERIFY(line.deliver("2"));
     QCOMPARE(line.keys(), QStringLiteral("1 {ENTER}"));
-    QVERIFY(line.rig.g.line_end_sent);
+    QVERIFY(line.rig.g.line().lineEndSent());
     // Switched on again mid-line: the line end is not typed twice.
     line.rig.g.options.mnuForward.setChecked(true);
     QVERIFY(line.deliver("\r\n"));
@@ -67,7 +67,7 @@ void TestForwarding::forwardOffTypesNothingAndKeepsLineEnd()
 
 void TestForwarding::watchKeysEchoesTheKeystrokes()
 {
-    Line line;
+    PtyLine line;
     line.rig.g.options.mnuWatchkeys.setChecked(true);
     QVERIFY(line.deliver("  -12.345 g\r\n"));
     QVERIFY(line.rig.g.log().watch().bytes().contains("-12.345{ENTER}"));
@@ -75,7 +75,7 @@ void TestForwarding::watchKeysEchoesTheKeystrokes()
 
 void TestForwarding::refusedKeystrokeGoesToTheErrorBox()
 {
-    Line line;
+    PtyLine line;
     line.rig.keystrokes.refuse = QStringLiteral(",");
     line.rig.g.options.mnuDezimalpunkt.setChecked(false);
     QVERIFY(line.deliver("12.5\r\n"));
@@ -93,7 +93,7 @@ void TestForwarding::refusedKeystrokeGoesToTheErrorBox()
 
 void TestForwarding::typingOffIsToldOnce()
 {
-    Line line;
+    PtyLine line;
     line.rig.keystrokes.isAvailable = false;
     QStringList warnings;
     static QStringList *seen = nullptr;

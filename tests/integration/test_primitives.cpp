@@ -14,10 +14,11 @@
 #include <thread>
 
 using namespace rz;
+using namespace std::chrono_literals;
 
 namespace {
 
-using Line = test::BalanceLine;
+using PtyLine = test::BalanceLine;
 
 // The system clock, except that the time of day starts just before midnight.
 class MidnightClock : public SystemClock
@@ -59,18 +60,18 @@ void TestPrimitives::pumpDelayZeroPumpsOnce()
 {
     test::Rig rig;
     rig.g.options.mnuWatchReceive.setChecked(true);
-    QSignalSpy traced(&rig.g, &Globals::lblTimeChanged);
+    QSignalSpy traced(&rig.g.line(), &rz::Line::lblTimeChanged);
     bool handled = false;
     QMetaObject::invokeMethod(
         &rig.g, [&] { handled = true; }, Qt::QueuedConnection);
-    rig.g.PumpDelay(0);
+    rig.g.line().PumpDelay(0ms);
     QVERIFY(handled);
     QCOMPARE(traced.count(), 1);
 }
 
 void TestPrimitives::collectInputZeroReadsWhatIsThere()
 {
-    Line line;
+    PtyLine line;
     Globals &g = line.rig.g;
     g.options.mnuDezimalpunkt.setChecked(false);
     // Held at 0 by the test, so the bytes wait in the port.
@@ -81,7 +82,7 @@ void TestPrimitives::collectInputZeroReadsWhatIsThere()
     bool pumped = false;
     QMetaObject::invokeMethod(
         &g, [&] { pumped = true; }, Qt::QueuedConnection);
-    QCOMPARE(g.CollectInput(0, true), QByteArray("1.5\r\n"));
+    QCOMPARE(g.line().CollectInput(0ms, true), QByteArray("1.5\r\n"));
     QVERIFY(pumped); // once, after the pass
     // Appended as it came: no counting, no decimal-point rule, no typing.
     QCOMPARE(g.log().response().bytes(), QByteArray("1.5\r\n"));
@@ -94,7 +95,7 @@ void TestPrimitives::collectInputZeroWaitsForHeldOutput()
 {
     // The balance holds the line for a while, as a device does with flow control: the bytes
     // wait past the deadline, and the call returns once they have left, not when input comes.
-    Line line;
+    PtyLine line;
     line.rig.port.setRThreshold(0);
     line.balance->holdProgramOutput(true);
     line.rig.port.output("ABC");
@@ -103,7 +104,7 @@ void TestPrimitives::collectInputZeroWaitsForHeldOutput()
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         line.balance->holdProgramOutput(false);
     });
-    const QByteArray got = line.rig.g.CollectInput(0, true);
+    const QByteArray got = line.rig.g.line().CollectInput(0ms, true);
     release.join();
     QCOMPARE(got, QByteArray());
     QCOMPARE(line.rig.port.outBufferCount(), 0);
@@ -120,7 +121,7 @@ void TestPrimitives::waitForTextFindsTextSplitOverReads_data()
 void TestPrimitives::waitForTextFindsTextSplitOverReads()
 {
     QFETCH(bool, append);
-    Line line;
+    PtyLine line;
     Globals &g = line.rig.g;
 
     // The answer comes in two reads; what comes long after it is not waited for.
@@ -134,7 +135,7 @@ void TestPrimitives::waitForTextFindsTextSplitOverReads()
     QObject::connect(&late, &QTimer::timeout, [&] { line.balance->send("late"); });
     late.start(5000);
 
-    const QByteArray got = g.WaitForText(20, "ok", append);
+    const QByteArray got = g.line().WaitForText(20000ms, "ok", append);
     late.stop();
     QCOMPARE(got, QByteArray("ready oK\r\n"));
     QCOMPARE(g.log().response().bytes(), append ? got : QByteArray());
@@ -144,13 +145,13 @@ void TestPrimitives::waitForTextFindsTextSplitOverReads()
 
 void TestPrimitives::waitForTextTakesTheFullTimeWhenTextNeverComes()
 {
-    Line line;
+    PtyLine line;
     line.balance->send("abc");
     QTimer later;
     later.setSingleShot(true);
     QObject::connect(&later, &QTimer::timeout, [&] { line.balance->send("def"); });
     later.start(200);
-    QCOMPARE(line.rig.g.WaitForText(1, "never", false), QByteArray("abcdef"));
+    QCOMPARE(line.rig.g.line().WaitForText(1000ms, "never", false), QByteArray("abcdef"));
     QCOMPARE(line.rig.g.log().receivedCount(), 0);
 }
 
@@ -181,28 +182,27 @@ void TestPrimitives::sendText()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, onTheLine);
-    Line line;
+    PtyLine line;
     Globals &g = line.rig.g;
-    g.response_time = 7;
+    g.line().setTimes({g.line().times().sent, 7});
     line.rig.terminal.SendText(text);
     QVERIFY(test::waitUntil([&] { return line.balance->received().size() >= onTheLine.size(); }));
     QCOMPARE(line.balance->received(), onTheLine);
-    QVERIFY(g.send_time > 0);
-    QVERIFY(g.send_time <= g.now());
-    QCOMPARE(g.response_time, 0.0f);
+    QVERIFY(g.line().times().sent > 0);
+    QVERIFY(g.line().times().sent <= g.line().now());
+    QCOMPARE(g.line().times().response, 0.0f);
 }
 
 void TestPrimitives::sendTextOfNothingChangesNothing()
 {
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
-    rig.g.send_time = 1.5f;
-    rig.g.response_time = 2.5f;
+    rig.g.line().setTimes({1.5f, 2.5f});
     rig.terminal.SendText(QByteArray());
-    QCOMPARE(rig.g.send_time, 1.5f);
-    QCOMPARE(rig.g.response_time, 2.5f);
+    QCOMPARE(rig.g.line().times().sent, 1.5f);
+    QCOMPARE(rig.g.line().times().response, 2.5f);
     QVERIFY(!rig.port.portOpen()); // not even opened
-    rig.g.PumpDelay(0.05f);
+    rig.g.line().PumpDelay(50ms);
     QVERIFY(balance->received().isEmpty());
 }
 
@@ -221,16 +221,16 @@ void TestPrimitives::sendTextOpensThePort()
 void TestPrimitives::sendTextToAPortThatCannotOpen()
 {
     test::Rig rig(QStringLiteral("/dev/rerezer-test-no-such-device"));
-    rig.g.send_time = 1.5f;
+    rig.g.line().setTimes({1.5f, rig.g.line().times().response});
     rig.terminal.SendText("PRT\\r");
     QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());
-    QCOMPARE(rig.g.send_time, 1.5f);
+    QCOMPARE(rig.g.line().times().sent, 1.5f);
 }
 
 void TestPrimitives::sendTextWhileOutputIsHeld()
 {
-    Line line;
+    PtyLine line;
     test::Rig &rig = line.rig;
     line.balance->holdProgramOutput(true);
 
@@ -256,7 +256,7 @@ void TestPrimitives::sendTextWhileOutputIsHeld()
     QVERIFY(onTheLineAtRelease.isEmpty());
     QCOMPARE(countAtRelease, 3);
     QVERIFY(rig.port.portOpen());
-    QVERIFY(rig.g.send_time > 0);
+    QVERIFY(rig.g.line().times().sent > 0);
     QVERIFY(test::waitUntil([&] { return line.balance->received() == "PRT\r\n"; }));
     QVERIFY(rig.boxes.shown.isEmpty());
 }
@@ -271,31 +271,31 @@ void TestPrimitives::sendTextGivesUpWaiting_data()
 void TestPrimitives::sendTextGivesUpWaiting()
 {
     QFETCH(bool, byEnding);
-    constexpr qint64 kLimitMs = 300;
-    Line line;
+    constexpr std::chrono::milliseconds kLimit{300};
+    PtyLine line;
     test::Rig &rig = line.rig;
-    rig.g.send_time = 1.5f;
-    rig.g.response_time = 2.5f;
+    rig.g.line().setTimes({1.5f, 2.5f});
     line.balance->holdProgramOutput(true);
     // While the text waits for a line that takes nothing, the program ends, or the limit passes.
     if (byEnding)
-        QTimer::singleShot(100, &rig.g, [&] { rig.g.ending = true; });
+        QTimer::singleShot(100, &rig.g, [&] { rig.g.line().setEnding(true); });
     // Should the send not give up, the line is released, and the test fails instead of hanging.
     QTimer::singleShot(10000, &rig.g, [&] { line.balance->holdProgramOutput(false); });
-    const bool sent = rig.terminal.SendText("PRT\\r", byEnding ? -1 : kLimitMs);
+    const bool sent =
+        rig.terminal.SendText("PRT\\r", byEnding ? std::nullopt : std::optional(kLimit));
 
     // Neither a failed port nor a finished send: it gave up waiting.
     QVERIFY(!sent);
-    QCOMPARE(rig.g.send_time, 1.5f);
-    QCOMPARE(rig.g.response_time, 2.5f);
+    QCOMPARE(rig.g.line().times().sent, 1.5f);
+    QCOMPARE(rig.g.line().times().response, 2.5f);
     QVERIFY(rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());
 
     // Only what had gone out to the port before the send gave up reaches the balance.
     line.balance->holdProgramOutput(false);
     QVERIFY(test::waitUntil([&] { return rig.port.outBufferCount() == 0; }));
-    rig.g.ending = false;
-    rig.g.PumpDelay(0.1f);
+    rig.g.line().setEnding(false);
+    rig.g.line().PumpDelay(100ms);
     const QByteArray received = line.balance->received();
     QVERIFY2(QByteArray("PRT\r\n").startsWith(received) && received.size() < 5,
              received.constData());
@@ -303,18 +303,18 @@ void TestPrimitives::sendTextGivesUpWaiting()
 
 void TestPrimitives::traceOffTouchesNothing()
 {
-    Line line;
+    PtyLine line;
     Globals &g = line.rig.g;
-    QSignalSpy traced(&g, &Globals::lblTimeChanged);
+    QSignalSpy traced(&g.line(), &rz::Line::lblTimeChanged);
     line.balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return g.log().receivedCount() == 3; }));
-    g.PumpDelay(0);
-    g.SendCommand("PRT\r\n");
-    g.CollectInput(0, false);
-    g.WaitForText(0, "x", false);
+    g.line().PumpDelay(0ms);
+    g.line().SendCommand("PRT\r\n");
+    g.line().CollectInput(0ms, false);
+    g.line().WaitForText(0ms, "x", false);
     line.rig.terminal.SendText("PRT\\r");
     QVERIFY(g.log().watch().isEmpty());
-    QVERIFY(g.lblTime().isEmpty());
+    QVERIFY(g.line().lblTime().isEmpty());
     QCOMPARE(traced.count(), 0);
 }
 
@@ -331,17 +331,17 @@ void TestPrimitives::trace()
 {
     QFETCH(bool, binary);
     QFETCH(QByteArray, watch);
-    Line line;
+    PtyLine line;
     Globals &g = line.rig.g;
     g.options.mnuWatchReceive.setChecked(true);
     g.options.mnuModeBinary.setChecked(binary);
-    g.SendCommand("12\r\n");
+    g.line().SendCommand("12\r\n");
     QCOMPARE(g.log().watch().bytes(), watch);
     if (!binary)
         QVERIFY(g.log().watch().bytes().startsWith("0x0D,0x0A,\r\n0x53,0x65,"));
     static const QRegularExpression timing(
         QStringLiteral("^\\d\\d:\\d\\d:\\d\\d / \\d+[.,]\\d\\d / \\d+[.,]\\d\\d$"));
-    QVERIFY2(timing.match(g.lblTime()).hasMatch(), qPrintable(g.lblTime()));
+    QVERIFY2(timing.match(g.line().lblTime()).hasMatch(), qPrintable(g.line().lblTime()));
     QVERIFY(test::waitUntil([&] { return line.balance->received() == "12\r\n"; }));
 }
 
@@ -356,19 +356,19 @@ void TestPrimitives::waitsSpanningMidnightEnd()
 
     // A command goes out just before midnight; every wait crosses it and ends.
     terminal.SendText("X\\r"); // a command the balance does not answer
-    const float sent = g.send_time;
+    const float sent = g.line().times().sent;
     QVERIFY(sent > 86399.0f);
-    g.PumpDelay(0.1f);
-    QCOMPARE(g.WaitForText(0.1f, "never", false), QByteArray());
-    QCOMPARE(g.CollectInput(0.1f, false), QByteArray());
-    QVERIFY(g.now() < 10.0f);
+    g.line().PumpDelay(100ms);
+    QCOMPARE(g.line().WaitForText(100ms, "never", false), QByteArray());
+    QCOMPARE(g.line().CollectInput(100ms, false), QByteArray());
+    QVERIFY(g.line().now() < 10.0f);
 
     // The answer comes after midnight: its response time is the short time it took.
     balance->send("  -12.345 g\r\n");
     QVERIFY(test::waitUntil([&] { return g.log().receivedCount() == 13; }));
-    QVERIFY(g.response_time > 0);
-    QVERIFY(g.response_time < 60);
-    QVERIFY(g.lblTime().startsWith(QStringLiteral("00:00:")));
+    QVERIFY(g.line().times().response > 0);
+    QVERIFY(g.line().times().response < 60);
+    QVERIFY(g.line().lblTime().startsWith(QStringLiteral("00:00:")));
 }
 
 QTEST_GUILESS_MAIN(TestPrimitives)

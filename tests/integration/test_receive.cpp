@@ -12,10 +12,11 @@
 #include <functional>
 
 using namespace rz;
+using namespace std::chrono_literals;
 
 namespace {
 
-using Line = test::BalanceLine;
+using PtyLine = test::BalanceLine;
 
 // Runs a step while the first Enter is being typed (forwarding on), as if it happened then.
 void duringFirstEnter(test::Rig &rig, std::function<void()> step)
@@ -97,7 +98,7 @@ private slots:
 
 void TestReceive::pieceIsShownAndCounted()
 {
-    Line line;
+    PtyLine line;
     QVERIFY(line.deliver("  -12.345 g\r\n", 13));
     QCOMPARE(line.rig.g.log().response().bytes(), QByteArray("  -12.345 g\r\n"));
     QCOMPARE(line.rig.terminal.frameInputCaption(),
@@ -106,22 +107,22 @@ void TestReceive::pieceIsShownAndCounted()
 
 void TestReceive::lineSplitOverTwoPieces()
 {
-    Line line;
+    PtyLine line;
     Globals &g = line.rig.g;
     const float untouched = -1;
-    g.response_time = untouched;
+    g.line().setTimes({g.line().times().sent, untouched});
 
     QVERIFY(line.deliver("  -12.", 6));
     QCOMPARE(g.log().response().bytes(), QByteArray("  -12."));
     QCOMPARE(line.rig.terminal.frameInputCaption(),
              QStringLiteral("Response: 6, ExitTimer: 0, False"));
-    QCOMPARE(g.response_time, untouched); // no line end yet
+    QCOMPARE(g.line().times().response, untouched); // no line end yet
 
     // Nothing was sent yet (send_time 0): the response time is the clock itself.
     QVERIFY(line.deliver("345 g\r\n", 13));
     QCOMPARE(g.log().response().bytes(), QByteArray("  -12.345 g\r\n"));
-    QVERIFY(g.response_time > 0);
-    QVERIFY(g.response_time <= g.now());
+    QVERIFY(g.line().times().response > 0);
+    QVERIFY(g.line().times().response <= g.line().now());
     QCOMPARE(line.rig.terminal.frameInputCaption(),
              QStringLiteral("Response: 13, ExitTimer: 0, False"));
     // The number is typed across the two pieces, one Enter for CR LF.
@@ -132,7 +133,7 @@ void TestReceive::captionCountsThePieceWhileItIsTyped()
 {
     // The window paints while a weight's Enter is typed: the caption it shows then already counts
     // the piece that the pane shows, so that both come in one paint.
-    Line line;
+    PtyLine line;
     QString duringEnter;
     duringFirstEnter(line.rig, [&] { duringEnter = line.rig.terminal.frameInputCaption(); });
     QVERIFY(line.deliver("  -12.345 g\r\n", 13));
@@ -156,7 +157,7 @@ void TestReceive::decimalPoint()
     QFETCH(bool, point);
     QFETCH(QByteArray, shown);
     QFETCH(QStringList, typed);
-    Line line;
+    PtyLine line;
     line.rig.g.options.mnuDezimalpunkt.setChecked(point);
     QVERIFY(line.deliver("12.5\r\n", 6));
     QCOMPARE(line.rig.g.log().response().bytes(), shown);
@@ -175,7 +176,7 @@ void TestReceive::binaryMode()
 {
     QFETCH(bool, newlineStx);
     QFETCH(QByteArray, shown);
-    Line line;
+    PtyLine line;
     line.rig.g.options.mnuModeBinary.setChecked(true);
     line.rig.g.options.mnuNewlineStx.setChecked(newlineStx);
     // Counted as received, not as shown.
@@ -194,7 +195,7 @@ void TestReceive::busyHandlerLeavesBytesForLaterEvent_data()
 void TestReceive::busyHandlerLeavesBytesForLaterEvent()
 {
     QFETCH(bool, watchEvents);
-    Line line;
+    PtyLine line;
     test::Rig &rig = line.rig;
     rig.g.options.mnuWatchEvents.setChecked(watchEvents);
     QSignalSpy events(&rig.port, &CommPort::onComm);
@@ -223,7 +224,7 @@ void TestReceive::busyHandlerLeavesBytesForLaterEvent()
 
 void TestReceive::refusedKeystrokeGoesToErrorBox()
 {
-    Line line;
+    PtyLine line;
     test::Rig &rig = line.rig;
     rig.g.options.mnuDezimalpunkt.setChecked(false);
     rig.keystrokes.refuse = QStringLiteral("2");
@@ -260,7 +261,7 @@ void TestReceive::refusedKeystrokeGoesToErrorBox()
 
 void TestReceive::lineArrivingWhileErrorBoxIsOpen()
 {
-    Line line;
+    PtyLine line;
     test::Rig &rig = line.rig;
     rig.g.options.mnuWatchEvents.setChecked(true);
     rig.keystrokes.refuse = QStringLiteral("8");
@@ -352,7 +353,7 @@ void TestReceive::failedEventLeavesExitTimerRunning()
     // Logging each burst (or ending after the last line): the timer counts from the last line
     // end, and a receive event that fails must leave it counting.
     QFETCH(bool, deviceLost);
-    Line line;
+    PtyLine line;
     ExitTimer &timer = line.rig.terminal.Exit_Timer;
     timer.setTag(QStringLiteral("1"));
     timer.setInterval(2000);
@@ -374,13 +375,13 @@ void TestReceive::lineArrivingWhileHandlerTypesGetsItsEvent()
 {
     // The line had been quiet; the first line's Enter waits while the next line arrives. That
     // line gets an event of its own once the handler is done, without more bytes coming.
-    Line line;
+    PtyLine line;
     test::Rig &rig = line.rig;
     duringFirstEnter(rig, [&] {
         line.balance->send("2\r\n");
         QTest::qSleep(50);
     });
-    rig.g.PumpDelay(0.1f);
+    rig.g.line().PumpDelay(100ms);
     line.balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 6; }, 3000));
     QCOMPARE(rig.g.log().response().bytes(), QByteArray("1\r\n2\r\n"));
@@ -398,7 +399,7 @@ void TestReceive::portClosedWhileHandlerTypes()
     // A print of several lines is being typed when the adapter is pulled (or a handler that
     // runs meanwhile closes the port): nothing crashes, and what came before is kept.
     QFETCH(bool, deviceLost);
-    Line line;
+    PtyLine line;
     test::Rig &rig = line.rig;
     duringFirstEnter(rig, [&] {
         if (deviceLost)
@@ -407,10 +408,10 @@ void TestReceive::portClosedWhileHandlerTypes()
             QTimer::singleShot(0, &rig.port, [&] { rig.port.setPortOpen(false); });
         test::waitUntil([] { return false; }, 100);
     });
-    rig.g.PumpDelay(0.1f);
+    rig.g.line().PumpDelay(100ms);
     line.balance->send("1\r\n2\r\n3\r\n");
     QVERIFY(test::waitUntil([&] { return !rig.port.portOpen(); }, 3000));
-    rig.g.PumpDelay(0.1f);
+    rig.g.line().PumpDelay(100ms);
     QVERIFY(rig.g.log().response().bytes().startsWith("1\r\n"));
     QVERIFY(!rig.terminal.mscomm_on_comm_active);
 }

@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace rz;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -98,7 +99,7 @@ void TestSimulatedLine::outputDrainsAtTheLineRate()
     // CollectInput(0) returns once the buffer has emptied, at the line's pace.
     const qint64 start = line.clock.elapsedMs();
     port.output(QByteArray(128, 'B'));
-    line.rig.g.CollectInput(0, false);
+    line.rig.g.line().CollectInput(0ms, false);
     QCOMPARE(port.outBufferCount(), 0);
     QVERIFY(line.clock.elapsedMs() - start >= 66);
     QVERIFY(line.clock.elapsedMs() - start <= 68);
@@ -121,7 +122,7 @@ void TestSimulatedLine::bytesAtOtherSettingsArriveGarbled()
     QFETCH(bool, understood);
     SimLine line("9600,E,7,1", qPrintable(programLine));
     line.rig.terminal.SendText("PRT\\r");
-    line.rig.g.PumpDelay(0.5f);
+    line.rig.g.line().PumpDelay(500ms);
     QCOMPARE(line.model().commandsReceived(), understood ? 1 : 0);
     QCOMPARE(line.rig.g.log().receivedCount(), understood ? 13 : 0);
     const auto &arrivals = line.rig.simulated->arrivals();
@@ -138,10 +139,10 @@ void TestSimulatedLine::answersAtOtherSettingsArriveGarbled()
     SimLine line("9600,E,7,1");
     Globals &g = line.rig.g;
     g.MSComm1.output("DOWNLOAD\r\n");
-    g.PumpDelay(0.1f);
+    g.line().PumpDelay(100ms);
     QCOMPARE(line.model().mode(), sim::BalanceModel::Mode::C51Main);
     g.MSComm1.output("WFADDR 0 80\r\n");
-    QCOMPARE(g.WaitForText(0.5f, "WRITE OK", false), QByteArray());
+    QCOMPARE(g.line().WaitForText(500ms, "WRITE OK", false), QByteArray());
     QCOMPARE(line.model().c51Announced(), -1);
 
     // The noise it heard stands in front of the next command: a line end clears it first, as
@@ -149,7 +150,7 @@ void TestSimulatedLine::answersAtOtherSettingsArriveGarbled()
     g.MSComm1.setSettings(QStringLiteral("19200,N,8,1"));
     g.MSComm1.output("\r\nWFADDR 0 80\r\n");
     // The wait ends once the expected text is in, before the line end behind it.
-    QVERIFY(g.WaitForText(0.5f, "WRITE OK", false).startsWith("WRITE OK"));
+    QVERIFY(g.line().WaitForText(500ms, "WRITE OK", false).startsWith("WRITE OK"));
     QCOMPARE(line.model().c51Announced(), 0x80);
 }
 
@@ -160,7 +161,7 @@ void TestSimulatedLine::followsTheProgramWhenItHasNoLineOfItsOwn()
     line.rig.terminal.SendText("PRT\\r");
     line.rig.port.setSettings(QStringLiteral("1200,N,8,1"));
     line.rig.terminal.SendText("PRT\\r");
-    line.rig.g.PumpDelay(0.5f);
+    line.rig.g.line().PumpDelay(500ms);
     QCOMPARE(line.rig.g.log().receivedCount(), 26);
 }
 
@@ -172,7 +173,7 @@ void TestSimulatedLine::collectInputWaitsOnTheVirtualClock()
     real.start();
     g.MSComm1.output("PRT\r\n");
     const qint64 start = line.clock.elapsedMs();
-    const QByteArray got = g.CollectInput(30.0f, true);
+    const QByteArray got = g.line().CollectInput(30000ms, true);
     QCOMPARE(got.size(), 13);
     QVERIFY(got.endsWith(" g\r\n"));
     QCOMPARE(line.clock.elapsedMs() - start, 30000);
@@ -189,7 +190,7 @@ void TestSimulatedLine::waitForTextEndsWhenTheAnswerIsThrough()
     Globals &g = line.rig.g;
     const qint64 start = line.clock.elapsedMs();
     g.MSComm1.output("PRT\r\n");
-    const QByteArray got = g.WaitForText(2.0f, " g\r\n", false);
+    const QByteArray got = g.line().WaitForText(2000ms, " g\r\n", false);
     QVERIFY(got.endsWith(" g\r\n"));
     QCOMPARE(line.clock.elapsedMs() - start, 24);
 }
@@ -203,7 +204,7 @@ void TestSimulatedLine::pumpDelayRunsTheBalance()
     rig.simOptions.weightIntervalMs = 2000;
     rig.openPort(QStringLiteral("9600,E,7,1"));
     rig.terminal.Clear_Received();
-    rig.g.PumpDelay(10.0f);
+    rig.g.line().PumpDelay(10000ms);
     QCOMPARE(rig.g.log().receivedCount(), 4 * 13);
     QCOMPARE(clock.elapsedMs(), 10000);
 }
@@ -215,7 +216,7 @@ void TestSimulatedLine::receiveEventsComeOnTheVirtualClock()
     SimLine line;
     Globals &g = line.rig.g;
     line.rig.terminal.SendText("PRT\\r");
-    g.PumpDelay(0.1f);
+    g.line().PumpDelay(100ms);
     QCOMPARE(g.log().receivedCount(), 13);
 }
 

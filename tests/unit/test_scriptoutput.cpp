@@ -47,7 +47,7 @@ void TestScriptOutput::exitStatusPrecedence()
     test::Rig rig;
     for (const int s : raised)
         rig.g.raiseExitStatus(s);
-    QCOMPARE(rig.g.exit_status, status);
+    QCOMPARE(rig.g.exitStatus(), status);
 }
 
 void TestScriptOutput::toolkitChatter_data()

@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: MIT
+
+#include "serial/line.h"
+
+#include "core/clock.h"
+#include "core/hex.h"
+#include "core/messageboxes.h"
+#include "core/option.h"
+#include "core/responselog.h"
+#include "serial/commport.h"
+#include "serial/sendqueue.h"
+#include "serial/systemclock.h"
+
+#include <QLocale>
+#include <algorithm>
+
+namespace rz {
+
+namespace {
+// The clock goes back to 0 at midnight.
+constexpr float kSecondsPerDay = 86400.0f;
+// How long one pass sleeps while the transmit buffer drains or is full; a character takes about
+// 1 ms at 9600 baud.
+constexpr Deadline::Ms kDrainPoll{1};
+
+// Puts the receive threshold back however the timed read ends, so that receive events come
+// again.
+class ThresholdGuard
+{
+public:
+    explicit ThresholdGuard(CommPort &port) : m_port(port), m_saved(port.rThreshold())
+    {
+        m_port.setRThreshold(0);
+    }
+    ~ThresholdGuard() { m_port.setRThreshold(m_saved); }
+    ThresholdGuard(const ThresholdGuard &) = delete;
+    ThresholdGuard &operator=(const ThresholdGuard &) = delete;
+
+private:
+    CommPort &m_port;
+    int m_saved;
+};
+
+// A text as it stands, sent from its front.
+class BytesQueue : public SendQueue
+{
+public:
+    explicit BytesQueue(const QByteArray &text) : m_rest(text) {}
+    bool isEmpty() const override { return m_rest.isEmpty(); }
+    QByteArray next(int room) override
+    {
+        m_next = std::min<qsizetype>(room, m_rest.size());
+        return m_rest.left(m_next);
+    }
+    void dropNext() override
+    {
+        m_rest.remove(0, m_next);
+        m_next = 0;
+    }
+
+private:
+    QByteArray m_rest;
+    qsizetype m_next = 0;
+};
+} // namespace
+
+Line::Line(CommPort &port, Clock &clock, const MenuOptions &options, ResponseLog &log,
+           MessageBoxes &boxes, QObject *parent)
+    : QObject(parent), m_port(port), m_clock(clock), m_options(options), m_log(log), m_boxes(boxes)
+{
+}
+
+void Line::answerReceived()
+{
+    m_times.response = now() - m_times.sent;
+    // An answer after midnight to a command sent before it.
+    if (m_times.response < 0)
+        m_times.response += kSecondsPerDay;
+}
+
+float Line::now() const
+{
+    return m_clock.secondsSinceMidnight();
+}
+
+bool Line::openPortIfClosed(QString *why)
+{
+    if (!m_port.portOpen()) {
+        try {
+            m_port.setPortOpen(true);
+        } catch (const CommError &e) {
+            if (why)
+                *why = QString::fromLocal8Bit(e.what());
+        }
+    }
+    return m_port.portOpen();
+}
+
+bool Line::EnsurePortOpen()
+{
+    QString why;
+    if (!openPortIfClosed(&why)) {
+        // The second line says which device and why, so that the user can do something about it.
+        QString text = QStringLiteral("Selected Port not ready");
+        if (!why.isEmpty())
+            text += QLatin1Char('\n') + why;
+        m_boxes.show(text, QStringLiteral("Interface error"), MessageBoxes::Icon::Warning,
+                     MessageBoxes::Buttons::Ok);
+        return false;
+    }
+    return true;
+}
+
+void Line::PumpDelay(Ms time)
+{
+    const Deadline deadline = Deadline::after(m_clock, time);
+    m_clock.pumpEvents();
+    TraceWatch(QByteArray());
+    while (!m_ending && !deadline.expired()) {
+        m_clock.pumpEventsUntil(deadline.atMs());
+        TraceWatch(QByteArray());
+    }
+}
+
+void Line::SendCommand(const QByteArray &command)
+{
+    m_port.output(command);
+    TraceWatch("\r\nSend-Cmd:>" + command + "<\r\n");
+}
+
+QByteArray Line::readPass(bool append)
+{
+    QByteArray got;
+    if (m_port.inBufferCount() > 0) {
+        got = m_port.input();
+        if (append)
+            m_log.response().append(got);
+    }
+    TraceWatch(got);
+    return got;
+}
+
+QByteArray Line::CollectInput(Ms time, bool append)
+{
+    ThresholdGuard guard(m_port);
+    const Deadline deadline = Deadline::after(m_clock, time);
+    QByteArray result;
+    for (;;) {
+        const QByteArray got = readPass(append);
+        result.append(got);
+        const bool sending = m_port.outBufferCount() > 0;
+        if (m_ending || (!sending && deadline.expired()))
+            break;
+        // Sleep in the port until bytes come, the time is up, or (while sending, also past the
+        // deadline) a moment. Never a negative time: to the port that means no time limit.
+        if (got.isEmpty())
+            m_port.waitForInput(static_cast<int>(
+                (sending ? kDrainPoll : deadline.remaining(Ms(SystemClock::kMaxSleepMs))).count()));
+    }
+    m_clock.pumpEvents();
+    return result;
+}
+
+QByteArray Line::WaitForText(Ms time, const QByteArray &expected, bool append)
+{
+    ThresholdGuard guard(m_port);
+    TraceWatch("\r\nWait on response: '" + expected + "' = ");
+    Deadline deadline = Deadline::after(m_clock, time);
+    QByteArray result;
+    bool first = true;
+    for (;;) {
+        if (first)
+            m_clock.pumpEvents();
+        else if (m_port.outBufferCount() > 0 && deadline.expired())
+            m_clock.pumpEventsUntil(m_clock.elapsedMs() + kDrainPoll.count());
+        else
+            m_clock.pumpEventsUntil(deadline.atMs());
+        first = false;
+        result.append(readPass(append));
+        if (result.toLower().contains(expected.toLower()))
+            deadline.expireNow();
+        if (m_ending || (m_port.outBufferCount() <= 0 && deadline.expired()))
+            break;
+    }
+    return result;
+}
+
+bool Line::sendThroughBuffer(SendQueue &queue, std::optional<Ms> maxWait)
+{
+    const Deadline deadline =
+        maxWait ? Deadline::after(m_clock, *maxWait) : Deadline::never(m_clock);
+    try {
+        while (!queue.isEmpty()) {
+            // Closing ends the wait: the program must not stay behind, holding the port.
+            if (m_ending || deadline.expired())
+                return false;
+            const int room = m_port.outBufferSize() - m_port.outBufferCount();
+            if (room > 0) {
+                m_port.output(queue.next(room));
+                queue.dropNext();
+                m_clock.pumpEvents();
+            } else {
+                // The buffer is full: sleep in the event loop while the line takes the bytes.
+                m_clock.pumpEventsUntil(m_clock.elapsedMs() + kDrainPoll.count());
+            }
+        }
+    } catch (const CommError &) {
+        // The port went away while sending (device gone, or closed by a handler meanwhile): what
+        // has not gone out stays in the queue. The receive handler reports a device that is gone.
+        return false;
+    }
+    m_times = {now(), 0};
+    return true;
+}
+
+bool Line::sendThroughBuffer(const QByteArray &text, std::optional<Ms> maxWait)
+{
+    BytesQueue queue(text);
+    return sendThroughBuffer(queue, maxWait);
+}
+
+void Line::TraceWatch(const QByteArray &text)
+{
+    if (!m_options.mnuWatchReceive.isChecked())
+        return;
+    // "0.00": the locale's decimal separator, no grouping of thousands.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    m_lblTime = m_clock.currentDateTime().toString(QStringLiteral("hh:mm:ss")) +
+                QStringLiteral(" / ") + locale.toString(now(), 'f', 2) + QStringLiteral(" / ") +
+                locale.toString(m_times.response, 'f', 2);
+    emit lblTimeChanged(m_lblTime);
+    if (m_options.mnuModeBinary.isChecked())
+        m_log.watch().append(text);
+    else
+        m_log.watch().append(traceHex(text));
+}
+
+} // namespace rz
