@@ -87,6 +87,7 @@ public:
 
     // Bytes from the PC, as the balance's receiver makes them out.
     void receive(const QByteArray &bytes, qint64 nowMs);
+    void receiveByte(char byte, qint64 nowMs);
     // Everything due by nowMs, removed from what the balance still has to send.
     QByteArray takeOutput(qint64 nowMs);
     // When the next bytes are due (or the balance's line changes); -1 when nothing is planned.
@@ -121,7 +122,6 @@ public:
     const QByteArray &c161Data() const { return m_c161Data; }
 
 private:
-    void receiveByte(char byte, qint64 nowMs);
     void commandByte(char byte, qint64 nowMs);
     void handleCommand(const QByteArray &command, qint64 nowMs);
     void handleNormal(const QByteArray &command, qint64 nowMs);

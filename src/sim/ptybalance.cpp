@@ -155,7 +155,7 @@ void PtyBalance::onReadable()
         } else {
             m_arrivals.push_back({now, now, QByteArray(1, c), baud, rtsCts, garbled});
         }
-        m_model->receive(QByteArray(1, garbled ? BalanceModel::garbled(c) : c), now);
+        m_model->receiveByte(garbled ? BalanceModel::garbled(c) : c, now);
     }
     emit bytesReceived(buffer);
     onTick();
