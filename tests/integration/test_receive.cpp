@@ -100,7 +100,7 @@ void TestReceive::pieceIsShownAndCounted()
     Line line;
     QVERIFY(line.deliver("  -12.345 g\r\n", 13));
     QCOMPARE(line.rig.g.log().response().bytes(), QByteArray("  -12.345 g\r\n"));
-    QCOMPARE(line.rig.terminal.frameInputCaption(),
+    QCOMPARE(line.rig.captions.frameInputCaption(),
              QStringLiteral("Response: 13, ExitTimer: 0, False"));
 }
 
@@ -113,7 +113,7 @@ void TestReceive::lineSplitOverTwoPieces()
 
     QVERIFY(line.deliver("  -12.", 6));
     QCOMPARE(g.log().response().bytes(), QByteArray("  -12."));
-    QCOMPARE(line.rig.terminal.frameInputCaption(),
+    QCOMPARE(line.rig.captions.frameInputCaption(),
              QStringLiteral("Response: 6, ExitTimer: 0, False"));
     QCOMPARE(g.response_time, untouched); // no line end yet
 
@@ -122,7 +122,7 @@ void TestReceive::lineSplitOverTwoPieces()
     QCOMPARE(g.log().response().bytes(), QByteArray("  -12.345 g\r\n"));
     QVERIFY(g.response_time > 0);
     QVERIFY(g.response_time <= g.now());
-    QCOMPARE(line.rig.terminal.frameInputCaption(),
+    QCOMPARE(line.rig.captions.frameInputCaption(),
              QStringLiteral("Response: 13, ExitTimer: 0, False"));
     // The number is typed across the two pieces, one Enter for CR LF.
     QCOMPARE(line.rig.keystrokes.keys, QStringList({"-", "1", "2", ".", "3", "4", "5", "{ENTER}"}));
@@ -134,10 +134,10 @@ void TestReceive::captionCountsThePieceWhileItIsTyped()
     // the piece that the pane shows, so that both come in one paint.
     Line line;
     QString duringEnter;
-    duringFirstEnter(line.rig, [&] { duringEnter = line.rig.terminal.frameInputCaption(); });
+    duringFirstEnter(line.rig, [&] { duringEnter = line.rig.captions.frameInputCaption(); });
     QVERIFY(line.deliver("  -12.345 g\r\n", 13));
     QCOMPARE(duringEnter, QStringLiteral("Response: 13, ExitTimer: 0, False"));
-    QCOMPARE(line.rig.terminal.frameInputCaption(), duringEnter);
+    QCOMPARE(line.rig.captions.frameInputCaption(), duringEnter);
 }
 
 void TestReceive::decimalPoint_data()
@@ -218,7 +218,7 @@ void TestReceive::busyHandlerLeavesBytesForLaterEvent()
     if (watchEvents)
         QVERIFY(rig.g.log().response().bytes().startsWith("1\r\n" + kBusyLine));
     QCOMPARE(rig.keystrokes.keys, QStringList({"1", "{ENTER}", "2", "{ENTER}"}));
-    QCOMPARE(rig.terminal.frameInputCaption(), QStringLiteral("Response: 6, ExitTimer: 0, False"));
+    QCOMPARE(rig.captions.frameInputCaption(), QStringLiteral("Response: 6, ExitTimer: 0, False"));
 }
 
 void TestReceive::refusedKeystrokeGoesToErrorBox()
@@ -247,13 +247,13 @@ void TestReceive::refusedKeystrokeGoesToErrorBox()
     QCOMPARE(rig.g.log().receivedCount(), 6);
     QCOMPARE(rig.keystrokes.keys, QStringList({"1"}));
     QVERIFY(rig.terminal.Exit_Timer.Enabled());
-    QCOMPARE(rig.terminal.frameInputCaption(), QStringLiteral("Response: 0"));
+    QCOMPARE(rig.captions.frameInputCaption(), QStringLiteral("Response: 0"));
 
     // The next line goes through as usual.
     QVERIFY(line.deliver("3\r\n", 9));
     QCOMPARE(rig.keystrokes.keys, QStringList({"1", "3", "{ENTER}"}));
     QVERIFY(rig.terminal.Exit_Timer.Enabled());
-    QCOMPARE(rig.terminal.frameInputCaption(),
+    QCOMPARE(rig.captions.frameInputCaption(),
              QStringLiteral("Response: 9, ExitTimer: 60000, True"));
     QCOMPARE(rig.boxes.shown.size(), 1);
 }
@@ -321,6 +321,7 @@ void TestReceive::eventLines()
     test::RecordingKeystrokes keystrokes;
     Globals g(port, clock, boxes, keystrokes);
     Terminal terminal(g);
+    FrameCaptions captions(g, terminal);
     QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm);
     port.setRThreshold(1);
     port.setPortOpen(true);
@@ -335,8 +336,8 @@ void TestReceive::eventLines()
 
     QCOMPARE(g.log().response().bytes(), shown);
     QCOMPARE(g.log().receivedCount(), 0); // event lines are not counted
-    QCOMPARE(terminal.frameOutputCaption(), commandCaption);
-    QCOMPARE(terminal.frameInputCaption(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
+    QCOMPARE(captions.frameOutputCaption(), commandCaption);
+    QCOMPARE(captions.frameInputCaption(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
     QVERIFY(boxes.shown.isEmpty());
 }
 
