@@ -78,6 +78,8 @@ private slots:
     void pieceIsShownAndCounted();
     void lineSplitOverTwoPieces();
     void captionCountsThePieceWhileItIsTyped();
+    void captionsShownOverAnEvent_data();
+    void captionsShownOverAnEvent();
     void decimalPoint_data();
     void decimalPoint();
     void binaryMode_data();
@@ -138,6 +140,51 @@ void TestReceive::captionCountsThePieceWhileItIsTyped()
     QVERIFY(line.deliver("  -12.345 g\r\n", 13));
     QCOMPARE(duringEnter, QStringLiteral("Response: 13, ExitTimer: 0, False"));
     QCOMPARE(line.rig.captions.frameInputCaption(), duringEnter);
+}
+
+void TestReceive::captionsShownOverAnEvent_data()
+{
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<bool>("restartedByLineEnds");
+    QTest::addColumn<QString>("refuse");
+    // The response captions in the order they were shown, and whether an error box came.
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("failed");
+    const QString counted = QStringLiteral("Response: 4, ExitTimer: 0, False");
+    QTest::newRow("typed: before the piece only")
+        << true << false << QString() << QStringList{counted} << false;
+    QTest::newRow("not typed: after the event")
+        << false << false << QString() << QStringList{counted} << false;
+    QTest::newRow("line ends restart the timer: after the event")
+        << true << true << QString()
+        << QStringList{QStringLiteral("Response: 4, ExitTimer: 60000, True")} << false;
+    QTest::newRow("failed: the caption goes back")
+        << true << false << QStringLiteral("2")
+        << QStringList{counted, QStringLiteral("Response: 0")} << true;
+}
+
+void TestReceive::captionsShownOverAnEvent()
+{
+    // Each caption the window is told of is painted: one piece, one caption, unless it fails.
+    QFETCH(bool, forward);
+    QFETCH(bool, restartedByLineEnds);
+    QFETCH(QString, refuse);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, failed);
+    Line line;
+    test::Rig &rig = line.rig;
+    rig.g.options.mnuForward.setChecked(forward);
+    rig.keystrokes.refuse = refuse;
+    if (restartedByLineEnds) {
+        rig.terminal.Exit_Timer.setRestartedByLineEnds();
+        rig.terminal.Exit_Timer.setInterval(60000);
+    }
+    QStringList captions;
+    QObject::connect(&rig.captions, &FrameCaptions::captionsChanged,
+                     [&] { captions.append(rig.captions.frameInputCaption()); });
+    QVERIFY(line.deliver("12\r\n", 4));
+    QCOMPARE(captions, shown);
+    QCOMPARE(rig.boxes.shown.size(), failed ? 1 : 0);
 }
 
 void TestReceive::decimalPoint_data()
