@@ -137,8 +137,8 @@ int main(int argc, char *argv[])
     view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     (new QVBoxLayout(frame))->addWidget(view);
     (new QVBoxLayout(&window))->addWidget(frame);
-    QObject::connect(&rig.terminal, &Terminal::captionsChanged, frame,
-                     [&] { frame->setTitle(rig.terminal.frameInputCaption()); });
+    QObject::connect(&rig.captions, &FrameCaptions::captionsChanged, frame,
+                     [&] { frame->setTitle(rig.captions.frameInputCaption()); });
     window.resize(800, 500);
     if (shown)
         window.show();

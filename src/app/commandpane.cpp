@@ -2,11 +2,11 @@
 
 #include "app/commandpane.h"
 
+#include "app/framecaptions.h"
 #include "core/hex.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
 #include "serial/sendqueue.h"
-#include "serial/terminal.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -81,8 +81,8 @@ private:
 };
 } // namespace
 
-CommandPane::CommandPane(Globals &globals, Terminal &terminal, QPlainTextEdit *pane)
-    : QObject(pane), g(globals), m_terminal(terminal), m_pane(pane)
+CommandPane::CommandPane(Globals &globals, FrameCaptions &captions, QPlainTextEdit *pane)
+    : QObject(pane), g(globals), m_captions(captions), m_pane(pane)
 {
     setObjectName(QStringLiteral("CommandPane"));
     pane->installEventFilter(this);
@@ -98,7 +98,7 @@ bool CommandPane::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::InputMethod &&
             !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty()) {
             g.line().openPortIfClosed();
-            m_terminal.showLongResponseCaption();
+            m_captions.showLongResponseCaption();
         }
     }
     return QObject::eventFilter(watched, event);
@@ -128,7 +128,7 @@ bool CommandPane::keyPress(const QKeyEvent &event)
             // The port failed while sending: what has not gone out stays in the pane.
         }
     }
-    m_terminal.showLongResponseCaption();
+    m_captions.showLongResponseCaption();
     return swallowed;
 }
 

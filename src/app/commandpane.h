@@ -11,8 +11,8 @@ class QPlainTextEdit;
 
 namespace rz {
 
+class FrameCaptions;
 class Globals;
-class Terminal;
 
 // The command pane's behaviour: every key typed into it opens a closed port and refreshes the
 // response caption; Enter sends the pane's text to the balance. The pane's text is the send
@@ -23,7 +23,7 @@ class CommandPane : public QObject
     Q_OBJECT
 public:
     // Watches the pane's keys; lives as long as the pane.
-    CommandPane(Globals &globals, Terminal &terminal, QPlainTextEdit *pane);
+    CommandPane(Globals &globals, FrameCaptions &captions, QPlainTextEdit *pane);
 
     // Sends the pane's text through the transmit buffer, a piece at a time as room comes, handling
     // events between pieces. Opens the port if needed; sends nothing if it cannot.
@@ -42,7 +42,7 @@ private:
     void setPaneText(const QString &text);
 
     Globals &g;
-    Terminal &m_terminal;
+    FrameCaptions &m_captions;
     QPointer<QPlainTextEdit> m_pane;
 };
 

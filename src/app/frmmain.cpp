@@ -3,6 +3,7 @@
 #include "app/frmmain.h"
 
 #include "app/commandpane.h"
+#include "app/framecaptions.h"
 #include "app/frmdownload.h"
 #include "app/responseframe.h"
 #include "app/responseview.h"
@@ -61,7 +62,7 @@ QFont namedFont(const QString &family, double points, bool fixedPitch = false)
 
 frmMain::frmMain(const MainServices &services, QWidget *parent)
     : QMainWindow(parent), m_services(services), g(services.g), m_terminal(services.terminal),
-      m_store(services.store)
+      m_captions(services.captions), m_store(services.store)
 {
     setWindowTitle(QStringLiteral("Rerezer"));
     setFont(namedFont(QStringLiteral("Arial"), 9.75));
@@ -69,7 +70,8 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     buildControls();
     buildMenus();
 
-    connect(&m_terminal, &Terminal::captionsChanged, this, &frmMain::onCaptionsChanged);
+    connect(&m_captions, &FrameCaptions::captionsChanged, this, &frmMain::onCaptionsChanged);
+    m_captions.follow(services.files);
     connect(&g.log().watch(), &ResponseText::appended, this, &frmMain::onWatchAppended);
     connect(&g.log().watch(), &ResponseText::reset, this, [this] { Watch->clear(); });
     // The user's edit of the response pane is unsaved until the next write.
@@ -96,7 +98,7 @@ void frmMain::buildControls()
     Output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Output->viewport()->setCursor(Qt::IBeamCursor);
     Output->setObjectName(QStringLiteral("Output"));
-    new CommandPane(g, m_terminal, Output); // owned by the pane
+    new CommandPane(g, m_captions, Output); // owned by the pane
     // Files dropped on the command pane are handled as on the window.
     Output->viewport()->installEventFilter(this);
 
@@ -243,8 +245,8 @@ void frmMain::Form_Load()
 
 void frmMain::onCaptionsChanged()
 {
-    FrameOutput->setTitle(m_terminal.frameOutputCaption());
-    FrameInput->setTitle(m_terminal.frameInputCaption());
+    FrameOutput->setTitle(m_captions.frameOutputCaption());
+    FrameInput->setTitle(m_captions.frameInputCaption());
 }
 
 void frmMain::onWatchAppended(qsizetype from)

@@ -25,6 +25,7 @@ namespace rz {
 
 class ExitTimerTick;
 class FileDialogs;
+class FrameCaptions;
 class Globals;
 class frmAbout;
 class frmProperties;
@@ -41,6 +42,7 @@ struct MainServices
 {
     Globals &g;
     Terminal &terminal;
+    FrameCaptions &captions;
     SettingsStore &store;
     ResponseFiles &files;
     FileDialogs &dialogs;
@@ -187,6 +189,7 @@ private:
     MainServices m_services;
     Globals &g;
     Terminal &m_terminal;
+    FrameCaptions &m_captions;
     SettingsStore &m_store;
     QWidget *m_client = nullptr;
     MainLayout m_layout;

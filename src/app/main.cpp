@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 
+#include "app/framecaptions.h"
 #include "app/frmmain.h"
 #include "app/qtfiledialogs.h"
 #include "app/qtmessageboxes.h"
@@ -197,10 +198,13 @@ int main(int argc, char *argv[])
     globals.setFocusProbe(*backends.focusProbe);
     globals.setTypingLogFile(request.typingLog);
     rz::Terminal terminal(globals);
+    // The frames' captions, made from what the terminal and the response files say happened.
+    rz::FrameCaptions captions(globals, terminal);
     rz::ResponseFiles files(globals, terminal);
     rz::QtFileDialogs dialogs;
     rz::Keyhook keyhook(*backends.printKey, boxes);
-    rz::frmMain window({globals, terminal, store, files, dialogs, keyhook, request.start});
+    rz::frmMain window(
+        {globals, terminal, captions, store, files, dialogs, keyhook, request.start});
     desktopBoxes.setParent(&window);
     dialogs.setParent(&window);
     // Typing is on from the stored option: a desktop that must allow it is asked now, not before.

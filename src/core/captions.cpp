@@ -24,6 +24,16 @@ QString longResponse(const QString &prefix, qint64 receivedCount, int interval, 
            QString::number(interval) + QStringLiteral(", ") + stored::fromBool(enabled);
 }
 
+QString withTypingNotes(const QString &caption, bool paused, const QString &typingOffNote)
+{
+    QString text = caption;
+    if (paused)
+        text += QStringLiteral(" (typing paused while Rerezer has the focus)");
+    if (!typingOffNote.isEmpty())
+        text += QStringLiteral(" (weights are not typed: ") + typingOffNote + QLatin1Char(')');
+    return text;
+}
+
 QString command(bool ctsHolding, qint64 outBufferCount)
 {
     return (ctsHolding ? QStringLiteral("Command, CTS 1: ") : QStringLiteral("Command, CTS 0: ")) +

@@ -29,8 +29,8 @@ bool writeAll(QFileDevice &file, const char *data, qint64 size)
 }
 } // namespace
 
-ResponseFiles::ResponseFiles(Globals &globals, Terminal &terminal)
-    : g(globals), m_terminal(terminal)
+ResponseFiles::ResponseFiles(Globals &globals, Terminal &terminal, QObject *parent)
+    : QObject(parent), g(globals), m_terminal(terminal)
 {
 }
 
@@ -89,7 +89,7 @@ bool ResponseFiles::openResponseFile(const QString &name, QString *error)
     // Straight into the pane: no decimal point rule, no forwarding.
     g.log().response().setText(bytes);
     g.log().restartCount(bytes.size());
-    m_terminal.showShortResponseCaption();
+    emit responseFileRead();
     return true;
 }
 

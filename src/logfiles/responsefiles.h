@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 namespace rz {
@@ -10,10 +11,11 @@ class Globals;
 class Terminal;
 
 // The response file: the response pane's text kept in a plain text file.
-class ResponseFiles
+class ResponseFiles : public QObject
 {
+    Q_OBJECT
 public:
-    ResponseFiles(Globals &globals, Terminal &terminal);
+    ResponseFiles(Globals &globals, Terminal &terminal, QObject *parent = nullptr);
 
     // Sets the response file (empty: none); a name also clears the response pane.
     void FileToSave_New(const QString &name);
@@ -28,6 +30,10 @@ public:
     // count is the file's length and the text counts as saved. When the file cannot be read the
     // pane stays empty, the name stays set and *error (when given) says why.
     bool openResponseFile(const QString &name, QString *error = nullptr);
+
+signals:
+    // A response file was read into the response pane, its length the new count.
+    void responseFileRead();
 
 private:
     Globals &g;

@@ -2,7 +2,6 @@
 
 #include "serial/terminal.h"
 
-#include "core/captions.h"
 #include "core/messageboxes.h"
 #include "core/receiveengine.h"
 #include "serial/commport.h"
@@ -37,49 +36,11 @@ QString Terminal::eventName(int commEvent)
     }
 }
 
-QString Terminal::longResponseCaption() const
-{
-    QString caption = captions::longResponse(m_frameInputTag, g.log().receivedCount(),
-                                             Exit_Timer.Interval(), Exit_Timer.Enabled());
-    // Why the last weight was not typed, until one is typed again.
-    if (typing.paused())
-        caption += QStringLiteral(" (") + WeightTyping::pausedNotice() + QLatin1Char(')');
-    // Why no weight is typed at all.
-    if (!typing.typingOffNote().isEmpty())
-        caption +=
-            QStringLiteral(" (weights are not typed: ") + typing.typingOffNote() + QLatin1Char(')');
-    return caption;
-}
-
-void Terminal::showLongResponseCaption()
-{
-    m_frameInputCaption = longResponseCaption();
-    emit captionsChanged();
-}
-
-void Terminal::showShortResponseCaption()
-{
-    m_frameInputCaption = captions::shortResponse(m_frameInputTag, g.log().receivedCount());
-    emit captionsChanged();
-}
-
-void Terminal::setCommandCaption(const QString &caption)
-{
-    m_frameOutputCaption = caption;
-    emit captionsChanged();
-}
-
 void Terminal::Clear_Received()
 {
-    m_frameInputTag = captions::responsePrefix(g.log().responseFile());
     g.log().restartCount(0);
-    showShortResponseCaption();
     g.log().response().clear();
-    try {
-        setCommandCaption(captions::command(g.MSComm1.ctsHolding(), g.MSComm1.outBufferCount()));
-    } catch (const CommError &) {
-        // The port is closed: the command caption keeps its text.
-    }
+    emit responseCleared();
 }
 
 bool Terminal::SendText(const QByteArray &text, std::optional<std::chrono::milliseconds> maxWait)
@@ -126,13 +87,9 @@ bool Terminal::receivePath(const Received &received, QByteArray &piece)
     g.line().TraceWatch(result.piece);
     g.log().countReceived(result.count);
     if (options.forward) {
-        // A weight's Enter waits for the window's events, which paints the piece: the count
-        // shows in the same paint, not in one of its own after it. (Where line ends restart
-        // the exit timer, the caption changes again after the piece: it waits for then.)
-        if (!Exit_Timer.restartedByLineEnds()) {
-            showLongResponseCaption();
-            m_earlyCaption = m_frameInputCaption;
-        }
+        // A weight's Enter waits for the window's events, which paints the piece: what shows the
+        // count hears of it first.
+        emit aboutToType();
         typing.type(result.segments);
     }
     return result.lineEnd;
@@ -141,7 +98,7 @@ bool Terminal::receivePath(const Received &received, QByteArray &piece)
 void Terminal::ctsPath(int commEvent)
 {
     const bool cts = g.MSComm1.ctsHolding();
-    setCommandCaption(captions::command(cts, g.MSComm1.outBufferCount()));
+    emit ctsChanged(cts, g.MSComm1.outBufferCount());
     if (g.options.mnuWatchEvents.isChecked())
         appendEventLine(commEvent, cts ? QStringLiteral("CTS High") : QStringLiteral("CTS Low"));
 }
@@ -179,9 +136,10 @@ void Terminal::handleEvent(int commEvent, const Received *received)
 {
     QByteArray piece;
     const bool exitTimerWasOn = Exit_Timer.Enabled();
-    const QString captionBefore = m_frameInputCaption;
+    bool busy = false;
     try {
         if (mscomm_on_comm_active) {
+            busy = true;
             busyPath(commEvent);
             return;
         }
@@ -205,25 +163,14 @@ void Terminal::handleEvent(int commEvent, const Received *received)
         if (commEvent == CommPort::comEvReceive && lineEnd && Exit_Timer.restartedByLineEnds())
             Exit_Timer.setEnabled(true);
         mscomm_on_comm_active = false;
-        // Once, where the receive path showed it already and nothing changed it since.
-        if (m_earlyCaption.isNull() || m_frameInputCaption != m_earlyCaption ||
-            longResponseCaption() != m_earlyCaption)
-            showLongResponseCaption();
-        m_earlyCaption.clear();
+        emit eventHandled();
         g.line().TraceWatch(QByteArray());
     } catch (const std::exception &e) {
         // The receive path switched the exit timer off; a failure must not leave it off, or the
         // lines received before it are never written and an unattended run never ends.
         if (Exit_Timer.restartedByLineEnds() && (exitTimerWasOn || holdsLineEnd(piece)))
             Exit_Timer.setEnabled(true);
-        // A failed event leaves the caption as it was: the count shown while the piece was being
-        // typed goes (unless something else set the caption meanwhile).
-        if (!m_earlyCaption.isNull() && m_frameInputCaption == m_earlyCaption &&
-            m_earlyCaption != captionBefore) {
-            m_frameInputCaption = captionBefore;
-            emit captionsChanged();
-        }
-        m_earlyCaption.clear();
+        emit eventFailed(busy);
         // All at once: a "%2" in the description or the piece stays as it is.
         const QString text = QStringLiteral("Error:\n%1\n\nEvent:\n%2\n\nData (%3):\n%4\n\n")
                                  .arg(QString::fromLocal8Bit(e.what()), QString::number(commEvent),

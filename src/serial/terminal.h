@@ -16,8 +16,8 @@ namespace rz {
 class Globals;
 
 // The main window's own state and procedures that need no widgets: the response pane
-// bookkeeping and its captions, the exit timer, sending a text, and the handler of the serial
-// component's event. The window shows what this holds.
+// bookkeeping, the exit timer, sending a text, and the handler of the serial component's event.
+// It says what happened with its signals; the window shows what it holds.
 class Terminal : public QObject
 {
     Q_OBJECT
@@ -30,18 +30,8 @@ public:
     // The forwarding of received weights into other applications.
     WeightTyping typing;
 
-    // Captions of the two frames, and the caption prefix kept in the response frame's tag.
-    QString frameOutputCaption() const { return m_frameOutputCaption; }
-    QString frameInputCaption() const { return m_frameInputCaption; }
-    QString frameInputTag() const { return m_frameInputTag; }
-
-    // Empties the response pane and resets its count, save mark and captions.
+    // Empties the response pane and resets its count and save mark; then responseCleared.
     void Clear_Received();
-    // The response frame shows prefix, count, the exit timer's interval and state.
-    void showLongResponseCaption();
-    QString longResponseCaption() const;
-    void showShortResponseCaption();
-    void setCommandCaption(const QString &caption);
 
     // Sends a text through the transmit buffer, "\r" (backslash, r) becoming CR LF, handling
     // events between pieces. Opens the port if needed; sends nothing if it cannot. While the line
@@ -63,7 +53,16 @@ public:
     static QString eventName(int commEvent);
 
 signals:
-    void captionsChanged();
+    // The response pane was emptied and its count started anew (Clear_Received).
+    void responseCleared();
+    // The receive path is about to type a piece it has shown and counted (forwarding on).
+    void aboutToType();
+    // The handler ran an event to its end (not one that found it busy).
+    void eventHandled();
+    // An event failed; whileBusy when it was one that found the handler busy with another.
+    void eventFailed(bool whileBusy);
+    // The CTS line changed; the transmit buffer holds outBufferCount bytes.
+    void ctsChanged(bool ctsHolding, int outBufferCount);
 
 private:
     // The received bytes of a receive event, or why there are none.
@@ -77,12 +76,6 @@ private:
     bool receivePath(const Received &received, QByteArray &piece);
     void ctsPath(int commEvent);
     void appendEventLine(int commEvent, const QString &name);
-
-    QString m_frameOutputCaption = QStringLiteral("Command");
-    QString m_frameInputCaption = QStringLiteral("Response");
-    // The caption the receive path showed before typing a piece; null when it showed none.
-    QString m_earlyCaption;
-    QString m_frameInputTag;
 };
 
 } // namespace rz

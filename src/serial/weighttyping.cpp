@@ -20,11 +20,6 @@ const QString kFocusCameNote = QStringLiteral("the focus came to Rerezer before 
 
 WeightTyping::WeightTyping(Globals &globals, QObject *parent) : QObject(parent), g(globals) {}
 
-QString WeightTyping::pausedNotice()
-{
-    return QStringLiteral("typing paused while Rerezer has the focus");
-}
-
 void WeightTyping::type(const QList<ReceivedSegment> &segments)
 {
     // Events were handled since the last piece: a line open from it looks at the focus again.

@@ -33,9 +33,6 @@ public:
     // From a line withheld because one of our windows had the focus until a line is typed again.
     bool paused() const { return m_paused; }
 
-    // What the response caption adds while paused.
-    static QString pausedNotice();
-
     // Why weights are not typed, once that was found at a weight; empty otherwise.
     QString typingOffNote() const { return m_typingOffNote; }
     // The user switched typing on: a desktop that refused it earlier is asked again, and a reason

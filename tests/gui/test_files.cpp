@@ -191,7 +191,7 @@ void TestFiles::saveWithoutFileAsksSaveAs()
     QCOMPARE(rig.g.log().responseFile(), target);
     QVERIFY(!rig.g.log().isUnsaved());
     // The caption prefix names the new file only after the next clear.
-    QCOMPARE(rig.terminal.frameInputTag(), QStringLiteral("Response: "));
+    QCOMPARE(rig.captions.frameInputTag(), QStringLiteral("Response: "));
     rig.terminal.Clear_Received();
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response ( %1): 0").arg(target));
 }
@@ -210,7 +210,7 @@ void TestFiles::cancelledDialogChangesNothing()
     frmMain &w = rig.load();
     w.mnuNew_Click();
     receive(rig.g, "ABC");
-    rig.terminal.showLongResponseCaption();
+    rig.captions.showLongResponseCaption();
     const QString caption = w.FrameInput->title();
 
     if (open)

@@ -318,7 +318,7 @@ void TestMenus::clearResponseAndClearWatch()
     frmMain &w = rig.load();
     rig.g.log().response().append("12.5 g\r\n");
     rig.g.log().countReceived(8);
-    rig.terminal.showLongResponseCaption();
+    rig.captions.showLongResponseCaption();
     rig.g.log().watch().append("31 32 2E 35");
     QVERIFY(!w.Watch->toPlainText().isEmpty());
 
@@ -338,7 +338,7 @@ void TestMenus::interfaceClearsResponseWhileDialogIsOpen()
     frmMain &w = rig.load();
     rig.g.log().response().append("12.5 g\r\n");
     rig.g.log().countReceived(8);
-    rig.terminal.showLongResponseCaption();
+    rig.captions.showLongResponseCaption();
 
     w.mnuInterface->trigger();
     QPointer<frmProperties> dialog = w.propertiesDialog();

@@ -31,8 +31,9 @@ struct StoredRig
 {
     StoredRig()
         : port(PortNaming(store).backendFactory(clock)), g(port, clock, boxes, keystrokes),
-          terminal(g), files(g, terminal), keyhook(printKey, boxes),
-          window(MainServices{g, terminal, store, files, dialogs, keyhook, StartRequest()})
+          terminal(g), captions(g, terminal), files(g, terminal), keyhook(printKey, boxes),
+          window(
+              MainServices{g, terminal, captions, store, files, dialogs, keyhook, StartRequest()})
     {
         window.Form_Load();
     }
@@ -44,6 +45,7 @@ struct StoredRig
     test::RecordingKeystrokes keystrokes;
     Globals g;
     Terminal terminal;
+    FrameCaptions captions;
     test::ScriptedFileDialogs dialogs;
     test::FakePrintKeyGrab printKey;
     ResponseFiles files;
@@ -133,7 +135,7 @@ void TestStartup::windowHandlesEachEventOnce()
     QVERIFY(rig.port.portOpen());
     QSignalSpy events(&rig.port, &CommPort::onComm);
     int handled = 0;
-    QObject::connect(&rig.terminal, &Terminal::captionsChanged, [&] { ++handled; });
+    QObject::connect(&rig.captions, &FrameCaptions::captionsChanged, [&] { ++handled; });
     rig.terminal.Exit_Timer.setTag(QStringLiteral("1"));
     rig.terminal.Exit_Timer.setInterval(60000);
     balance->send("1\r\n");

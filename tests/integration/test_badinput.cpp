@@ -60,7 +60,7 @@ void TestBadInput::keptExactly()
     QCOMPARE(rig.g.log().receivedCount(), bytes.size());
     QCOMPARE(rig.g.log().response().size(), bytes.size());
     QVERIFY(rig.g.log().response().bytes() == bytes); // not QCOMPARE: it would print megabytes
-    QCOMPARE(rig.terminal.frameInputCaption(),
+    QCOMPARE(rig.captions.frameInputCaption(),
              QStringLiteral("Response: %1, ExitTimer: 0, False").arg(bytes.size()));
     QVERIFY(rig.boxes.shown.isEmpty());
     QVERIFY(rig.port.portOpen());

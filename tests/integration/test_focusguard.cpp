@@ -25,7 +25,7 @@ const FocusedWindow kOurs{true, QStringLiteral("Rerezer"), QStringLiteral("rerez
 struct PtyLine : test::BalanceLine
 {
     QString keys() const { return rig.keystrokes.keys.join(QLatin1Char(' ')); }
-    QString caption() const { return rig.terminal.frameInputCaption(); }
+    QString caption() const { return rig.captions.frameInputCaption(); }
 };
 
 // A balance line with the typing log on, written to a file of the test's own.

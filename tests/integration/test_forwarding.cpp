@@ -113,9 +113,9 @@ void TestForwarding::typingOffIsToldOnce()
     QVERIFY(warnings.first().contains(QStringLiteral("cannot be typed")));
     QVERIFY(warnings.first().contains(QStringLiteral("recording only")));
     QVERIFY(line.rig.boxes.shown.isEmpty());
-    QVERIFY2(line.rig.terminal.longResponseCaption().contains(
+    QVERIFY2(line.rig.captions.longResponseCaption().contains(
                  QStringLiteral("weights are not typed: recording only")),
-             qPrintable(line.rig.terminal.longResponseCaption()));
+             qPrintable(line.rig.captions.longResponseCaption()));
     QVERIFY(line.rig.keystrokes.keys.isEmpty());
     // The terminal goes on: both lines are in the response pane.
     QCOMPARE(line.rig.g.log().response().bytes(), QByteArray("1.5 g\r\n2.5 g\r\n"));
@@ -124,10 +124,10 @@ void TestForwarding::typingOffIsToldOnce()
     // still holds is told again.
     line.rig.terminal.typing.typingSwitchedOn();
     QCOMPARE(line.rig.keystrokes.retries, 1);
-    QVERIFY(!line.rig.terminal.longResponseCaption().contains(QStringLiteral("not typed")));
+    QVERIFY(!line.rig.captions.longResponseCaption().contains(QStringLiteral("not typed")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be typed")));
     QVERIFY(line.deliver("3.5 g\r\n"));
-    QVERIFY(line.rig.terminal.longResponseCaption().contains(QStringLiteral("not typed")));
+    QVERIFY(line.rig.captions.longResponseCaption().contains(QStringLiteral("not typed")));
     QVERIFY(line.rig.boxes.shown.isEmpty());
 
     // A desktop that was being asked answers no: the new reason is told, once.
@@ -136,12 +136,12 @@ void TestForwarding::typingOffIsToldOnce()
     QVERIFY(line.deliver("4.5 g\r\n"));
     QVERIFY(line.deliver("5.5 g\r\n"));
     QVERIFY(
-        line.rig.terminal.longResponseCaption().contains(QStringLiteral("the desktop said no")));
+        line.rig.captions.longResponseCaption().contains(QStringLiteral("the desktop said no")));
     // Typing works again: the weight is typed and the caption no longer says it is not.
     line.rig.keystrokes.isAvailable = true;
     QVERIFY(line.deliver("6.5 g\r\n"));
     QCOMPARE(line.keys(), QStringLiteral("6 . 5 {ENTER}"));
-    QVERIFY(!line.rig.terminal.longResponseCaption().contains(QStringLiteral("not typed")));
+    QVERIFY(!line.rig.captions.longResponseCaption().contains(QStringLiteral("not typed")));
 }
 
 QTEST_MAIN(TestForwarding)

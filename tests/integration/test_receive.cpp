@@ -79,6 +79,8 @@ private slots:
     void pieceIsShownAndCounted();
     void lineSplitOverTwoPieces();
     void captionCountsThePieceWhileItIsTyped();
+    void captionsShownOverAnEvent_data();
+    void captionsShownOverAnEvent();
     void decimalPoint_data();
     void decimalPoint();
     void binaryMode_data();
@@ -101,7 +103,7 @@ void TestReceive::pieceIsShownAndCounted()
     PtyLine line;
     QVERIFY(line.deliver("  -12.345 g\r\n", 13));
     QCOMPARE(line.rig.g.log().response().bytes(), QByteArray("  -12.345 g\r\n"));
-    QCOMPARE(line.rig.terminal.frameInputCaption(),
+    QCOMPARE(line.rig.captions.frameInputCaption(),
              QStringLiteral("Response: 13, ExitTimer: 0, False"));
 }
 
@@ -114,7 +116,7 @@ void TestReceive::lineSplitOverTwoPieces()
 
     QVERIFY(line.deliver("  -12.", 6));
     QCOMPARE(g.log().response().bytes(), QByteArray("  -12."));
-    QCOMPARE(line.rig.terminal.frameInputCaption(),
+    QCOMPARE(line.rig.captions.frameInputCaption(),
              QStringLiteral("Response: 6, ExitTimer: 0, False"));
     QCOMPARE(g.line().times().response, untouched); // no line end yet
 
@@ -123,7 +125,7 @@ void TestReceive::lineSplitOverTwoPieces()
     QCOMPARE(g.log().response().bytes(), QByteArray("  -12.345 g\r\n"));
     QVERIFY(g.line().times().response > 0);
     QVERIFY(g.line().times().response <= g.line().now());
-    QCOMPARE(line.rig.terminal.frameInputCaption(),
+    QCOMPARE(line.rig.captions.frameInputCaption(),
              QStringLiteral("Response: 13, ExitTimer: 0, False"));
     // The number is typed across the two pieces, one Enter for CR LF.
     QCOMPARE(line.rig.keystrokes.keys, QStringList({"-", "1", "2", ".", "3", "4", "5", "{ENTER}"}));
@@ -135,10 +137,55 @@ void TestReceive::captionCountsThePieceWhileItIsTyped()
     // the piece that the pane shows, so that both come in one paint.
     PtyLine line;
     QString duringEnter;
-    duringFirstEnter(line.rig, [&] { duringEnter = line.rig.terminal.frameInputCaption(); });
+    duringFirstEnter(line.rig, [&] { duringEnter = line.rig.captions.frameInputCaption(); });
     QVERIFY(line.deliver("  -12.345 g\r\n", 13));
     QCOMPARE(duringEnter, QStringLiteral("Response: 13, ExitTimer: 0, False"));
-    QCOMPARE(line.rig.terminal.frameInputCaption(), duringEnter);
+    QCOMPARE(line.rig.captions.frameInputCaption(), duringEnter);
+}
+
+void TestReceive::captionsShownOverAnEvent_data()
+{
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<bool>("restartedByLineEnds");
+    QTest::addColumn<QString>("refuse");
+    // The response captions in the order they were shown, and whether an error box came.
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("failed");
+    const QString counted = QStringLiteral("Response: 4, ExitTimer: 0, False");
+    QTest::newRow("typed: before the piece only")
+        << true << false << QString() << QStringList{counted} << false;
+    QTest::newRow("not typed: after the event")
+        << false << false << QString() << QStringList{counted} << false;
+    QTest::newRow("line ends restart the timer: after the event")
+        << true << true << QString()
+        << QStringList{QStringLiteral("Response: 4, ExitTimer: 60000, True")} << false;
+    QTest::newRow("failed: the caption goes back")
+        << true << false << QStringLiteral("2")
+        << QStringList{counted, QStringLiteral("Response: 0")} << true;
+}
+
+void TestReceive::captionsShownOverAnEvent()
+{
+    // Each caption the window is told of is painted: one piece, one caption, unless it fails.
+    QFETCH(bool, forward);
+    QFETCH(bool, restartedByLineEnds);
+    QFETCH(QString, refuse);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, failed);
+    PtyLine line;
+    test::Rig &rig = line.rig;
+    rig.g.options.mnuForward.setChecked(forward);
+    rig.keystrokes.refuse = refuse;
+    if (restartedByLineEnds) {
+        rig.terminal.Exit_Timer.setRestartedByLineEnds();
+        rig.terminal.Exit_Timer.setInterval(60000);
+    }
+    QStringList captions;
+    QObject::connect(&rig.captions, &FrameCaptions::captionsChanged,
+                     [&] { captions.append(rig.captions.frameInputCaption()); });
+    QVERIFY(line.deliver("12\r\n", 4));
+    QCOMPARE(captions, shown);
+    QCOMPARE(rig.boxes.shown.size(), failed ? 1 : 0);
 }
 
 void TestReceive::decimalPoint_data()
@@ -219,7 +266,7 @@ void TestReceive::busyHandlerLeavesBytesForLaterEvent()
     if (watchEvents)
         QVERIFY(rig.g.log().response().bytes().startsWith("1\r\n" + kBusyLine));
     QCOMPARE(rig.keystrokes.keys, QStringList({"1", "{ENTER}", "2", "{ENTER}"}));
-    QCOMPARE(rig.terminal.frameInputCaption(), QStringLiteral("Response: 6, ExitTimer: 0, False"));
+    QCOMPARE(rig.captions.frameInputCaption(), QStringLiteral("Response: 6, ExitTimer: 0, False"));
 }
 
 void TestReceive::refusedKeystrokeGoesToErrorBox()
@@ -248,13 +295,13 @@ void TestReceive::refusedKeystrokeGoesToErrorBox()
     QCOMPARE(rig.g.log().receivedCount(), 6);
     QCOMPARE(rig.keystrokes.keys, QStringList({"1"}));
     QVERIFY(rig.terminal.Exit_Timer.Enabled());
-    QCOMPARE(rig.terminal.frameInputCaption(), QStringLiteral("Response: 0"));
+    QCOMPARE(rig.captions.frameInputCaption(), QStringLiteral("Response: 0"));
 
     // The next line goes through as usual.
     QVERIFY(line.deliver("3\r\n", 9));
     QCOMPARE(rig.keystrokes.keys, QStringList({"1", "3", "{ENTER}"}));
     QVERIFY(rig.terminal.Exit_Timer.Enabled());
-    QCOMPARE(rig.terminal.frameInputCaption(),
+    QCOMPARE(rig.captions.frameInputCaption(),
              QStringLiteral("Response: 9, ExitTimer: 60000, True"));
     QCOMPARE(rig.boxes.shown.size(), 1);
 }
@@ -322,6 +369,7 @@ void TestReceive::eventLines()
     test::RecordingKeystrokes keystrokes;
     Globals g(port, clock, boxes, keystrokes);
     Terminal terminal(g);
+    FrameCaptions captions(g, terminal);
     QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm);
     port.setRThreshold(1);
     port.setPortOpen(true);
@@ -336,8 +384,8 @@ void TestReceive::eventLines()
 
     QCOMPARE(g.log().response().bytes(), shown);
     QCOMPARE(g.log().receivedCount(), 0); // event lines are not counted
-    QCOMPARE(terminal.frameOutputCaption(), commandCaption);
-    QCOMPARE(terminal.frameInputCaption(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
+    QCOMPARE(captions.frameOutputCaption(), commandCaption);
+    QCOMPARE(captions.frameInputCaption(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
     QVERIFY(boxes.shown.isEmpty());
 }
 

@@ -74,7 +74,8 @@ Rig::Rig(const QString &device, Clock *clockOverride, KeystrokeOutput *keystroke
           simulated = new SimulatedPortBackend(clock, simOptions);
           return static_cast<PortBackend *>(simulated.data());
       }),
-      g(port, clock, boxes, keystrokesOverride ? *keystrokesOverride : keystrokes), terminal(g)
+      g(port, clock, boxes, keystrokesOverride ? *keystrokesOverride : keystrokes), terminal(g),
+      captions(g, terminal)
 {
     if (!device.isEmpty())
         PortNaming(store).setDevice(1, device);

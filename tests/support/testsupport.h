@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "app/framecaptions.h"
 #include "core/clock.h"
 #include "core/filedialogs.h"
 #include "core/focusprobe.h"
@@ -142,6 +143,8 @@ struct Rig
     CommPort port;
     Globals g;
     Terminal terminal;
+    // The frames' captions, as main makes them.
+    FrameCaptions captions;
 
     // Opens the port on the device at N,8,1 (pseudo-terminals take no parity), threshold 1,
     // transmit buffer 1, receive events to the handler.

@@ -40,8 +40,8 @@ void TestHelpers::textToHex_data()
                                   << QByteArray("02\r\n2B312E350D0A");
     QTest::newRow("break at LF") << QByteArray("\x02+1.5\r\n") << 10
                                  << QByteArray("022B312E350D0A\r\n");
-    QTest::newRow("leading zero, upper case") << QByteArray("\x00\x0f\xff", 3) << 10
-                                              << QByteArray("000FFF");
+    QTest::newRow("leading zero, upper case")
+        << QByteArray("\x00\x0f\xff", 3) << 10 << QByteArray("000FFF");
     QTest::newRow("empty") << QByteArray() << 10 << QByteArray();
 }
 
@@ -101,6 +101,12 @@ void TestHelpers::captions()
              QStringLiteral("Response: 37, ExitTimer: 2000, False"));
     QCOMPARE(captions::longResponse(QStringLiteral("Response: "), 1, 0, true),
              QStringLiteral("Response: 1, ExitTimer: 0, True"));
+    QCOMPARE(captions::withTypingNotes(QStringLiteral("Response: 1"), false, QString()),
+             QStringLiteral("Response: 1"));
+    QCOMPARE(captions::withTypingNotes(QStringLiteral("Response: 1"), true,
+                                       QStringLiteral("no display")),
+             QStringLiteral("Response: 1 (typing paused while Rerezer has the focus) (weights are "
+                            "not typed: no display)"));
     QCOMPARE(captions::command(true, 0), QStringLiteral("Command, CTS 1: 0"));
     QCOMPARE(captions::command(false, 12), QStringLiteral("Command, CTS 0: 12"));
 }

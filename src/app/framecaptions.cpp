@@ -1,0 +1,109 @@
+#include "app/framecaptions.h"
+
+#include "core/captions.h"
+#include "logfiles/responsefiles.h"
+#include "serial/commport.h"
+#include "serial/globals.h"
+#include "serial/terminal.h"
+
+namespace rz {
+
+FrameCaptions::FrameCaptions(Globals &globals, Terminal &terminal, QObject *parent)
+    : QObject(parent), g(globals), m_terminal(terminal)
+{
+    // Direct: each caption must be in place before the terminal goes on (a piece's Enter paints).
+    connect(&terminal, &Terminal::responseCleared, this, &FrameCaptions::onResponseCleared,
+            Qt::DirectConnection);
+    connect(&terminal, &Terminal::aboutToType, this, &FrameCaptions::onAboutToType,
+            Qt::DirectConnection);
+    connect(&terminal, &Terminal::eventHandled, this, &FrameCaptions::onEventHandled,
+            Qt::DirectConnection);
+    connect(&terminal, &Terminal::eventFailed, this, &FrameCaptions::onEventFailed,
+            Qt::DirectConnection);
+    connect(&terminal, &Terminal::ctsChanged, this, &FrameCaptions::onCtsChanged,
+            Qt::DirectConnection);
+}
+
+void FrameCaptions::follow(ResponseFiles &files)
+{
+    connect(&files, &ResponseFiles::responseFileRead, this,
+            &FrameCaptions::showShortResponseCaption, Qt::DirectConnection);
+}
+
+QString FrameCaptions::longResponseCaption() const
+{
+    const ExitTimer &timer = m_terminal.Exit_Timer;
+    return captions::withTypingNotes(captions::longResponse(m_frameInputTag,
+                                                            g.log().receivedCount(),
+                                                            timer.Interval(), timer.Enabled()),
+                                     m_terminal.typing.paused(), m_terminal.typing.typingOffNote());
+}
+
+void FrameCaptions::showLongResponseCaption()
+{
+    m_frameInputCaption = longResponseCaption();
+    emit captionsChanged();
+}
+
+void FrameCaptions::showShortResponseCaption()
+{
+    m_frameInputCaption = captions::shortResponse(m_frameInputTag, g.log().receivedCount());
+    emit captionsChanged();
+}
+
+void FrameCaptions::setCommandCaption(const QString &caption)
+{
+    m_frameOutputCaption = caption;
+    emit captionsChanged();
+}
+
+void FrameCaptions::onResponseCleared()
+{
+    m_frameInputTag = captions::responsePrefix(g.log().responseFile());
+    showShortResponseCaption();
+    try {
+        setCommandCaption(captions::command(g.MSComm1.ctsHolding(), g.MSComm1.outBufferCount()));
+    } catch (const CommError &) {
+        // The port is closed: the command caption keeps its text.
+    }
+}
+
+void FrameCaptions::onAboutToType()
+{
+    // Where line ends restart the exit timer, the caption changes again after the piece: it
+    // waits for then.
+    if (m_terminal.Exit_Timer.restartedByLineEnds())
+        return;
+    m_captionBeforeEarly = m_frameInputCaption;
+    showLongResponseCaption();
+    m_earlyCaption = m_frameInputCaption;
+}
+
+void FrameCaptions::onEventHandled()
+{
+    // Once, where the receive path showed it already and nothing changed it since.
+    if (m_earlyCaption.isNull() || m_frameInputCaption != m_earlyCaption ||
+        longResponseCaption() != m_earlyCaption)
+        showLongResponseCaption();
+    m_earlyCaption.clear();
+}
+
+void FrameCaptions::onEventFailed(bool whileBusy)
+{
+    // A failed event leaves the caption as it was: the count shown while the piece was being
+    // typed goes (unless something else set the caption meanwhile). An event that found the
+    // handler busy showed nothing of its own.
+    if (!whileBusy && !m_earlyCaption.isNull() && m_frameInputCaption == m_earlyCaption &&
+        m_earlyCaption != m_captionBeforeEarly) {
+        m_frameInputCaption = m_captionBeforeEarly;
+        emit captionsChanged();
+    }
+    m_earlyCaption.clear();
+}
+
+void FrameCaptions::onCtsChanged(bool ctsHolding, int outBufferCount)
+{
+    setCommandCaption(captions::command(ctsHolding, outBufferCount));
+}
+
+} // namespace rz
