@@ -115,7 +115,7 @@ void Terminal::MSComm1_OnComm()
 {
     const int commEvent = g.MSComm1.commEvent();
     // A receive event that finds the handler free brings its bytes with onReceived.
-    if (commEvent == CommPort::comEvReceive && !mscomm_on_comm_active)
+    if (commEvent == CommPort::comEvReceive && !m_onCommActive)
         return;
     handleEvent(commEvent, nullptr);
 }
@@ -138,12 +138,12 @@ void Terminal::handleEvent(int commEvent, const Received *received)
     const bool exitTimerWasOn = Exit_Timer.Enabled();
     bool busy = false;
     try {
-        if (mscomm_on_comm_active) {
+        if (m_onCommActive) {
             busy = true;
             busyPath(commEvent);
             return;
         }
-        mscomm_on_comm_active = true;
+        m_onCommActive = true;
         bool lineEnd = false;
         switch (commEvent) {
         case CommPort::comEvSend:
@@ -162,7 +162,7 @@ void Terminal::handleEvent(int commEvent, const Received *received)
         }
         if (commEvent == CommPort::comEvReceive && lineEnd && Exit_Timer.restartedByLineEnds())
             Exit_Timer.setEnabled(true);
-        mscomm_on_comm_active = false;
+        m_onCommActive = false;
         emit eventHandled();
         g.line().TraceWatch(QByteArray());
     } catch (const std::exception &e) {
@@ -176,7 +176,7 @@ void Terminal::handleEvent(int commEvent, const Received *received)
                                  .arg(QString::fromLocal8Bit(e.what()), QString::number(commEvent),
                                       QString::number(piece.size()), QString::fromLatin1(piece));
         g.boxes.show(text, kErrorBoxTitle, MessageBoxes::Icon::Critical, MessageBoxes::Buttons::Ok);
-        mscomm_on_comm_active = false;
+        m_onCommActive = false;
     }
 }
 

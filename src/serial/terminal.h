@@ -26,7 +26,9 @@ public:
 
     Globals &g;
     ExitTimer Exit_Timer;
-    bool mscomm_on_comm_active = false;
+    // Whether the handler of the serial component's event is running (an event that comes in
+    // meanwhile, from a wait inside it, takes the busy path).
+    bool mscomm_on_comm_active() const { return m_onCommActive; }
     // The forwarding of received weights into other applications.
     WeightTyping typing;
 
@@ -65,6 +67,7 @@ signals:
     void ctsChanged(bool ctsHolding, int outBufferCount);
 
 private:
+    bool m_onCommActive = false;
     // The received bytes of a receive event, or why there are none.
     struct Received
     {

@@ -209,7 +209,7 @@ void TestCommPort::deviceGoneWhileOpen()
              qPrintable(box.text));
     QVERIFY2(box.text.endsWith(QStringLiteral("\n\nEvent:\n2\n\nData (0):\n\n\n")),
              qPrintable(box.text));
-    QVERIFY(!rig.terminal.mscomm_on_comm_active);
+    QVERIFY(!rig.terminal.mscomm_on_comm_active());
     QCOMPARE(rig.g.log().response().bytes(), QByteArray("1\r\n"));
 
     // Nothing more comes of it while idle.

@@ -84,7 +84,7 @@ void TestForwarding::refusedKeystrokeGoesToTheErrorBox()
     QCOMPARE(line.rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
     // The rest of the piece is not forwarded.
     QCOMPARE(line.keys(), QStringLiteral("1 2"));
-    QVERIFY(!line.rig.terminal.mscomm_on_comm_active);
+    QVERIFY(!line.rig.terminal.mscomm_on_comm_active());
     // The next weight goes through.
     line.rig.keystrokes.refuse.clear();
     QVERIFY(line.deliver("7\r\n"));

@@ -288,7 +288,7 @@ void TestReceive::refusedKeystrokeGoesToErrorBox()
     QCOMPARE(box.text, QStringLiteral("Error:\nThe window system refused the keystroke\n\n"
                                       "Event:\n2\n\n"
                                       "Data (6):\n12,5\r\n\n\n"));
-    QVERIFY(!rig.terminal.mscomm_on_comm_active);
+    QVERIFY(!rig.terminal.mscomm_on_comm_active());
     // Shown and counted before the failure; the rest of the piece is not typed, the exit timer
     // counts on from the line end (the line must still be kept) and the caption keeps its text.
     QCOMPARE(rig.g.log().response().bytes(), QByteArray("12,5\r\n"));
@@ -316,7 +316,7 @@ void TestReceive::lineArrivingWhileErrorBoxIsOpen()
 
     bool busyWhileOpen = false;
     rig.boxes.whileOpen = [&] {
-        QVERIFY(rig.terminal.mscomm_on_comm_active);
+        QVERIFY(rig.terminal.mscomm_on_comm_active());
         line.balance->send("7\r\n");
         busyWhileOpen = test::waitUntil([&] { return events.count() >= 2; });
         QCOMPARE(rig.g.log().receivedCount(), 3);
@@ -461,7 +461,7 @@ void TestReceive::portClosedWhileHandlerTypes()
     QVERIFY(test::waitUntil([&] { return !rig.port.portOpen(); }, 3000));
     rig.g.line().PumpDelay(100ms);
     QVERIFY(rig.g.log().response().bytes().startsWith("1\r\n"));
-    QVERIFY(!rig.terminal.mscomm_on_comm_active);
+    QVERIFY(!rig.terminal.mscomm_on_comm_active());
 }
 
 QTEST_GUILESS_MAIN(TestReceive)
