@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "app/framecaptions.h"
 
 #include "core/captions.h"
