@@ -14,22 +14,6 @@
 #include <cstdint>
 
 namespace {
-struct Key
-{
-    QString keys;
-    bool wait;
-    bool operator==(const Key &) const = default;
-};
-
-QList<Key> forwardWhole(const QByteArray &text, bool lineEndSent)
-{
-    QList<Key> keys;
-    rz::forwardPiece(text, lineEndSent, [&](const QString &k, bool wait) {
-        keys.append({k, wait});
-    });
-    return keys;
-}
-
 bool isNumberKey(const QString &key)
 {
     if (key.size() != 1)
@@ -51,16 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         whole.append(pieces.back());
     }
 
-    QList<Key> keys;
+    QList<rz::Keystroke> keys;
     bool lineEndSent = startsAfterLineEnd;
     for (const QByteArray &piece : pieces)
-        rz::forwardPiece(piece, lineEndSent, [&](const QString &k, bool wait) {
-            keys.append({k, wait});
-        });
+        keys.append(rz::filterPiece(piece, lineEndSent));
 
-    FUZZ_CHECK(keys == forwardWhole(whole, startsAfterLineEnd));
+    bool wholeLineEndSent = startsAfterLineEnd;
+    FUZZ_CHECK(keys == rz::filterPiece(whole, wholeLineEndSent));
+    FUZZ_CHECK(lineEndSent == wholeLineEndSent);
     bool previousWasEnter = startsAfterLineEnd;
-    for (const Key &key : keys) {
+    for (const rz::Keystroke &key : keys) {
         if (key.keys == rz::kEnterKey) {
             // Enter waits until it was processed; never two in a row.
             FUZZ_CHECK(key.wait);
@@ -72,20 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    // A sender that fails stops the piece at that key; the next piece goes on from there.
-    if (!keys.isEmpty() && !whole.isEmpty()) {
-        const qsizetype failAt = static_cast<qsizetype>(whole.size()) % keys.size();
-        qsizetype sent = 0;
-        bool after = startsAfterLineEnd;
-        try {
-            rz::forwardPiece(whole, after, [&](const QString &, bool) {
-                if (sent == failAt)
-                    throw 0;
-                ++sent;
-            });
-        } catch (int) {
-        }
-        FUZZ_CHECK(sent == failAt);
-    }
+    // The state left is what the last keystroke left, or as it was when there was none.
+    FUZZ_CHECK(lineEndSent == (keys.isEmpty() ? startsAfterLineEnd : keys.back().isEnter()));
     return 0;
 }

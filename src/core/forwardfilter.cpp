@@ -20,14 +20,4 @@ QList<Keystroke> filterPiece(const QByteArray &piece, bool &lineEndSent)
     return keys;
 }
 
-void forwardPiece(const QByteArray &piece, bool &lineEndSent, const ForwardKeysFn &forwardKeys)
-{
-    bool after = lineEndSent;
-    for (const Keystroke &key : filterPiece(piece, after)) {
-        forwardKeys(key.keys, key.wait);
-        lineEndSent = key.isEnter();
-    }
-    lineEndSent = after;
-}
-
 } // namespace rz

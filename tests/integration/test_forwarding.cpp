@@ -78,12 +78,15 @@ void TestForwarding::refusedKeystrokeGoesToTheErrorBox()
     PtyLine line;
     line.rig.keystrokes.refuse = QStringLiteral(",");
     line.rig.g.options.mnuDezimalpunkt.setChecked(false);
+    // After a line's Enter: the filter's state changes with each keystroke that went out.
+    line.rig.g.line().setLineEndSent(true);
     QVERIFY(line.deliver("12.5\r\n"));
     QVERIFY(test::waitUntil([&] { return !line.rig.boxes.shown.isEmpty(); }));
     QCOMPARE(line.rig.boxes.shown.size(), 1);
     QCOMPARE(line.rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
-    // The rest of the piece is not forwarded.
+    // The rest of the piece is not forwarded, and the state is what the last key sent left.
     QCOMPARE(line.keys(), QStringLiteral("1 2"));
+    QVERIFY(!line.rig.g.line().lineEndSent());
     QVERIFY(!line.rig.terminal.mscomm_on_comm_active());
     // The next weight goes through.
     line.rig.keystrokes.refuse.clear();

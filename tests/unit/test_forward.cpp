@@ -3,7 +3,6 @@
 // The forwarding filter: which keystrokes a received piece becomes.
 
 #include "core/forwardfilter.h"
-#include "core/keystrokeoutput.h"
 
 #include <QTest>
 
@@ -16,11 +15,11 @@ QString forward(const QList<QByteArray> &pieces, bool &lineEndSent, QList<bool> 
 {
     QStringList keys;
     for (const QByteArray &piece : pieces) {
-        forwardPiece(piece, lineEndSent, [&](const QString &k, bool wait) {
-            keys.append(k);
+        for (const Keystroke &key : filterPiece(piece, lineEndSent)) {
+            keys.append(key.keys);
             if (waits)
-                waits->append(wait);
-        });
+                waits->append(key.wait);
+        }
     }
     return keys.join(QLatin1Char(' '));
 }
@@ -33,7 +32,6 @@ private slots:
     void pieces_data();
     void pieces();
     void onlyEnterWaits();
-    void refusedKeystrokeStopsThePiece();
 };
 
 void TestForward::pieces_data()
@@ -89,20 +87,6 @@ void TestForward::onlyEnterWaits()
     QList<bool> waits;
     QCOMPARE(forward({"-1,2\r\n"}, lineEndSent, &waits), QStringLiteral("- 1 , 2 {ENTER}"));
     QCOMPARE(waits, (QList<bool>{false, false, false, false, true}));
-}
-
-void TestForward::refusedKeystrokeStopsThePiece()
-{
-    bool lineEndSent = true;
-    QStringList keys;
-    const auto refuseComma = [&](const QString &k, bool) {
-        if (k == QLatin1String(","))
-            throw KeystrokeError("refused");
-        keys.append(k);
-    };
-    QVERIFY_THROWS_EXCEPTION(KeystrokeError, forwardPiece("12,5\r\n", lineEndSent, refuseComma));
-    QCOMPARE(keys, (QStringList{"1", "2"}));
-    QVERIFY(!lineEndSent);
 }
 
 QTEST_GUILESS_MAIN(TestForward)
