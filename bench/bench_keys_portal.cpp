@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
@@ -78,6 +79,8 @@ int main(int argc, char *argv[])
         std::vector<char *> args{const_cast<char *>(PORTAL_SESSION), desktop.data()};
         args.insert(args.end(), argv, argv + argc);
         args.push_back(nullptr);
+        // The target window by its path, which the session script makes reachable for its user.
+        ::setenv("RZ_WLOBSERVER", WLOBSERVER, 0);
         ::execv(PORTAL_SESSION, args.data());
         std::perror("bench_keys_portal: " PORTAL_SESSION);
         return 1;

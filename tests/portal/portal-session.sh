@@ -9,8 +9,12 @@
 # Compositors refuse to run as root: run as root, it runs the session as the unprivileged user
 # rztest (made here when missing). When the session cannot start, the command still runs, with
 # RZ_SESSION_ERROR saying why (the tests skip with that), so that a missing tool is reported, not
-# hidden. RZ_KDE_LAYOUTS (e.g. "de,us") sets KDE's keyboard layouts. The command's exit status is
-# the script's.
+# hidden. The test user may not enter the checkout (a clone in a folder only its owner may enter):
+# this script, the command, the arguments that name files by their whole path and the program
+# RZ_WLOBSERVER names are copied into a folder of the test user's own first, and run from there;
+# where it still cannot reach them, the script fails and says which folder it cannot enter.
+# RZ_KDE_LAYOUTS (e.g. "de,us") sets KDE's keyboard layouts. The command's exit status is the
+# script's.
 set -uo pipefail
 
 desktop=${1:?gnome or kde}
@@ -40,8 +44,51 @@ else
       pid=$(head -n 1 "$lock" 2>/dev/null | tr -dc '0-9')
       if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then rm -f "$lock"; fi
     done
-    exec runuser -u "$test_user" -- env -i PATH="/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin" \
-      LANG=C.UTF-8 RZ_KDE_LAYOUTS="${RZ_KDE_LAYOUTS:-}" "$0" "$desktop" "$@"
+    stage=$(mktemp -d /tmp/rz-stage-XXXXXX) ||
+      { echo "portal-session.sh: no folder in /tmp for the test user $test_user" >&2; exit 1; }
+    trap 'rm -rf "$stage"' EXIT
+    copies=0
+    # Copies a file into the stage; $staged is the copy's path.
+    stage_file() {
+      copies=$((copies + 1))
+      staged=$stage/$copies/${1##*/}
+      mkdir "$stage/$copies" && cp "$1" "$staged" ||
+        { echo "portal-session.sh: cannot copy $1 into $stage/$copies for $test_user" >&2; exit 1; }
+    }
+    stage_file "$0"
+    staged_args=("$staged" "$desktop")
+    for arg in "$@"; do
+      # The command, and every file named by its whole path.
+      if [ -f "$arg" ] && { [ ${#staged_args[@]} -eq 2 ] || [[ $arg == /* ]]; }; then
+        stage_file "$arg"
+        arg=$staged
+      fi
+      staged_args+=("$arg")
+    done
+    user_env=(PATH="/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin" LANG=C.UTF-8
+      RZ_KDE_LAYOUTS="${RZ_KDE_LAYOUTS:-}")
+    if [ -n "${RZ_WLOBSERVER:-}" ]; then
+      stage_file "$RZ_WLOBSERVER"
+      user_env+=(RZ_WLOBSERVER="$staged")
+    fi
+    chown -R "$test_user:$(id -g "$test_user")" "$stage"
+    # Where the test user still cannot use a copy: the first folder on the way it cannot enter.
+    for file in "$stage"/*/*; do
+      runuser -u "$test_user" -- test -r "$file" -a -x "$file" && continue
+      path=""
+      IFS=/ read -ra parts <<<"${file#/}"
+      for part in "${parts[@]}"; do
+        path=$path/$part
+        runuser -u "$test_user" -- test -x "$path" && continue
+        what=enter
+        [ -d "$path" ] || what="run"
+        echo "portal-session.sh: $test_user cannot $what $path ($(stat -c 'owner %U, mode %a' "$path"))" >&2
+        exit 1
+      done
+    done
+    cd "$stage" || exit 1
+    runuser -u "$test_user" -- env -i "${user_env[@]}" "${staged_args[@]}"
+    exit $?
   fi
   missing=""
   for tool in dbus-run-session dbus-update-activation-environment /usr/libexec/xdg-desktop-portal; do

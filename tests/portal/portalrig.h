@@ -34,7 +34,8 @@ public:
         }
     }
 
-    // program: the wlobserver executable.
+    // program: the wlobserver executable, unless RZ_WLOBSERVER names another: portal-session.sh,
+    // run as root, puts a copy where its test user may run it and names that.
     bool start(const QString &program)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -45,7 +46,8 @@ public:
             while (m_process.canReadLine())
                 lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
         });
-        m_process.start(program, {QStringLiteral("weights")});
+        m_process.start(qEnvironmentVariable("RZ_WLOBSERVER", program),
+                        {QStringLiteral("weights")});
         return m_process.waitForStarted() &&
                waitUntil([this] { return lines.contains(QStringLiteral("STATE:4")); }, kDesktopMs);
     }

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QThread>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rz::wl {
@@ -96,6 +98,57 @@ void SwaySession::handOver(const QString &path) const
         qWarning("cannot hand %s over to the test user", qPrintable(path));
 }
 
+QString SwaySession::reachableProgram(const QString &program, QString *error) const
+{
+    if (!m_dropPrivileges || !QDir::isAbsolutePath(program))
+        return program;
+    const auto known = m_programCopies.constFind(program);
+    if (known != m_programCopies.constEnd())
+        return *known;
+    // A folder each, as two programs may have the same name.
+    makeFolder(QStringLiteral("programs"));
+    const QString folder = makeFolder(QStringLiteral("programs/%1").arg(m_programCopies.size()));
+    const QString copy = folder + QLatin1Char('/') + QFileInfo(program).fileName();
+    if (!QFile::copy(program, copy)) {
+        *error = QStringLiteral("cannot copy %1 into %2 for the test user %3")
+                     .arg(program, folder, QLatin1String(kTestUser));
+        return QString();
+    }
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    handOver(copy);
+    m_programCopies.insert(program, copy);
+    return copy;
+}
+
+QString SwaySession::whyUnreachable(const QString &path) const
+{
+    // As the session's user, from a folder it may enter.
+    const auto userMay = [this](const QString &target) {
+        auto process = prepare(QStringLiteral("test"), {QStringLiteral("-x"), target}, {}, true);
+        process->setWorkingDirectory(QStringLiteral("/"));
+        process->start();
+        return process->waitForFinished(kToolMs) && process->exitStatus() == QProcess::NormalExit &&
+               process->exitCode() == 0;
+    };
+    if (userMay(path))
+        return QString();
+    // The first folder on the way that it cannot enter, or the file itself.
+    QString partial;
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        partial += QLatin1Char('/') + part;
+        if (userMay(partial))
+            continue;
+        struct stat status = {};
+        const bool known = ::stat(QFile::encodeName(partial).constData(), &status) == 0;
+        const QString what =
+            QFileInfo(partial).isDir() ? QStringLiteral("enter") : QStringLiteral("run");
+        return QStringLiteral("%1 cannot %2 %3 (owner %4, mode %5)")
+            .arg(QLatin1String(kTestUser), what, partial, QFileInfo(partial).owner(),
+                 known ? QString::number(status.st_mode & 07777, 8) : QStringLiteral("?"));
+    }
+    return QStringLiteral("%1 cannot enter %2").arg(QLatin1String(kTestUser), path);
+}
+
 QString SwaySession::log() const
 {
     QFile file(m_runtime.filePath(QStringLiteral("sway.log")));
@@ -119,6 +172,13 @@ bool SwaySession::start(const Options &options, QString *error)
     }
     QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     handOver(m_runtime.path());
+    if (m_dropPrivileges) {
+        const QString why = whyUnreachable(m_runtime.path());
+        if (!why.isEmpty()) {
+            *error = why;
+            return false;
+        }
+    }
     const QString config = m_runtime.filePath(QStringLiteral("sway.config"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -227,7 +287,11 @@ std::unique_ptr<QProcess> SwaySession::prepare(const QString &program, const QSt
     QProcessEnvironment env = environment();
     env.insert(extra);
     process->setProcessEnvironment(env);
-    process->setProgram(program);
+    QString error;
+    const QString reachable = reachableProgram(program, &error);
+    if (reachable.isEmpty())
+        qWarning("%s", qPrintable(error));
+    process->setProgram(reachable.isEmpty() ? program : reachable);
     process->setArguments(arguments);
     process->setWorkingDirectory(m_runtime.path());
     if (!readErrors)

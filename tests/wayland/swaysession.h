@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,8 @@ namespace rz::wl {
 // A headless sway of the test's own, and the programs the test runs inside it as a desktop
 // would start them. Compositors refuse to run as root: under root everything in the session
 // runs as an unprivileged user of the tests' own (made once, "rztest"); otherwise as the user.
+// That user may not enter the checkout (a clone in a folder only its owner may enter): the
+// build's programs it runs are copied into the session's own folder first.
 class SwaySession
 {
 public:
@@ -42,7 +45,8 @@ public:
     // HOME, and DISPLAY with XWayland).
     QProcessEnvironment environment() const;
     // Starts a program in the session as the session's user; its standard error goes to the
-    // test's unless it is read.
+    // test's unless it is read. A program given by its path (one of the build's) runs from a copy
+    // in the session's folder when the session's user is another.
     std::unique_ptr<QProcess> launch(const QString &program, const QStringList &arguments,
                                      const QProcessEnvironment &extra = {},
                                      bool readErrors = false) const;
@@ -68,6 +72,13 @@ public:
 
 private:
     bool findSockets();
+    // The path the session's user runs a program by: the program's name or path as given, or
+    // the path of its copy in the session's folder; empty, with the reason, when it cannot be
+    // copied there.
+    QString reachableProgram(const QString &program, QString *error) const;
+    // Empty when the session's user may use path; otherwise which folder it cannot enter, or
+    // that it cannot use the file itself.
+    QString whyUnreachable(const QString &path) const;
     std::unique_ptr<QProcess> prepare(const QString &program, const QStringList &arguments,
                                       const QProcessEnvironment &extra, bool readErrors) const;
 
@@ -80,6 +91,8 @@ private:
     QString m_waylandDisplay;
     QString m_swaySocket;
     QString m_xDisplay;
+    // The build's programs by their path, and the copies of them the session's user runs.
+    mutable QHash<QString, QString> m_programCopies;
 };
 
 // A program's standard output read line by line as it comes (the observer's LINE:, STATE:, KEY:

@@ -28,6 +28,17 @@ constexpr int kQuietMs = 1500;
 // lets that moment pass before the balance sends, and after a window opens before the focus
 // moves on.
 constexpr int kFocusSettleMs = 1000;
+
+// The programs the test runs: the build's, or copies of them elsewhere (RZ_REREZER,
+// RZ_WLOBSERVER), as test_anyfolder runs them from a folder only its owner may enter.
+QString rerezerProgram()
+{
+    return qEnvironmentVariable("RZ_REREZER", QStringLiteral(REREZER_PROGRAM));
+}
+QString observerProgram()
+{
+    return qEnvironmentVariable("RZ_WLOBSERVER", QStringLiteral(REREZER_OBSERVER));
+}
 } // namespace
 
 class TestWaylandWedge : public QObject
@@ -110,8 +121,7 @@ bool TestWaylandWedge::startObserver()
 {
     QProcessEnvironment env;
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    m_observer =
-        m_session->launch(QStringLiteral(REREZER_OBSERVER), {QStringLiteral("observer")}, env);
+    m_observer = m_session->launch(observerProgram(), {QStringLiteral("observer")}, env);
     m_observed = std::make_unique<wl::LineReader>(*m_observer);
     if (m_observed->waitFor(QStringLiteral("PLATFORM:wayland")) < 0)
         return false;
@@ -168,7 +178,7 @@ bool TestWaylandWedge::startProgram(const Settings &settings, const QStringList 
     if (given.isEmpty())
         withLog.append(QStringLiteral("--typing-log=") + m_typingLog);
     const qsizetype observedBefore = m_observed ? m_observed->count() : 0;
-    m_program = m_session->launch(QStringLiteral(REREZER_PROGRAM), withLog, env, true);
+    m_program = m_session->launch(rerezerProgram(), withLog, env, true);
     QObject::connect(m_program.get(), &QProcess::readyReadStandardError, m_program.get(),
                      [this] { m_programErrors += m_program->readAllStandardError(); });
     // It says which backends it uses once start-up is done, just before its window shows.
@@ -342,7 +352,7 @@ void TestWaylandWedge::withXWaylandWeightsStillGoThroughWayland()
 void TestWaylandWedge::printCommandLine()
 {
     QVERIFY(startSession({}));
-    const QString program = QStringLiteral(REREZER_PROGRAM);
+    const QString program = rerezerProgram();
     // With none running it says so and fails.
     QString said;
     int status = -1;
