@@ -52,8 +52,10 @@ else
     stage_file() {
       copies=$((copies + 1))
       staged=$stage/$copies/${1##*/}
-      mkdir "$stage/$copies" && cp "$1" "$staged" ||
-        { echo "portal-session.sh: cannot copy $1 into $stage/$copies for $test_user" >&2; exit 1; }
+      if ! { mkdir "$stage/$copies" && cp "$1" "$staged"; }; then
+        echo "portal-session.sh: cannot copy $1 into $stage/$copies for $test_user" >&2
+        exit 1
+      fi
     }
     stage_file "$0"
     staged_args=("$staged" "$desktop")
@@ -85,6 +87,8 @@ else
         echo "portal-session.sh: $test_user cannot $what $path ($(stat -c 'owner %U, mode %a' "$path"))" >&2
         exit 1
       done
+      echo "portal-session.sh: $test_user cannot read $file" >&2
+      exit 1
     done
     cd "$stage" || exit 1
     runuser -u "$test_user" -- env -i "${user_env[@]}" "${staged_args[@]}"
