@@ -34,9 +34,10 @@ const QByteArray kPrintCommand = "PRT\r\n";
 const QString kF12Refused = QStringLiteral(
     "Rerezer: F12: not caught: the desktop did not bind F12 (the desktop refused BindShortcuts); "
     "put \"rerezer --print\" on F12 in the desktop's keyboard settings instead.");
+// The user declines typing: the reason, then why the compositor's way was not to be had either.
 const QString kTypingDeclined =
     QStringLiteral("Rerezer: Typing: off: the desktop did not allow remote interaction; turn "
-                   "Forward on again to be asked again");
+                   "Forward on again to be asked again (No virtual keyboard either: ");
 // The program's steps on a busy machine.
 constexpr int kProgramMs = 30000;
 
@@ -123,11 +124,11 @@ private:
 };
 } // namespace
 
-class TestStartup : public QObject
+class TestPortalStartup : public QObject
 {
     Q_OBJECT
 public:
-    explicit TestStartup(const QString &skipReason) : m_skipReason(skipReason) {}
+    explicit TestPortalStartup(const QString &skipReason) : m_skipReason(skipReason) {}
 
 private slots:
     void initTestCase()
@@ -191,7 +192,8 @@ private slots:
 
         // The user declines typing.
         QVERIFY(portal.answer(kRemoteDesktop, QStringLiteral("CreateSession"), 1));
-        QVERIFY2(test::waitUntil([&] { return program.saidLine(kTypingDeclined); }, kProgramMs),
+        QVERIFY2(test::waitUntil([&] { return program.linesStartingWith(kTypingDeclined) == 1; },
+                                 kProgramMs),
                  qPrintable(program.errors()));
         // Each said once.
         QCOMPARE(program.linesStartingWith(QStringLiteral("Rerezer: F12:")), 1);
@@ -206,5 +208,5 @@ private:
     QString m_skipReason;
 };
 
-RZ_E2E_MAIN(TestStartup)
+RZ_E2E_MAIN(TestPortalStartup)
 #include "test_portalstartup.moc"
