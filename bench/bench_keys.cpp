@@ -25,6 +25,7 @@
 #include "e2e/xserver.h"
 #include "logfiles/typinglog.h"
 #include "platform/backends.h"
+#include "serial/systemclock.h"
 #include "support/testsupport.h"
 #include "wayland/swaysession.h"
 
@@ -198,7 +199,8 @@ int main(int argc, char *argv[])
 
     QElapsedTimer clock;
     clock.start();
-    TimedKeystrokes keys(makeKeystrokeOutput(), clock);
+    SystemClock programClock;
+    TimedKeystrokes keys(makeKeystrokeOutput(programClock), clock);
     if (!keys.available()) {
         bench::printNote(QStringLiteral("typing is off: ") + keys.reason());
         return 1;

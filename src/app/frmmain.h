@@ -74,6 +74,8 @@ public:
     // Installs (on) or removes the print key's hook; when another program holds F12, says so
     // (at once, or from the event loop when tellLater) and leaves F12 for Print unchecked.
     void setPrintKey(bool on, bool tellLater = false);
+    // F12 for Print off, and the user told why: another program holds F12.
+    void switchPrintKeyOffTaken(bool tellLater);
 
     // File menu.
     void mnuNew_Click();
@@ -139,8 +141,9 @@ public:
     // The open dialog and About box, if any.
     frmProperties *propertiesDialog() const;
     frmAbout *aboutBox() const;
-    // Which backend types and which catches F12, for the About box.
-    void setPlatformNote(const QString &note) { m_platformNote = note; }
+    // Which backend types and which catches F12, for the About box (also one open now: the
+    // desktop's answers come while the program runs).
+    void setPlatformNote(const QString &note);
 
     // Program files and the firmware download (frmmain_download.cpp).
     // Sets the current program file: shown, stored, the response pane cleared; empty changes

@@ -236,6 +236,13 @@ void frmMain::mnuAbout_Click()
     m_about->activateWindow();
 }
 
+void frmMain::setPlatformNote(const QString &note)
+{
+    m_platformNote = note;
+    if (m_about)
+        m_about->setPlatformNote(note);
+}
+
 frmProperties *frmMain::propertiesDialog() const
 {
     return m_properties;

@@ -21,6 +21,12 @@ const QByteArray kPrintCommand = QByteArrayLiteral("PRT\r\n");
 void frmMain::connectPrintKey()
 {
     m_services.keyhook.setReceiver(this);
+    // A desktop that answers later: its answer is met as one that came at once.
+    connect(&m_services.keyhook, &Keyhook::installSettled, this,
+            [this](PrintKeyGrab::Result result) {
+                if (result == PrintKeyGrab::Result::Taken && m_services.keyhook.hook_installed)
+                    switchPrintKeyOffTaken(true);
+            });
     // Start-up shows no message: should F12 be taken, that is said once the window is up.
     if (g.options.mnuF12forPrint.isChecked())
         setPrintKey(true, true);
@@ -37,8 +43,13 @@ void frmMain::setPrintKey(bool on, bool tellLater)
     keyhook.HookKeyboard();
     if (wasInstalled || keyhook.lastResult() != PrintKeyGrab::Result::Taken)
         return;
+    switchPrintKeyOffTaken(tellLater);
+}
+
+void frmMain::switchPrintKeyOffTaken(bool tellLater)
+{
     // Another program holds F12: a check mark would promise what the key cannot do.
-    keyhook.UnhookKeyboard();
+    m_services.keyhook.UnhookKeyboard();
     g.options.mnuF12forPrint.setChecked(false);
     const auto tell = [this] {
         g.boxes.show(QStringLiteral("F12 cannot make the balance print: another program holds "

@@ -2,6 +2,7 @@
 
 #include "app/framecaptions.h"
 #include "app/frmmain.h"
+#include "app/platformreport.h"
 #include "app/qtfiledialogs.h"
 #include "app/qtmessageboxes.h"
 #include "app/toolkitmessages.h"
@@ -126,23 +127,6 @@ void chooseWaylandPlatform()
         qputenv("QT_QPA_PLATFORM", kWaylandPlatform);
 }
 
-// Which backend types and which catches F12, or why none can: a line each.
-QString backendsSummary(const rz::Backends &backends, const rz::Keyhook &keyhook)
-{
-    const QString typing =
-        backends.keystrokes->available()
-            ? QStringLiteral("Typing: through %1.").arg(backends.typingBy)
-            : QStringLiteral("Typing: off: %1").arg(backends.keystrokes->reason());
-    QString f12;
-    if (keyhook.hook_installed && keyhook.lastResult() == rz::PrintKeyGrab::Result::Installed)
-        f12 = QStringLiteral("F12: caught through %1.").arg(backends.printKeyBy);
-    else if (keyhook.hook_installed || keyhook.lastResult() == rz::PrintKeyGrab::Result::Taken)
-        f12 = QStringLiteral("F12: not caught: %1").arg(backends.printKey->reason());
-    else
-        f12 = QStringLiteral("F12: not caught while F12 for Print is off (%1 would catch it).")
-                  .arg(backends.printKeyBy);
-    return typing + QLatin1Char('\n') + f12;
-}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -183,6 +167,7 @@ int main(int argc, char *argv[])
     // Our windows as the window system knows them: those the toolkit has made there so far
     // (asking for the id of one not yet made would make it).
     rz::Backends backends = rz::makeBackends({
+        clock,
         [] {
             QList<quintptr> ids;
             for (const QWindow *window : QGuiApplication::allWindows())
@@ -223,13 +208,18 @@ int main(int argc, char *argv[])
     // A signal during start-up: its closing steps have run.
     if (globals.line().ending())
         return globals.exitStatus();
-    const QString summary = backendsSummary(backends, keyhook);
-    // Without a display the run has no window to type from and no key to catch: its first line
-    // said so, and its stderr is left to the outcome lines a script reads.
-    if (!rz::WindowlessMessageBoxes::nobodyToAnswer())
-        for (const QString &line : summary.split(QLatin1Char('\n')))
-            std::fprintf(stderr, "Rerezer: %s\n", qPrintable(line));
-    window.setPlatformNote(summary);
+    // Which backend types and which catches F12: said now where known, else when the desktop
+    // answers, while the program runs. Without a display the run has no window to type from and
+    // no key to catch: its first line said so, and its stderr is left to the outcome lines a
+    // script reads.
+    rz::PlatformReport platformReport(
+        backends, keyhook,
+        [](const QString &line) {
+            if (!rz::WindowlessMessageBoxes::nobodyToAnswer())
+                std::fprintf(stderr, "Rerezer: %s\n", qPrintable(line));
+        },
+        [&window](const QString &note) { window.setPlatformNote(note); });
+    platformReport.start();
     window.show();
     globals.raiseExitStatus(QApplication::exec());
     return globals.exitStatus();

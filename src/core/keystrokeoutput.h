@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 namespace rz {
@@ -32,6 +33,12 @@ public:
     // The user switched typing off and on again: a backend that the user or the desktop refused
     // earlier may ask once more.
     virtual void retry() {}
+
+    // Whether the platform is still finding out whether it may type (a desktop asking its user):
+    // available() and reason() tell the outcome once it has settled, when the handler set with
+    // setSettledHandler runs (from the event loop). Backends that know at once never settle.
+    virtual bool settling() const { return false; }
+    virtual void setSettledHandler(std::function<void()> onSettled) { (void)onSettled; }
 };
 
 } // namespace rz

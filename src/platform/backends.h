@@ -9,6 +9,7 @@
 
 namespace rz {
 
+class Clock;
 class FocusProbe;
 class KeystrokeOutput;
 class PrintKeyGrab;
@@ -16,6 +17,8 @@ class PrintKeyGrab;
 // What the backends need from the program.
 struct BackendContext
 {
+    // The program's clock: the time limits of the desktop's answers, the waits of typing.
+    Clock &clock;
     // The window system's ids of the toolkit's windows (asked at each look, so keep it cheap);
     // platforms that tell our windows by their process do not need it.
     std::function<QList<quintptr>()> ownWindows;
@@ -47,8 +50,8 @@ Backends makeBackends(BackendContext context);
 bool waylandSession();
 
 // One backend each, as makeBackends chooses them.
-std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput();
-std::unique_ptr<PrintKeyGrab> makePrintKeyGrab();
+std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput(Clock &clock);
+std::unique_ptr<PrintKeyGrab> makePrintKeyGrab(Clock &clock);
 std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()> ownWindows);
 
 } // namespace rz

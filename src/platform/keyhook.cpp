@@ -7,7 +7,14 @@
 
 namespace rz {
 
-Keyhook::Keyhook(PrintKeyGrab &grab, MessageBoxes &boxes) : m_grab(grab), m_boxes(boxes) {}
+Keyhook::Keyhook(PrintKeyGrab &grab, MessageBoxes &boxes) : m_grab(grab), m_boxes(boxes)
+{
+    m_grab.setSettledHandler([this](PrintKeyGrab::Result result) {
+        // An answer for a hook removed meanwhile does not come: the grab drops it.
+        m_lastResult = result;
+        emit installSettled(result);
+    });
+}
 
 void Keyhook::HookKeyboard()
 {

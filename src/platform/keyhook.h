@@ -4,6 +4,7 @@
 
 #include "platform/printkey.h"
 
+#include <QObject>
 #include <QtGlobal>
 
 namespace rz {
@@ -13,8 +14,9 @@ class MessageBoxes;
 
 // The print key: while the hook is installed, F12 anywhere is kept from every application and
 // reported to the registered KeyboardHook.
-class Keyhook
+class Keyhook : public QObject
 {
+    Q_OBJECT
 public:
     static constexpr quint32 kVkF12 = 123;
 
@@ -29,8 +31,12 @@ public:
     bool hook_installed = false;
     quint32 hook_key = 0;
 
-    // What the last installation gave.
+    // What the last installation gave; Pending while the desktop is being asked.
     PrintKeyGrab::Result lastResult() const { return m_lastResult; }
+
+signals:
+    // An installation that was pending has its result (lastResult() holds it too).
+    void installSettled(rz::PrintKeyGrab::Result result);
 
 private:
     PrintKeyGrab &m_grab;

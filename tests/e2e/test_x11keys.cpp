@@ -7,6 +7,7 @@
 #include "e2e/xserver.h"
 #include "platform/backends.h"
 #include "platform/printkey.h"
+#include "serial/systemclock.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -36,7 +37,8 @@ bool xdotoolKey(const QString &command, const QString &keys)
 // Counts the print key's reports.
 struct PrintCounter
 {
-    std::unique_ptr<PrintKeyGrab> grab = makePrintKeyGrab();
+    SystemClock clock;
+    std::unique_ptr<PrintKeyGrab> grab = makePrintKeyGrab(clock);
     int presses = 0;
     PrintKeyGrab::Result install()
     {
@@ -120,7 +122,8 @@ void TestX11Keys::typesNumbersWhateverTheLayout()
     QVERIFY(setLayout(layout));
     QVERIFY(e2e::lockGroup(group));
     QVERIFY(e2e::lockCaps(capsLock));
-    const auto keys = makeKeystrokeOutput();
+    SystemClock clock;
+    const auto keys = makeKeystrokeOutput(clock);
     QVERIFY2(keys->available(), qPrintable(keys->reason()));
 
     for (const QChar c : text)
@@ -135,7 +138,8 @@ void TestX11Keys::keysThatDoNotWaitArriveWithoutALineEnd()
 {
     // A piece without a line end (the balance sends the rest later): its characters reach the
     // window, and stay in order with the next piece's, with nothing after them that waits.
-    const auto keys = makeKeystrokeOutput();
+    SystemClock clock;
+    const auto keys = makeKeystrokeOutput(clock);
     QVERIFY2(keys->available(), qPrintable(keys->reason()));
     for (const QChar c : QStringLiteral("-12.5"))
         keys->sendKeys(QString(c), false);
@@ -169,7 +173,8 @@ void TestX11Keys::heldModifierDoesNotChangeWhatIsTyped()
     QFETCH(QString, layout);
     QFETCH(QString, held);
     QVERIFY(setLayout(layout));
-    const auto keys = makeKeystrokeOutput();
+    SystemClock clock;
+    const auto keys = makeKeystrokeOutput(clock);
     QVERIFY2(keys->available(), qPrintable(keys->reason()));
     QVERIFY(runTool(kXdotool, {QStringLiteral("keydown"), held}));
     for (const QChar c : kNumberCharacters)
@@ -185,7 +190,8 @@ void TestX11Keys::missingCharacterGoesOutOnASpareKey()
 {
     QCOMPARE(e2e::keysWithSymbol(kEacuteKeysym), 0);
     {
-        const auto keys = makeKeystrokeOutput();
+        SystemClock clock;
+        const auto keys = makeKeystrokeOutput(clock);
         keys->sendKeys(QStringLiteral("\u00e9-\u00e9"), true);
         QVERIFY(test::waitUntil([&] { return m_window->typed.size() >= 3; }));
         QCOMPARE(m_window->typed, QStringLiteral("\u00e9-\u00e9"));
@@ -321,15 +327,17 @@ void TestX11Keys::noDisplaySaysWhy()
     const QByteArray oldWayland = qgetenv("WAYLAND_DISPLAY");
     qunsetenv("DISPLAY");
     qputenv("WAYLAND_DISPLAY", wayland);
-    const auto keys = makeKeystrokeOutput();
-    const auto printKey = makePrintKeyGrab();
+    SystemClock clock;
+    const auto keys = makeKeystrokeOutput(clock);
+    const auto printKey = makePrintKeyGrab(clock);
     qputenv("DISPLAY", display);
     qputenv("WAYLAND_DISPLAY", oldWayland);
 
     QVERIFY(!keys->available());
     QVERIFY2(keys->reason().contains(reasonHolds), qPrintable(keys->reason()));
     QVERIFY_THROWS_EXCEPTION(KeystrokeError, keys->sendKeys(QStringLiteral("1"), true));
-    QCOMPARE(printKey->install([] {}), PrintKeyGrab::Result::Failed);
+    // Where a session bus is at hand, the portal's answer comes later.
+    QCOMPARE(test::installPrintKey(*printKey, [] {}), PrintKeyGrab::Result::Failed);
     QVERIFY2(printKey->reason().contains(printKeyReasonHolds), qPrintable(printKey->reason()));
     printKey->remove();
 }

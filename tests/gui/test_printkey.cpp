@@ -10,6 +10,8 @@
 
 using namespace rz;
 
+Q_DECLARE_METATYPE(rz::PrintKeyGrab::Result)
+
 namespace {
 const QString kTwiceText =
     QStringLiteral("Don't hook WH_KEYBOARD_LL twice or you will be unable to unhook it.");
@@ -45,6 +47,8 @@ private slots:
     void installingTwiceIsRefused();
     void f12TakenByAnotherProgramIsTold();
     void failedInstallationIsNotReported();
+    void desktopThatAnswersLater_data();
+    void desktopThatAnswersLater();
     void closingRemovesTheHook();
 };
 
@@ -158,6 +162,44 @@ void TestPrintKey::failedInstallationIsNotReported()
     QVERIFY(p.rig.boxes.shown.isEmpty());
     QVERIFY(p.rig.keyhook.hook_installed);
     QVERIFY(p.rig.g.options.mnuF12forPrint.isChecked());
+}
+
+void TestPrintKey::desktopThatAnswersLater_data()
+{
+    QTest::addColumn<PrintKeyGrab::Result>("answer");
+    QTest::addColumn<bool>("prints");
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("bound") << PrintKeyGrab::Result::Installed << true << false;
+    QTest::newRow("refused") << PrintKeyGrab::Result::Failed << false << false;
+    QTest::newRow("held by another program") << PrintKeyGrab::Result::Taken << false << true;
+}
+
+// Start-up does not wait for the desktop: the hook counts as installed while it is being asked,
+// and its answer is met when it comes as one that came at once.
+void TestPrintKey::desktopThatAnswersLater()
+{
+    QFETCH(PrintKeyGrab::Result, answer);
+    QFETCH(bool, prints);
+    QFETCH(bool, told);
+    PrintRig p(QStringLiteral("True"), PrintKeyGrab::Result::Pending);
+    QVERIFY(p.rig.keyhook.hook_installed);
+    QCOMPARE(p.rig.keyhook.lastResult(), PrintKeyGrab::Result::Pending);
+
+    p.rig.printKey.settle(answer);
+    QCOMPARE(p.rig.keyhook.lastResult(), answer);
+    if (prints) {
+        p.rig.printKey.press();
+        QTRY_COMPARE(p.balance->received(), QByteArrayLiteral("PRT\r\n"));
+    }
+    if (told) {
+        QTRY_COMPARE(p.rig.boxes.shown.size(), 1);
+        QVERIFY(p.rig.boxes.shown.first().text.contains(QStringLiteral("another program")));
+    } else {
+        QCOMPARE(p.rig.boxes.shown.size(), 0);
+    }
+    QCOMPARE(p.rig.g.options.mnuF12forPrint.isChecked(), !told);
+    QCOMPARE(p.rig.keyhook.hook_installed, !told);
 }
 
 void TestPrintKey::closingRemovesTheHook()

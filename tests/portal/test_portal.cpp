@@ -10,6 +10,7 @@
 #include "platform/wayland/portalbackends.h"
 #include "platform/wayland/portalkeystrokes.h"
 #include "portal/portalrig.h"
+#include "serial/systemclock.h"
 #include "serial/weighttyping.h"
 #include "support/testsupport.h"
 
@@ -54,6 +55,7 @@ class TestPortal : public QObject
 
 private:
     QString m_desktop = qEnvironmentVariable("RZ_DESKTOP");
+    SystemClock m_clock;
     Observer m_observer;
     MutterKeyboard m_mutter;
     QList<TypedLine> m_records;
@@ -66,7 +68,7 @@ private:
             if (token)
                 *token = t;
         };
-        std::unique_ptr<KeystrokeOutput> made = wayland::makePortalKeystrokeOutput(tokens);
+        std::unique_ptr<KeystrokeOutput> made = wayland::makePortalKeystrokeOutput(tokens, m_clock);
         auto *output = dynamic_cast<PortalKeystrokeOutput *>(made.get());
         if (!output)
             return nullptr;
@@ -171,8 +173,8 @@ private slots:
         output->retry();
         QVERIFY(waitForState(*output, State::Failed));
 
-        const auto grab = wayland::makePortalPrintKeyGrab();
-        QCOMPARE(grab->install([] {}), PrintKeyGrab::Result::Failed);
+        const auto grab = wayland::makePortalPrintKeyGrab(m_clock);
+        QCOMPARE(test::installPrintKey(*grab, [] {}), PrintKeyGrab::Result::Failed);
         QVERIFY2(grab->reason().contains(QLatin1String("rerezer --print")),
                  qPrintable(grab->reason()));
     }
@@ -304,8 +306,8 @@ private slots:
     void gnomePrintKeyFails()
     {
         NEED_DESKTOP("gnome");
-        const auto grab = wayland::makePortalPrintKeyGrab();
-        QCOMPARE(grab->install([] {}), PrintKeyGrab::Result::Failed);
+        const auto grab = wayland::makePortalPrintKeyGrab(m_clock);
+        QCOMPARE(test::installPrintKey(*grab, [] {}), PrintKeyGrab::Result::Failed);
         QVERIFY2(grab->reason().contains(QLatin1String("rerezer --print")),
                  qPrintable(grab->reason()));
     }
@@ -367,9 +369,10 @@ private slots:
         auto output = makeOutput();
         QVERIFY(output);
         QVERIFY(waitForState(*output, State::Open));
-        const auto grab = wayland::makePortalPrintKeyGrab();
+        const auto grab = wayland::makePortalPrintKeyGrab(m_clock);
         int pressed = 0;
-        QCOMPARE(grab->install([&pressed] { ++pressed; }), PrintKeyGrab::Result::Installed);
+        QCOMPARE(test::installPrintKey(*grab, [&pressed] { ++pressed; }),
+                 PrintKeyGrab::Result::Installed);
         QVERIFY(output->pressAndRelease(kKeysymF12, true));
         QVERIFY(test::waitUntil([&] { return pressed == 1; }, 10000));
         QVERIFY(output->pressAndRelease(kKeysymF10, true));

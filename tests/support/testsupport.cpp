@@ -108,6 +108,18 @@ std::unique_ptr<sim::PtyBalance> makeBalance(sim::BalanceModel::Options options)
     return balance;
 }
 
+PrintKeyGrab::Result installPrintKey(PrintKeyGrab &grab, std::function<void()> onKeyDown,
+                                     int timeoutMs)
+{
+    auto settled = std::make_shared<PrintKeyGrab::Result>(PrintKeyGrab::Result::Pending);
+    grab.setSettledHandler([settled](PrintKeyGrab::Result result) { *settled = result; });
+    const PrintKeyGrab::Result result = grab.install(std::move(onKeyDown));
+    if (result != PrintKeyGrab::Result::Pending)
+        return result;
+    waitUntil([&] { return *settled != PrintKeyGrab::Result::Pending; }, timeoutMs);
+    return *settled;
+}
+
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

@@ -8,6 +8,7 @@
 #include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
 #include "core/messageboxes.h"
+#include "platform/printkey.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
 #include "serial/simulatedportbackend.h"
@@ -157,6 +158,11 @@ std::unique_ptr<sim::PtyBalance> makeBalance(sim::BalanceModel::Options options 
 
 // Handles events until the condition holds or the time is up; the condition's last value.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+// Installs the grab and gives its result: where the desktop is asked (Pending), the result it
+// settles on, waiting up to timeoutMs for it (Pending still when none came).
+PrintKeyGrab::Result installPrintKey(PrintKeyGrab &grab, std::function<void()> onKeyDown,
+                                     int timeoutMs = 60000);
 
 // A balance on a pseudo-terminal and the program's side on it, port open, response pane cleared.
 struct BalanceLine

@@ -18,6 +18,13 @@ void FakePrintKeyGrab::remove()
     installed = false;
 }
 
+void FakePrintKeyGrab::settle(Result settled)
+{
+    installed = settled == Result::Installed;
+    if (m_onSettled)
+        m_onSettled(settled);
+}
+
 void FakePrintKeyGrab::press()
 {
     if (installed && m_onKeyDown)

@@ -19,7 +19,13 @@ public:
     Result install(std::function<void()> onKeyDown) override;
     void remove() override;
     QString reason() const override { return QStringLiteral("fake"); }
+    void setSettledHandler(std::function<void(Result)> onSettled) override
+    {
+        m_onSettled = std::move(onSettled);
+    }
     void press();
+    // The desktop's late answer to an installation that gave Pending.
+    void settle(Result settled);
 
     Result result = Result::Installed;
     int installs = 0;
@@ -28,6 +34,7 @@ public:
 
 private:
     std::function<void()> m_onKeyDown;
+    std::function<void(Result)> m_onSettled;
 };
 
 // The whole main window on a Rig: settings store in memory, scripted dialogs and boxes,

@@ -16,8 +16,6 @@
 namespace rz {
 
 namespace {
-const QString kPrintCommandHint =
-    QStringLiteral("put \"rerezer --print\" on F12 in the desktop's keyboard settings instead.");
 
 // On Wayland one of our windows has the keyboard focus exactly when the application is the
 // active one; which other window has it, the desktop does not tell.
@@ -33,30 +31,6 @@ public:
 
 private:
     std::function<bool()> m_applicationActive;
-};
-
-// The portal's print key, which says what to do instead where the desktop offers no way.
-class PortalPrintKeyGrab : public PrintKeyGrab
-{
-public:
-    PortalPrintKeyGrab() : m_inner(wayland::makePortalPrintKeyGrab()) {}
-    Result install(std::function<void()> onKeyDown) override
-    {
-        m_result = m_inner->install(std::move(onKeyDown));
-        return m_result;
-    }
-    void remove() override { m_inner->remove(); }
-    QString reason() const override
-    {
-        QString text = m_inner->reason();
-        if (m_result == Result::Failed)
-            text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + kPrintCommandHint;
-        return text;
-    }
-
-private:
-    std::unique_ptr<PrintKeyGrab> m_inner;
-    Result m_result = Result::Installed;
 };
 
 // The portal, tried where the compositor offers no virtual keyboard: its reason says why that
@@ -81,6 +55,11 @@ public:
             .arg(m_portal->reason(), m_virtualKeyboardReason);
     }
     void retry() override { m_portal->retry(); }
+    bool settling() const override { return m_portal->settling(); }
+    void setSettledHandler(std::function<void()> onSettled) override
+    {
+        m_portal->setSettledHandler(std::move(onSettled));
+    }
 
 private:
     std::unique_ptr<KeystrokeOutput> m_portal;
@@ -102,12 +81,12 @@ TypingChoice waylandTyping(const BackendContext &context)
     // The portal may only learn when it asks the desktop whether it may type.
     auto portal = std::make_unique<PortalTyping>(
         wayland::makePortalKeystrokeOutput({context.loadPortalToken, context.savePortalToken},
-                                           false),
+                                           context.clock, false),
         virtualKeyboard->reason());
     return {std::move(portal), QStringLiteral("the desktop portal's RemoteDesktop interface")};
 }
 
-std::unique_ptr<PrintKeyGrab> waylandPrintKey(QString *by)
+std::unique_ptr<PrintKeyGrab> waylandPrintKey(Clock &clock, QString *by)
 {
     const QString sway = qEnvironmentVariable("SWAYSOCK");
     if (!sway.isEmpty() && wayland::SwayPrintKeyGrab::answers(sway)) {
@@ -115,7 +94,8 @@ std::unique_ptr<PrintKeyGrab> waylandPrintKey(QString *by)
         return std::make_unique<wayland::SwayPrintKeyGrab>(sway);
     }
     *by = QStringLiteral("the desktop portal's GlobalShortcuts interface");
-    return std::make_unique<PortalPrintKeyGrab>();
+    // It says what to do instead where the desktop offers no way.
+    return wayland::makePortalPrintKeyGrab(clock);
 }
 } // namespace
 
@@ -133,24 +113,24 @@ Backends makeBackends(BackendContext context)
     TypingChoice typing = waylandTyping(context);
     backends.keystrokes = std::move(typing.output);
     backends.typingBy = typing.by;
-    backends.printKey = waylandPrintKey(&backends.printKeyBy);
+    backends.printKey = waylandPrintKey(context.clock, &backends.printKeyBy);
     backends.focusProbe = std::make_unique<ApplicationFocusProbe>(context.applicationActive);
     return backends;
 }
 
-std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput()
+std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput(Clock &clock)
 {
     if (!waylandSession())
         return std::make_unique<x11::KeystrokeOutputX11>();
-    return waylandTyping({}).output;
+    return waylandTyping({clock, {}, {}, {}, {}}).output;
 }
 
-std::unique_ptr<PrintKeyGrab> makePrintKeyGrab()
+std::unique_ptr<PrintKeyGrab> makePrintKeyGrab(Clock &clock)
 {
     if (!waylandSession())
         return std::make_unique<x11::PrintKeyGrabX11>();
     QString by;
-    return waylandPrintKey(&by);
+    return waylandPrintKey(clock, &by);
 }
 
 std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()> ownWindows)

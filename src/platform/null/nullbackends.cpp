@@ -28,12 +28,12 @@ public:
 };
 } // namespace
 
-std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput()
+std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput(Clock &)
 {
     return std::make_unique<NullKeystrokeOutput>();
 }
 
-std::unique_ptr<PrintKeyGrab> makePrintKeyGrab()
+std::unique_ptr<PrintKeyGrab> makePrintKeyGrab(Clock &)
 {
     return std::make_unique<NullPrintKeyGrab>();
 }
@@ -43,9 +43,10 @@ std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()>)
     return std::make_unique<NoFocusProbe>();
 }
 
-Backends makeBackends(BackendContext)
+Backends makeBackends(BackendContext context)
 {
-    return {makeKeystrokeOutput(), makePrintKeyGrab(), makeFocusProbe({}), QString(), QString()};
+    return {makeKeystrokeOutput(context.clock), makePrintKeyGrab(context.clock), makeFocusProbe({}),
+            QString(), QString()};
 }
 
 } // namespace rz

@@ -7,14 +7,15 @@
 
 namespace rz::wayland {
 
-std::unique_ptr<KeystrokeOutput> makePortalKeystrokeOutput(PortalTokenStore tokens, bool askNow)
+std::unique_ptr<KeystrokeOutput> makePortalKeystrokeOutput(PortalTokenStore tokens, Clock &clock,
+                                                           bool askNow)
 {
-    return std::make_unique<PortalKeystrokeOutput>(std::move(tokens), askNow);
+    return std::make_unique<PortalKeystrokeOutput>(std::move(tokens), clock, askNow);
 }
 
-std::unique_ptr<PrintKeyGrab> makePortalPrintKeyGrab()
+std::unique_ptr<PrintKeyGrab> makePortalPrintKeyGrab(Clock &clock)
 {
-    return std::make_unique<PortalPrintKeyGrab>();
+    return std::make_unique<PortalPrintKeyGrab>(clock);
 }
 
 } // namespace rz::wayland

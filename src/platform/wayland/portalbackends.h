@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace rz {
+class Clock;
 class KeystrokeOutput;
 class PrintKeyGrab;
 } // namespace rz
@@ -24,12 +25,13 @@ struct PortalTokenStore
 // Typing through the desktop portal's RemoteDesktop interface (GNOME, KDE). Never null: where the
 // portal cannot type, available() is false and reason() names the desktop and what to do. With
 // askNow the desktop is asked as soon as the event loop runs; otherwise at the first retry(),
-// when typing is switched on.
-std::unique_ptr<KeystrokeOutput> makePortalKeystrokeOutput(PortalTokenStore tokens,
+// when typing is switched on. The clock keeps the time limits of the desktop's answers.
+std::unique_ptr<KeystrokeOutput> makePortalKeystrokeOutput(PortalTokenStore tokens, Clock &clock,
                                                            bool askNow = true);
 
 // The print key through the desktop portal's GlobalShortcuts interface. Never null: install()
-// gives Failed with a reason where the desktop does not offer it.
-std::unique_ptr<PrintKeyGrab> makePortalPrintKeyGrab();
+// gives Pending and later, to the settled handler, Installed or Failed with a reason where the
+// desktop does not offer it (Failed at once without a session bus).
+std::unique_ptr<PrintKeyGrab> makePortalPrintKeyGrab(Clock &clock);
 
 } // namespace rz::wayland

@@ -2,6 +2,7 @@
 
 #include "platform/wayland/portalkeystrokes.h"
 
+#include "core/deadline.h"
 #include "platform/wayland/portalrequest.h"
 
 #include <QDBusArgument>
@@ -11,7 +12,6 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QEventLoop>
 
 namespace rz::wayland {
 
@@ -30,6 +30,9 @@ constexpr quint32 kUnicodeKeysymBase = 0x01000000;
 // After Start, a harmless key and this pause go first: KDE Plasma 5's portal maps its first key
 // in a default layout, before it has read the compositor's keymap.
 constexpr std::chrono::milliseconds kSettleTime{100};
+// How long CreateSession and SelectDevices, which show nothing, may take to be answered (the
+// portal may have to start first). Start may show a dialog and has no limit.
+constexpr std::chrono::milliseconds kAnswerTime{25000};
 // How long an Enter that waits waits for the portal to take its keys.
 constexpr std::chrono::milliseconds kKeyWait{2000};
 // How long a key held down when the session ends may take to be released.
@@ -94,8 +97,10 @@ bool onPlasma5()
 }
 } // namespace
 
-PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, bool askNow, QObject *parent)
-    : QObject(parent), m_tokens(std::move(tokens)), m_bus(QDBusConnection::sessionBus())
+PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, Clock &clock, bool askNow,
+                                             QObject *parent)
+    : QObject(parent), m_tokens(std::move(tokens)), m_clock(clock),
+      m_bus(QDBusConnection::sessionBus())
 {
     m_reason = kAskingReason;
     m_reopen.setSingleShot(true);
@@ -103,12 +108,6 @@ PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, bool askNo
     connect(&m_reopen, &QTimer::timeout, this, [this] {
         if (m_state == SessionState::Closed)
             open();
-    });
-    m_settle.setSingleShot(true);
-    m_settle.setInterval(kSettleTime);
-    connect(&m_settle, &QTimer::timeout, this, [this] {
-        if (m_state == SessionState::Opening && !m_session.isEmpty())
-            setState(SessionState::Open);
     });
     if (m_bus.isConnected()) {
         m_portalWatcher = new QDBusServiceWatcher(
@@ -132,17 +131,30 @@ PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, bool askNo
 
 PortalKeystrokeOutput::~PortalKeystrokeOutput()
 {
+    m_onSettled = nullptr;
     closeSession();
 }
 
 void PortalKeystrokeOutput::setState(SessionState state, const QString &reason)
 {
+    const bool wasSettling = m_state == SessionState::Opening;
     m_state = state;
-    if (m_drainLoop && state != SessionState::Open)
-        m_drainLoop->quit();
     if (!reason.isEmpty() || state == SessionState::Open)
         m_reason = reason;
     emit stateChanged(state);
+    if (wasSettling && state != SessionState::Opening) {
+        // The handler may ask again: it runs from a copy.
+        const auto handler = m_onSettled;
+        if (handler)
+            handler();
+    }
+}
+
+void PortalKeystrokeOutput::stopSettling()
+{
+    if (m_settle != 0)
+        m_clock.cancelWakeUp(m_settle);
+    m_settle = 0;
 }
 
 void PortalKeystrokeOutput::open()
@@ -211,6 +223,7 @@ void PortalKeystrokeOutput::createSession()
             selectDevices();
         },
         this);
+    m_request->limitTime(m_clock, kAnswerTime);
 }
 
 void PortalKeystrokeOutput::selectDevices()
@@ -241,6 +254,7 @@ void PortalKeystrokeOutput::selectDevices()
             }
         },
         this);
+    m_request->limitTime(m_clock, kAnswerTime);
 }
 
 void PortalKeystrokeOutput::start()
@@ -279,7 +293,12 @@ void PortalKeystrokeOutput::onStarted(const QVariantMap &results)
     // A harmless key and a pause go first (see kSettleTime); weights wait for the pause's end.
     enqueue(kKeysymShiftL, true);
     enqueue(kKeysymShiftL, false);
-    m_settle.start();
+    stopSettling();
+    m_settle = m_clock.wakeUpAt(m_clock.elapsedMs() + kSettleTime.count(), [this] {
+        m_settle = 0;
+        if (m_state == SessionState::Opening && !m_session.isEmpty())
+            setState(SessionState::Open);
+    });
 }
 
 void PortalKeystrokeOutput::onSessionClosed(const QDBusMessage &message)
@@ -291,7 +310,7 @@ void PortalKeystrokeOutput::onSessionClosed(const QDBusMessage &message)
     m_session.clear();
     m_down.clear();
     m_queue.clear();
-    m_settle.stop();
+    stopSettling();
     dropRequest();
     if (m_state == SessionState::Opening || m_state == SessionState::Open)
         setState(SessionState::Closed, kClosedReason);
@@ -308,7 +327,7 @@ void PortalKeystrokeOutput::onPortalGone()
     m_session.clear();
     m_down.clear();
     m_queue.clear();
-    m_settle.stop();
+    stopSettling();
     dropRequest();
     setState(SessionState::Closed, kPortalGoneReason);
 }
@@ -331,7 +350,7 @@ void PortalKeystrokeOutput::fail(const QString &reason)
 
 void PortalKeystrokeOutput::closeSession()
 {
-    m_settle.stop();
+    stopSettling();
     // A request still waiting is closed with it (its dialog goes away).
     dropRequest();
     if (m_session.isEmpty())
@@ -373,11 +392,8 @@ void PortalKeystrokeOutput::sendNext()
     // two calls under way may reach the desktop the other way round (seen: "-12.45" then "3").
     if (m_inFlight || m_session.isEmpty())
         return;
-    if (m_queue.empty()) {
-        if (m_drainLoop)
-            m_drainLoop->quit();
+    if (m_queue.empty())
         return;
-    }
     const KeyEvent event = m_queue.front();
     m_queue.pop_front();
     if (event.pressed)
@@ -401,8 +417,6 @@ void PortalKeystrokeOutput::sendNext()
                     fail(QStringLiteral("the desktop portal refused a keystroke (%1); turn "
                                         "Forward on again to try again")
                              .arg(w->error().message()));
-                    if (m_drainLoop)
-                        m_drainLoop->quit();
                     return;
                 }
                 sendNext();
@@ -429,18 +443,16 @@ bool PortalKeystrokeOutput::pressAndRelease(quint32 keysym, bool wait)
 bool PortalKeystrokeOutput::waitDrained()
 {
     const auto drained = [this] { return m_queue.empty() && !m_inFlight; };
-    if (!drained()) {
-        const QPointer<PortalKeystrokeOutput> self(this);
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        deadline.start(kKeyWait);
-        m_drainLoop = &loop;
-        loop.exec();
+    // The program's one way to wait (as the line's waits): each pass sleeps on the clock until
+    // the next event, here the portal's answer to a key, or the deadline. The caller asked to
+    // have the keys taken before it goes on (an Enter that waits, the keys of the last weight
+    // before the program ends).
+    const Deadline deadline = Deadline::after(m_clock, kKeyWait);
+    const QPointer<PortalKeystrokeOutput> self(this);
+    while (!drained() && m_state == SessionState::Open && !deadline.expired()) {
+        m_clock.pumpEventsUntil(deadline.atMs());
         if (!self)
             return false;
-        m_drainLoop = nullptr;
     }
     return drained() && m_state == SessionState::Open;
 }

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "core/clock.h"
 #include "core/keystrokeoutput.h"
 #include "platform/wayland/portalbackends.h"
 
@@ -15,7 +16,6 @@
 #include <deque>
 
 class QDBusMessage;
-class QEventLoop;
 class QDBusServiceWatcher;
 
 namespace rz::wayland {
@@ -30,7 +30,10 @@ class PortalRequest;
 // dialog then), kept open, and asked for again at the next weight after the desktop ended it.
 // Weights that arrive while it is not open are not typed, and never later: available() is false
 // meanwhile, with the reason. A user who declines the desktop's dialog is not asked again until
-// retry(). No call blocks; the wait of an Enter that waits pumps events.
+// retry(). Nothing waits for the desktop: the steps follow one another as it answers, on the
+// event loop; those that show nothing have a time limit on the program's clock, Start (which may
+// open a dialog) has none. Only an Enter that waits waits, on the program's clock, for the portal
+// to take its keys.
 class PortalKeystrokeOutput : public QObject, public KeystrokeOutput
 {
     Q_OBJECT
@@ -44,14 +47,20 @@ public:
     };
 
     // With askNow the desktop is asked once the event loop runs; otherwise at the first retry().
-    explicit PortalKeystrokeOutput(PortalTokenStore tokens, bool askNow = true,
-                                   QObject *parent = nullptr);
+    PortalKeystrokeOutput(PortalTokenStore tokens, Clock &clock, bool askNow = true,
+                          QObject *parent = nullptr);
     ~PortalKeystrokeOutput() override;
 
     void sendKeys(const QString &keys, bool wait) override;
     bool available() const override;
     QString reason() const override;
     void retry() override;
+    // Settling while the desktop is being asked (Opening).
+    bool settling() const override { return m_state == SessionState::Opening; }
+    void setSettledHandler(std::function<void()> onSettled) override
+    {
+        m_onSettled = std::move(onSettled);
+    }
 
     SessionState state() const { return m_state; }
     // Presses and releases one key symbol in the open session (tests use it for keys that
@@ -79,17 +88,21 @@ private:
     void closeSession();
     void fail(const QString &reason);
     void dropRequest();
+    void stopSettling();
     void onPortalGone();
     QDBusMessage notifyMessage(quint32 keysym, bool pressed) const;
     void enqueue(quint32 keysym, bool pressed);
     void sendNext();
-    // Handles events until every queued key event has been taken by the portal (or the time is
-    // up, or the session ended); true when they all were.
+    // Waits on the program's clock, events handled meanwhile, until every queued key event has
+    // been taken by the portal (or the time is up, or the session ended); true when they all
+    // were.
     bool waitDrained();
     // KDE Plasma 5 maps key symbols in its first layout only: reads the layouts to say so.
     void readLayouts();
 
     PortalTokenStore m_tokens;
+    Clock &m_clock;
+    std::function<void()> m_onSettled;
     QDBusConnection m_bus;
     SessionState m_state = SessionState::Closed;
     QString m_reason;
@@ -106,10 +119,9 @@ private:
     };
     std::deque<KeyEvent> m_queue; // not yet sent
     bool m_inFlight = false;      // one sent, its answer awaited
-    QEventLoop *m_drainLoop = nullptr;
     // available() is asked at each weight: a session the desktop ended is asked for again then.
     mutable QTimer m_reopen;
-    QTimer m_settle; // the harmless first key's time to take effect
+    Clock::WakeUpId m_settle = 0; // the end of the harmless first key's time to take effect
     // KDE Plasma 5 with several layouts: empty while the first is active.
     bool m_kdeLayoutsMatter = false;
     QStringList m_layouts;

@@ -2,6 +2,7 @@
 
 #include "platform/wayland/portalprintkey.h"
 
+#include "core/clock.h"
 #include "platform/wayland/portalrequest.h"
 
 #include <QDBusArgument>
@@ -9,19 +10,17 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QPointer>
 
 namespace rz::wayland {
 
 namespace {
 const QString kGlobalShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-// How long the desktop may take to answer: the portal may have to start first, and a dialog may
-// ask the user (Plasma 6 binds through one).
+// How long the desktop may take to answer a step that asks the user nothing: the portal may have
+// to start first. BindShortcuts has no limit: a dialog may ask the user (Plasma 6, GNOME 48).
 constexpr std::chrono::milliseconds kAnswerTime{25000};
-constexpr std::chrono::milliseconds kDialogTime{120000};
 
 const QString kHint =
-    QStringLiteral("; put \"rerezer --print\" on F12 in the desktop's keyboard settings instead");
+    QStringLiteral("; put \"rerezer --print\" on F12 in the desktop's keyboard settings instead.");
 
 // One shortcut as the portal takes it: an id and its properties.
 struct Shortcut
@@ -89,8 +88,13 @@ bool holdsPrint(const QVariantMap &results)
 }
 } // namespace
 
-PortalPrintKeyGrab::PortalPrintKeyGrab(QObject *parent)
-    : QObject(parent), m_bus(QDBusConnection::sessionBus())
+QString portalPrintKeyFailure(const QString &what)
+{
+    return what + kHint;
+}
+
+PortalPrintKeyGrab::PortalPrintKeyGrab(Clock &clock, QObject *parent)
+    : QObject(parent), m_clock(clock), m_bus(QDBusConnection::sessionBus())
 {
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<QList<Shortcut>>();
@@ -98,103 +102,157 @@ PortalPrintKeyGrab::PortalPrintKeyGrab(QObject *parent)
 
 PortalPrintKeyGrab::~PortalPrintKeyGrab()
 {
+    dropRequest();
     closeSession();
-}
-
-PrintKeyGrab::Result PortalPrintKeyGrab::failWith(const QString &reason)
-{
-    closeSession();
-    m_reason = reason;
-    return Result::Failed;
 }
 
 PrintKeyGrab::Result PortalPrintKeyGrab::install(std::function<void()> onKeyDown)
 {
+    dropRequest();
     closeSession();
-    if (!m_bus.isConnected())
-        return failWith(QStringLiteral("there is no D-Bus session bus to reach the desktop "
-                                       "portal on") +
-                        kHint);
-    // Each step waits for its answer with the event loop running; this object may be asked to
-    // remove meanwhile, which the steps notice by the session they find.
-    const QPointer<PortalPrintKeyGrab> self(this);
-    PortalRequest::Outcome outcome = PortalRequest::Outcome::Failed;
-    QVariantMap results;
-    QString why;
-    const auto ask = [&](const QString &method, const QVariantList &args,
-                         const QVariantMap &options, std::chrono::milliseconds limit) {
-        outcome = PortalRequest::Outcome::Failed;
-        results.clear();
-        why.clear();
-        PortalRequest request(
-            m_bus, kGlobalShortcuts, method, args, options,
-            [&](PortalRequest::Outcome o, const QVariantMap &r, const QString &w) {
-                outcome = o;
-                results = r;
-                why = w;
-            });
-        request.waitPumping(limit);
-        return outcome == PortalRequest::Outcome::Granted;
-    };
-
-    // KDE Plasma 5 registers the shortcuts passed here, and without a dialog.
-    const QVariantMap createOptions{
-        {QStringLiteral("session_handle_token"), QString::fromLatin1(kSessionToken)},
-        {QStringLiteral("shortcuts"), shortcutsArgument()}};
-    if (!ask(QStringLiteral("CreateSession"), {}, createOptions, kAnswerTime)) {
-        if (!self)
-            return Result::Failed;
-        return failWith(QStringLiteral("the desktop offers no global shortcuts (%1)").arg(why) +
-                        kHint);
-    }
-    if (!self)
+    if (!m_bus.isConnected()) {
+        m_step = Step::Failed;
+        m_reason = portalPrintKeyFailure(
+            QStringLiteral("there is no D-Bus session bus to reach the desktop portal on"));
         return Result::Failed;
-    QVariant handle = results.value(QStringLiteral("session_handle"));
+    }
+    m_onKeyDown = std::move(onKeyDown);
+    m_reason.clear();
+    // KDE Plasma 5 registers the shortcuts passed here, and without a dialog.
+    ask(Step::CreatingSession, QStringLiteral("CreateSession"), {},
+        {{QStringLiteral("session_handle_token"), QString::fromLatin1(kSessionToken)},
+         {QStringLiteral("shortcuts"), shortcutsArgument()}});
+    return Result::Pending;
+}
+
+void PortalPrintKeyGrab::ask(Step step, const QString &method, const QVariantList &arguments,
+                             const QVariantMap &options)
+{
+    m_step = step;
+    auto *request = new PortalRequest(
+        m_bus, kGlobalShortcuts, method, arguments, options,
+        [this, step](PortalRequest::Outcome outcome, const QVariantMap &results,
+                     const QString &why) {
+            if (m_request) {
+                m_request->deleteLater();
+                m_request = nullptr;
+            }
+            // An answer for a step given up meanwhile (removed, or installed anew) is dropped.
+            if (m_step != step)
+                return;
+            if (outcome != PortalRequest::Outcome::Granted) {
+                switch (step) {
+                case Step::CreatingSession:
+                    failWith(
+                        QStringLiteral("the desktop offers no global shortcuts (%1)").arg(why));
+                    return;
+                case Step::ListingShortcuts:
+                    failWith(QStringLiteral("the desktop did not list its global shortcuts (%1)")
+                                 .arg(why));
+                    return;
+                default:
+                    failWith(outcome == PortalRequest::Outcome::Cancelled
+                                 ? QStringLiteral("the desktop's shortcut for F12 was declined")
+                                 : QStringLiteral("the desktop did not bind F12 (%1)").arg(why));
+                    return;
+                }
+            }
+            switch (step) {
+            case Step::CreatingSession:
+                onSessionCreated(results);
+                return;
+            case Step::ListingShortcuts:
+                onListed(results);
+                return;
+            default:
+                onBound(results);
+                return;
+            }
+        },
+        this);
+    if (step != Step::BindingShortcuts)
+        request->limitTime(m_clock, kAnswerTime);
+    m_request = request;
+}
+
+void PortalPrintKeyGrab::onSessionCreated(const QVariantMap &results)
+{
+    const QVariant handle = results.value(QStringLiteral("session_handle"));
     m_session = handle.userType() == qMetaTypeId<QDBusObjectPath>()
                     ? handle.value<QDBusObjectPath>().path()
                     : handle.toString();
-    if (m_session.isEmpty())
-        return failWith(QStringLiteral("the desktop opened no global-shortcuts session") + kHint);
+    if (m_session.isEmpty()) {
+        failWith(QStringLiteral("the desktop opened no global-shortcuts session"));
+        return;
+    }
     m_bus.connect(kPortalService, m_session, kPortalSessionInterface, QStringLiteral("Closed"),
                   this, SLOT(onSessionClosed(QDBusMessage)));
     m_bus.connect(kPortalService, kPortalPath, kGlobalShortcuts, QStringLiteral("Activated"), this,
                   SLOT(onActivated(QDBusMessage)));
-    const QString session = m_session;
-    const QVariant sessionArg = QVariant::fromValue(QDBusObjectPath(session));
-
     // Bound already (by CreateSession, or in an earlier run)? Then BindShortcuts is not needed,
     // and KDE Plasma 5 would open its shortcut settings for it.
-    if (!ask(QStringLiteral("ListShortcuts"), {sessionArg}, {}, kAnswerTime)) {
-        if (!self || m_session != session)
-            return Result::Failed;
-        return failWith(
-            QStringLiteral("the desktop did not list its global shortcuts (%1)").arg(why) + kHint);
+    ask(Step::ListingShortcuts, QStringLiteral("ListShortcuts"),
+        {QVariant::fromValue(QDBusObjectPath(m_session))}, {});
+}
+
+void PortalPrintKeyGrab::onListed(const QVariantMap &results)
+{
+    if (holdsPrint(results)) {
+        succeed();
+        return;
     }
-    if (!self || m_session != session)
-        return Result::Failed;
+    ask(Step::BindingShortcuts, QStringLiteral("BindShortcuts"),
+        {QVariant::fromValue(QDBusObjectPath(m_session)), shortcutsArgument(), QString()}, {});
+}
+
+void PortalPrintKeyGrab::onBound(const QVariantMap &results)
+{
     if (!holdsPrint(results)) {
-        if (!ask(QStringLiteral("BindShortcuts"), {sessionArg, shortcutsArgument(), QString()}, {},
-                 kDialogTime)) {
-            if (!self || m_session != session)
-                return Result::Failed;
-            if (outcome == PortalRequest::Outcome::Cancelled)
-                return failWith(QStringLiteral("the desktop's shortcut for F12 was declined") +
-                                kHint);
-            return failWith(QStringLiteral("the desktop did not bind F12 (%1)").arg(why) + kHint);
-        }
-        if (!self || m_session != session)
-            return Result::Failed;
-        if (!holdsPrint(results))
-            return failWith(QStringLiteral("the desktop did not bind F12") + kHint);
+        failWith(QStringLiteral("the desktop did not bind F12"));
+        return;
     }
-    m_onKeyDown = std::move(onKeyDown);
+    succeed();
+}
+
+void PortalPrintKeyGrab::succeed()
+{
+    m_step = Step::Installed;
     m_reason.clear();
-    return Result::Installed;
+    settle(Result::Installed);
+}
+
+void PortalPrintKeyGrab::failWith(const QString &what)
+{
+    closeSession();
+    m_step = Step::Failed;
+    m_reason = portalPrintKeyFailure(what);
+    settle(Result::Failed);
+}
+
+void PortalPrintKeyGrab::settle(Result result)
+{
+    // The handler may remove or install anew: it runs from a copy.
+    const auto handler = m_onSettled;
+    if (handler)
+        handler(result);
+}
+
+void PortalPrintKeyGrab::dropRequest()
+{
+    if (!m_request)
+        return;
+    // Closed at the portal (a dialog still open goes away); deleted later, since this may run
+    // inside the request's own answer.
+    m_request->cancel();
+    m_request->deleteLater();
+    m_request = nullptr;
 }
 
 void PortalPrintKeyGrab::remove()
 {
+    dropRequest();
     closeSession();
+    m_step = Step::Idle;
 }
 
 void PortalPrintKeyGrab::closeSession()
@@ -215,7 +273,7 @@ void PortalPrintKeyGrab::onActivated(const QDBusMessage &message)
 {
     // Activated(o session, s shortcut id, t timestamp, a{sv} options)
     const QVariantList args = message.arguments();
-    if (args.size() < 2 || m_session.isEmpty() || !m_onKeyDown)
+    if (args.size() < 2 || m_step != Step::Installed || m_session.isEmpty() || !m_onKeyDown)
         return;
     if (args.at(0).value<QDBusObjectPath>().path() != m_session)
         return;
@@ -228,12 +286,21 @@ void PortalPrintKeyGrab::onActivated(const QDBusMessage &message)
 
 void PortalPrintKeyGrab::onSessionClosed(const QDBusMessage &message)
 {
-    if (message.path() != m_session)
+    if (message.path() != m_session || m_session.isEmpty())
         return;
+    if (m_step != Step::Installed) {
+        // Ended while still being set up: the installation fails.
+        dropRequest();
+        failWith(QStringLiteral("the desktop ended the global-shortcuts session"));
+        return;
+    }
     m_bus.disconnect(kPortalService, kPortalPath, kGlobalShortcuts, QStringLiteral("Activated"),
                      this, SLOT(onActivated(QDBusMessage)));
+    m_bus.disconnect(kPortalService, m_session, kPortalSessionInterface, QStringLiteral("Closed"),
+                     this, SLOT(onSessionClosed(QDBusMessage)));
     m_session.clear();
     m_onKeyDown = nullptr;
+    m_step = Step::Failed;
     m_reason = QStringLiteral("the desktop ended the global-shortcuts session; switch F12 for "
                               "Print off and on again");
 }

@@ -6,10 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QEventLoop>
-#include <QPointer>
 #include <QRandomGenerator>
-#include <QTimer>
 
 namespace rz::wayland {
 
@@ -57,8 +54,7 @@ void PortalRequest::cancel()
     m_finished = true;
     m_onDone = nullptr;
     unwatch();
-    if (m_waitLoop)
-        m_waitLoop->quit();
+    stopClock();
     // Ends the request at the portal: a dialog still open for it goes away.
     m_bus.send(QDBusMessage::createMethodCall(kPortalService, m_path, kPortalRequestInterface,
                                               QStringLiteral("Close")));
@@ -133,35 +129,44 @@ void PortalRequest::finish(Outcome outcome, const QVariantMap &results, const QS
 {
     m_finished = true;
     unwatch();
-    if (m_waitLoop)
-        m_waitLoop->quit();
+    stopClock();
     // The callback may delete this request: nothing of it is used after the call.
     const Done done = std::move(m_onDone);
     if (done)
         done(outcome, results, reason);
 }
 
-void PortalRequest::waitPumping(std::chrono::milliseconds limit)
+void PortalRequest::limitTime(Clock &clock, std::chrono::milliseconds limit)
 {
     if (m_finished)
         return;
-    // The loop sleeps until an event comes; the answer (finish) or the deadline ends it.
-    const QPointer<PortalRequest> self(this);
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(limit);
-    m_waitLoop = &loop;
-    loop.exec();
-    if (!self)
+    stopClock();
+    m_clock = &clock;
+    m_timeLimit = clock.wakeUpAt(clock.elapsedMs() + limit.count(), [this, limit] {
+        m_timeLimit = 0;
+        onTimeUp(limit);
+    });
+}
+
+void PortalRequest::stopClock()
+{
+    if (m_clock && m_timeLimit != 0)
+        m_clock->cancelWakeUp(m_timeLimit);
+    m_clock = nullptr;
+    m_timeLimit = 0;
+}
+
+void PortalRequest::onTimeUp(std::chrono::milliseconds limit)
+{
+    if (m_finished)
         return;
-    m_waitLoop = nullptr;
-    if (!m_finished)
-        finish(Outcome::Failed, {},
-               QStringLiteral("the desktop did not answer %1 within %2 s")
-                   .arg(m_method)
-                   .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+    // Closed at the portal: an answer that comes after all finds nobody asking.
+    m_bus.send(QDBusMessage::createMethodCall(kPortalService, m_path, kPortalRequestInterface,
+                                              QStringLiteral("Close")));
+    finish(Outcome::Failed, {},
+           QStringLiteral("the desktop did not answer %1 within %2 s")
+               .arg(m_method)
+               .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
 }
 
 QString describeOutcome(PortalRequest::Outcome outcome, const QString &what)

@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "core/clock.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -11,7 +13,6 @@
 #include <functional>
 
 class QDBusMessage;
-class QEventLoop;
 class QDBusPendingCallWatcher;
 
 namespace rz::wayland {
@@ -56,10 +57,10 @@ public:
     void cancel();
     QString method() const { return m_method; }
 
-    // Handles events until the request has finished or the time is up (then it fails with a
-    // reason). For callers that must have the answer before they return. The request may be
-    // deleted meanwhile (by onDone or by an event handled during the wait).
-    void waitPumping(std::chrono::milliseconds limit);
+    // A step that shows the user nothing gets a time limit: should its answer not have come
+    // when the clock reaches it, the request is closed at the portal and ends as Failed with a
+    // reason. A step that may open a dialog gets none: the user takes the time they like.
+    void limitTime(Clock &clock, std::chrono::milliseconds limit);
 
     // The Request object path the portal gives a handle_token of ours.
     static QString predictedPath(const QDBusConnection &bus, const QString &token);
@@ -72,13 +73,16 @@ private:
     void watchPath(const QString &path);
     void unwatch();
     void finish(Outcome outcome, const QVariantMap &results, const QString &reason);
+    void onTimeUp(std::chrono::milliseconds limit);
+    void stopClock();
 
     QDBusConnection m_bus;
     QString m_method;
     QString m_path; // the Request whose Response we listen for
     Done m_onDone;
     bool m_finished = false;
-    QEventLoop *m_waitLoop = nullptr; // the wait of waitPumping, while it runs
+    Clock *m_clock = nullptr;        // the time limit's clock, while one is set
+    Clock::WakeUpId m_timeLimit = 0; // its wake-up
 };
 
 // A fresh token for handle_token and session_handle_token: unique among ours, and a valid element

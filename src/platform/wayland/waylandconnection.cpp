@@ -3,13 +3,13 @@
 #include "platform/wayland/waylandconnection.h"
 
 #include <QAbstractEventDispatcher>
-#include <QEventLoop>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QtDebug>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <poll.h>
 #include <wayland-client.h>
 
 namespace rz::wayland {
@@ -35,7 +35,6 @@ namespace {
 struct SyncWait
 {
     bool done = false;
-    QEventLoop *loop = nullptr;
 };
 
 void syncDone(void *data, wl_callback *callback, uint32_t)
@@ -43,10 +42,7 @@ void syncDone(void *data, wl_callback *callback, uint32_t)
     wl_callback_destroy(callback);
     if (!data)
         return; // the wait gave up on it
-    auto *wait = static_cast<SyncWait *>(data);
-    wait->done = true;
-    if (wait->loop)
-        wait->loop->quit();
+    static_cast<SyncWait *>(data)->done = true;
 }
 constexpr wl_callback_listener kSyncListener{&syncDone};
 } // namespace
@@ -164,16 +160,45 @@ bool Connection::sync(std::chrono::milliseconds limit)
     wl_callback *callback = wl_display_sync(m_display);
     wl_callback_add_listener(callback, &kSyncListener, &wait);
     flush();
-    QEventLoop loop;
-    wait.loop = &loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &Connection::lost, &loop, &QEventLoop::quit);
-    deadline.start(limit);
-    // The answer may be read already, by a wait of someone else's.
-    if (!wait.done && !m_dead)
-        loop.exec();
+    // The round trip of our own connection: only its socket is read meanwhile, so no handler of
+    // the program runs inside (the compositor answers within milliseconds; the limit is for one
+    // that hangs). This is libwayland's own round trip with a limit, not an event loop.
+    using SteadyClock = std::chrono::steady_clock;
+    const SteadyClock::time_point deadline = SteadyClock::now() + limit;
+    while (!wait.done && !m_dead) {
+        if (wl_display_prepare_read(m_display) != 0) {
+            // Events read already (by an earlier read): handle them first.
+            if (wl_display_dispatch_pending(m_display) < 0)
+                checkError();
+            continue;
+        }
+        wl_display_flush(m_display);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0) {
+            wl_display_cancel_read(m_display);
+            break;
+        }
+        pollfd socket{wl_display_get_fd(m_display), POLLIN, 0};
+        const int ready = ::poll(&socket, 1, int(left.count()));
+        if (ready <= 0) {
+            wl_display_cancel_read(m_display);
+            if (ready < 0 && errno != EINTR) {
+                die(QStringLiteral("the connection to the Wayland compositor broke (%1).")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            }
+            continue; // a signal, or the time is up (the next pass sees it)
+        }
+        if (wl_display_read_events(m_display) < 0) {
+            checkError();
+            if (!m_dead)
+                die(QStringLiteral("the connection to the Wayland compositor broke (%1).")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            break;
+        }
+        if (wl_display_dispatch_pending(m_display) < 0)
+            checkError();
+    }
     if (!wait.done && !m_dead)
         wl_proxy_set_user_data(reinterpret_cast<wl_proxy *>(callback), nullptr);
     return wait.done;

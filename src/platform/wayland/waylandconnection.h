@@ -46,8 +46,9 @@ public:
 
     // Sends the requests made so far.
     void flush();
-    // Handles the thread's events until the compositor has handled every request made so far;
-    // false when it went away or did not answer within the limit.
+    // Reads this connection alone (no other events are handled meanwhile) until the compositor
+    // has handled every request made so far; false when it went away or did not answer within
+    // the limit.
     bool sync(std::chrono::milliseconds limit);
 
 signals:

@@ -74,12 +74,12 @@ public:
 };
 } // namespace
 
-std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput()
+std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput(Clock &)
 {
     return std::make_unique<SendInputKeystrokeOutput>();
 }
 
-std::unique_ptr<PrintKeyGrab> makePrintKeyGrab()
+std::unique_ptr<PrintKeyGrab> makePrintKeyGrab(Clock &)
 {
     return std::make_unique<LowLevelHookPrintKeyGrab>();
 }
@@ -89,9 +89,9 @@ std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()>)
     return std::make_unique<ForegroundFocusProbe>();
 }
 
-Backends makeBackends(BackendContext)
+Backends makeBackends(BackendContext context)
 {
-    return {makeKeystrokeOutput(), makePrintKeyGrab(), makeFocusProbe({}),
+    return {makeKeystrokeOutput(context.clock), makePrintKeyGrab(context.clock), makeFocusProbe({}),
             QStringLiteral("SendInput"), QStringLiteral("a low-level keyboard hook")};
 }
 

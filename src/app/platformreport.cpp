@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+
+#include "app/platformreport.h"
+
+#include "core/keystrokeoutput.h"
+#include "platform/backends.h"
+#include "platform/keyhook.h"
+#include "platform/printkey.h"
+
+namespace rz {
+
+PlatformReport::PlatformReport(Backends &backends, Keyhook &keyhook,
+                               std::function<void(const QString &)> writeLine,
+                               std::function<void(const QString &)> setNote)
+    : m_backends(backends), m_keyhook(keyhook), m_writeLine(std::move(writeLine)),
+      m_setNote(std::move(setNote))
+{
+}
+
+void PlatformReport::start()
+{
+    m_backends.keystrokes->setSettledHandler([this] { refresh(); });
+    connect(&m_keyhook, &Keyhook::installSettled, this, [this] { refresh(); });
+    refresh();
+}
+
+QString PlatformReport::typingLine() const
+{
+    const KeystrokeOutput &keys = *m_backends.keystrokes;
+    return keys.available() ? QStringLiteral("Typing: through %1.").arg(m_backends.typingBy)
+                            : QStringLiteral("Typing: off: %1").arg(keys.reason());
+}
+
+QString PlatformReport::printKeyLine() const
+{
+    const PrintKeyGrab::Result result = m_keyhook.lastResult();
+    if (m_keyhook.hook_installed && result == PrintKeyGrab::Result::Pending)
+        return QStringLiteral("F12: the desktop is being asked to let %1 catch it.")
+            .arg(m_backends.printKeyBy);
+    if (m_keyhook.hook_installed && result == PrintKeyGrab::Result::Installed)
+        return QStringLiteral("F12: caught through %1.").arg(m_backends.printKeyBy);
+    if (m_keyhook.hook_installed || result == PrintKeyGrab::Result::Taken)
+        return QStringLiteral("F12: not caught: %1").arg(m_backends.printKey->reason());
+    return QStringLiteral("F12: not caught while F12 for Print is off (%1 would catch it).")
+        .arg(m_backends.printKeyBy);
+}
+
+void PlatformReport::refresh()
+{
+    const QString typing = typingLine();
+    const QString printKey = printKeyLine();
+    // Each line once, when it says how it is, not while the desktop is being asked.
+    if (!m_typingTold && !m_backends.keystrokes->settling()) {
+        m_typingTold = true;
+        if (m_writeLine)
+            m_writeLine(typing);
+    }
+    const bool printKeyPending =
+        m_keyhook.hook_installed && m_keyhook.lastResult() == PrintKeyGrab::Result::Pending;
+    if (!m_printKeyTold && !printKeyPending) {
+        m_printKeyTold = true;
+        if (m_writeLine)
+            m_writeLine(printKey);
+    }
+    if (m_setNote)
+        m_setNote(typing + QLatin1Char('\n') + printKey);
+}
+
+} // namespace rz
