@@ -170,12 +170,19 @@ echo "  rerezer.exe --version: $answer"
 check "the installed rerezer.exe answers --version with Rerezer $version" \
   test "$answer" = "Rerezer $version"
 
+# The portable one starts as well, from wherever it was unpacked.
+answer=$(wine "$expected/rerezer.exe" --version </dev/null 2>/dev/null | tr -d '\r' | head -n 1) ||
+  true
+check "the portable zip's rerezer.exe answers --version with Rerezer $version" \
+  test "$answer" = "Rerezer $version"
+
 # What the program keeps per user must outlive the uninstaller: a setting in the user's registry
-# branch (where the program's settings are) and a file in its folder under %LOCALAPPDATA%.
+# branch (where the program's settings are) and a file where it keeps its typing log
+# (%LOCALAPPDATA%\Rerezer\Rerezer).
 port="COM$((RANDOM % 200 + 1))"
 wine reg add "$settings_key" /v Port /d "$port" /f </dev/null >/dev/null 2>&1
 local_app_data=$(wine cmd /c echo %LOCALAPPDATA% </dev/null 2>/dev/null | tr -d '\r')
-user_file="$(winepath -u "$local_app_data" 2>/dev/null)/Rerezer/typing-log.csv"
+user_file="$(winepath -u "$local_app_data" 2>/dev/null)/Rerezer/Rerezer/typing-log.csv"
 mkdir -p "$(dirname "$user_file")"
 echo "time,weight" >"$user_file"
 
@@ -191,7 +198,7 @@ check "uninstalled: no uninstall entry in the registry" eval '! registry_key_exi
 check "the user's settings are kept" test "$(registry_value "$settings_key" Port)" = "$port"
 check "the user's files are kept" test -f "$user_file"
 wine reg delete 'HKCU\Software\Rerezer' /f </dev/null >/dev/null 2>&1 || true
-rm -rf "$(dirname "$user_file")"
+rm -rf "$(dirname "$(dirname "$user_file")")"
 wineserver -w
 wine_seconds=$((SECONDS - start))
 
