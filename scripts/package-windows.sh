@@ -8,6 +8,7 @@
 #
 # Usage: scripts/package-windows.sh BUILD_DIR [OUT_DIR]   (OUT_DIR: BUILD_DIR unless given)
 # Prints the two files' paths. Exits 77 (skipped) when makensis or zip is missing.
+# KEEP_WORK=1 keeps its work folder (OUT_DIR/.package-windows.*: the tree, the generated file lists).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -42,7 +43,7 @@ name="rerezer-$version-windows-x64"
 installer="$out/rerezer-$version-setup-x64.exe"
 portable="$out/$name.zip"
 work=$(mktemp -d "$out/.package-windows.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 stage="$work/$name"
 
 cmake --install "$build" --prefix "$stage" >/dev/null
@@ -95,10 +96,32 @@ crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf "$root/LICENSE" "$work/LICENSE.txt"
 crlf "$root/packaging/windows/qt-notice.txt" "$work/qt-notice.txt"
 
+# The installer's and the uninstaller's icon: the program's icons (packaging/icons, made from
+# rerezer.svg) in one .ico, each size kept as PNG (the icon format of Windows Vista and later).
+# byte, le16, le32: a number as 1, 2 or 4 bytes (little-endian), written as printf escapes.
+byte() { printf '\\x%02x' $(($1 & 255)); }
+le16() { byte "$1" && byte $(($1 >> 8)); }
+le32() { le16 $(($1 & 65535)) && le16 $(($1 >> 16)); }
+icons=()
+for size in 16 24 32 48 64 128 256; do icons+=("$root/packaging/icons/rerezer-$size.png"); done
+{
+  printf '%b' "$(le16 0)$(le16 1)$(le16 ${#icons[@]})" # an icon file, its number of images
+  offset=$((6 + 16 * ${#icons[@]}))
+  for png in "${icons[@]}"; do
+    # Width and height from the PNG header (256 is written 0), no palette, 1 plane, 32 bits.
+    side=$(od -An -tu1 -j18 -N2 "$png" | awk '{ print $1 * 256 + $2 }')
+    bytes=$(stat -c %s "$png")
+    printf '%b' "$(byte "$side")$(byte "$side")$(le16 0)$(le16 1)$(le16 32)$(le32 "$bytes")" \
+      "$(le32 "$offset")"
+    offset=$((offset + bytes))
+  done
+  cat "${icons[@]}"
+} >"$work/rerezer.ico"
+
 rm -f "$installer" "$portable"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE_DIR="$stage" \
   -DFILES_NSH="$files_nsh" -DUNFILES_NSH="$unfiles_nsh" -DLICENSE_FILE="$work/LICENSE.txt" \
-  -DQT_NOTICE_FILE="$work/qt-notice.txt" -DOUT_FILE="$installer" \
+  -DQT_NOTICE_FILE="$work/qt-notice.txt" -DICON_FILE="$work/rerezer.ico" -DOUT_FILE="$installer" \
   "$root/packaging/windows/rerezer.nsi" >&2
 # The portable zip: one folder, rerezer-VERSION-windows-x64, holding what the installer installs.
 (cd "$work" && zip -q -r -X "$portable" "$name")

@@ -69,7 +69,7 @@ mkdir -p "$expected"
 unzip -q "$portable" -d "$expected"
 expected="$expected/rerezer-$version-windows-x64"
 check "the zip holds one folder rerezer-$version-windows-x64 with rerezer.exe" \
-  test -f "$expected/rerezer.exe" -a "$(ls -A "$work/portable" | wc -l)" -eq 1
+  test -f "$expected/rerezer.exe" -a "$(find "$work/portable" -mindepth 1 -maxdepth 1 | wc -l)" -eq 1
 
 # Wine, headless, with a prefix of its own; nothing of it left running afterwards.
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -85,6 +85,7 @@ registry_value() { # registry_value KEY NAME: the value's data as reg.exe shows 
     sed -n "s/^ *$2 \{4\}REG_[A-Z_]* \{4\}//p"
 }
 registry_key_exists() { wine reg query "$1" </dev/null >/dev/null 2>&1; }
+registry_key_absent() { ! registry_key_exists "$1"; }
 
 start=$SECONDS
 if [ -d "$WINEPREFIX" ] && { [ -e "$installed" ] || [ -e "$start_menu_link" ] ||
@@ -153,8 +154,7 @@ check "uninstall entry: NoRepair" expect_value NoRepair 0x1
 estimated_size_fits() { # the installed folder's size in KiB, give or take a KiB a file
   local reported actual files
   reported=$(($(entry_value EstimatedSize)))
-  actual=$(($(find "$installed" -type f -printf '%s+') 0))
-  actual=$((actual / 1024))
+  actual=$(find "$installed" -type f -printf '%s\n' | awk '{ bytes += $1 } END { print int(bytes / 1024) }')
   files=$(find "$installed" -type f | wc -l)
   if ((reported >= actual - files && reported <= actual + files)); then return 0; fi
   echo "  EstimatedSize is $reported KiB, the folder holds $actual KiB"
@@ -194,7 +194,7 @@ wineserver -w
 check "the silent uninstall ends with status 0" test "$status" -eq 0
 check "uninstalled: no folder C:\\Program Files\\Rerezer" test ! -e "$installed"
 check "uninstalled: no Start-menu entry" test ! -e "$start_menu_link"
-check "uninstalled: no uninstall entry in the registry" eval '! registry_key_exists "$uninstall_key"'
+check "uninstalled: no uninstall entry in the registry" registry_key_absent "$uninstall_key"
 check "the user's settings are kept" test "$(registry_value "$settings_key" Port)" = "$port"
 check "the user's files are kept" test -f "$user_file"
 wine reg delete 'HKCU\Software\Rerezer' /f </dev/null >/dev/null 2>&1 || true

@@ -8,11 +8,12 @@
 #   UNFILES_NSH     commands removing exactly those files and their folders, in reverse
 #   LICENSE_FILE    Rerezer's licence (LICENSE), with Windows line ends
 #   QT_NOTICE_FILE  qt-notice.txt beside this file, with Windows line ends
+#   ICON_FILE       the program's icon as an .ico
 #   OUT_FILE        the installer to write
 # What the program keeps per user (its settings under HKCU\Software\Rerezer, its files under
 # %LOCALAPPDATA%\Rerezer) is never touched, by the installer or by the uninstaller.
 
-!ifndef VERSION | STAGE_DIR | FILES_NSH | UNFILES_NSH | LICENSE_FILE | QT_NOTICE_FILE | OUT_FILE
+!ifndef VERSION | STAGE_DIR | FILES_NSH | UNFILES_NSH | LICENSE_FILE | QT_NOTICE_FILE | ICON_FILE | OUT_FILE
   !error "Build with scripts/package-windows.sh, which defines VERSION, STAGE_DIR and the rest"
 !endif
 
@@ -50,6 +51,8 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 !include "x64.nsh"
 
 !define MUI_ABORTWARNING
+!define MUI_ICON "${ICON_FILE}"
+!define MUI_UNICON "${ICON_FILE}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_EXE}"
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
 
