@@ -199,7 +199,34 @@ check "the user's settings are kept" test "$(registry_value "$settings_key" Port
 check "the user's files are kept" test -f "$user_file"
 wine reg delete 'HKCU\Software\Rerezer' /f </dev/null >/dev/null 2>&1 || true
 rm -rf "$(dirname "$(dirname "$user_file")")"
+
+# An update: the installer over an earlier version that had a file this one has not. The earlier
+# version is made here: rerezer.exe and that file, packed by the same script.
+older="$work/older-version"
+rm -rf "$older"
+mkdir -p "$older/tree"
+cp "$expected/rerezer.exe" "$older/tree/"
+echo "only in the earlier version" >"$older/tree/earlier-only.dll"
+cat >"$older/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.22)
+project(RerezerEarlierVersion LANGUAGES NONE)
+install(DIRECTORY "${CMAKE_SOURCE_DIR}/tree/" DESTINATION .)
+CMAKE
+cmake -S "$older" -B "$older/build" -G Ninja >/dev/null
+older_installer=$("$root/scripts/package-windows.sh" "$older/build" "$older" | sed -n 1p)
+wine "$older_installer" /S </dev/null >/dev/null 2>&1 || true
 wineserver -w
+status=0
+wine "$installer" /S </dev/null >/dev/null 2>&1 || status=$?
+wineserver -w
+check "update: the silent install over an earlier version ends with status 0" test "$status" -eq 0
+check "update: the earlier version's own file is gone" test ! -e "$installed/earlier-only.dll"
+check "update: every file of the build is in place" same_files
+check "update: Start-menu entry there" test -f "$start_menu_link"
+check "update: uninstall entry there" registry_key_exists "$uninstall_key"
+wine "C:\\Program Files\\Rerezer\\uninstall.exe" /S </dev/null >/dev/null 2>&1 || true
+wineserver -w
+check "update: uninstalled, no folder C:\\Program Files\\Rerezer" test ! -e "$installed"
 wine_seconds=$((SECONDS - start))
 
 echo "Times: packaging ${packaging_seconds}s, wine prefix ${prefix_seconds}s," \

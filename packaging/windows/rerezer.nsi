@@ -48,13 +48,12 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
-!include "x64.nsh"
 
 !define MUI_ABORTWARNING
 !define MUI_ICON "${ICON_FILE}"
 !define MUI_UNICON "${ICON_FILE}"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_EXE}"
-!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
+# No "start Rerezer" on the last page: it would run with the installer's administrator rights,
+# and keep its settings in the administrator's registry branch, not the user's.
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
@@ -74,22 +73,30 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 
 !insertmacro MUI_LANGUAGE "English"
 
+# The installer and the uninstaller are 64-bit programs: they see the 64-bit registry and
+# Program Files as they are. Shortcuts go to the Start menu of all users.
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "${PRODUCT} needs a 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
-  SetRegView 64
   SetShellVarContext all
 FunctionEnd
 
 Function un.onInit
-  SetRegView 64
   SetShellVarContext all
 FunctionEnd
 
 Section "${PRODUCT}" SecProgram
   SectionIn RO
+  # Over an earlier installation its own uninstaller goes first, so that files the new version no
+  # longer has do not stay behind (the new uninstaller would not know them). Run in place (_?=),
+  # it ends before the installer goes on but cannot remove itself.
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} ${FileExists} "$0\${UNINSTALLER}"
+    DetailPrint "Removing the installation in $0"
+    ExecWait '"$0\${UNINSTALLER}" /S _?=$0'
+    Delete "$0\${UNINSTALLER}"
+    RMDir "$0"
+  ${EndIf}
+
   !include "${FILES_NSH}"
 
   SetOutPath "$INSTDIR"
