@@ -46,7 +46,8 @@ work=$(mktemp -d "$out/.package-windows.XXXXXX")
 trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 stage="$work/$name"
 
-cmake --install "$build" --prefix "$stage" >/dev/null
+# Stripped, as the Debian package is: the programs without their symbol tables.
+cmake --install "$build" --prefix "$stage" --strip >/dev/null
 if [ ! -f "$stage/rerezer.exe" ]; then
   echo "package-windows.sh: cmake --install $build put no rerezer.exe at the top of the folder" \
     "(is it a Windows build?)" >&2
