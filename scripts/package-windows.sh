@@ -31,6 +31,11 @@ if [ -z "$version" ]; then
   echo "package-windows.sh: no 'project(... VERSION x.y.z' line in $root/CMakeLists.txt" >&2
   exit 1
 fi
+copyright=$(sed -n 's/^set(REREZER_COPYRIGHT "\(.*\)")$/\1/p' "$root/CMakeLists.txt")
+if [ -z "$copyright" ]; then
+  echo "package-windows.sh: no 'set(REREZER_COPYRIGHT \"...\")' line in $root/CMakeLists.txt" >&2
+  exit 1
+fi
 # A build configured before the version changed would be packed under the wrong name.
 built=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 if [ -n "$built" ] && [ "$built" != "$version" ]; then
@@ -120,7 +125,7 @@ for size in 16 24 32 48 64 128 256; do icons+=("$root/packaging/icons/rerezer-$s
 } >"$work/rerezer.ico"
 
 rm -f "$installer" "$portable"
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE_DIR="$stage" \
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DCOPYRIGHT="$copyright" -DSTAGE_DIR="$stage" \
   -DFILES_NSH="$files_nsh" -DUNFILES_NSH="$unfiles_nsh" -DLICENSE_FILE="$work/LICENSE.txt" \
   -DQT_NOTICE_FILE="$work/qt-notice.txt" -DICON_FILE="$work/rerezer.ico" -DOUT_FILE="$installer" \
   "$root/packaging/windows/rerezer.nsi" >&2

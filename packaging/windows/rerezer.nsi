@@ -3,6 +3,7 @@
 # The Windows installer: per machine, 64-bit, into Program Files. scripts/package-windows.sh
 # compiles it with makensis and gives it, with /D:
 #   VERSION         the project's version (x.y.z, from the top CMakeLists.txt)
+#   COPYRIGHT       the project's copyright line (REREZER_COPYRIGHT, from the same file)
 #   STAGE_DIR       the installed tree (cmake --install ... --prefix STAGE_DIR), flat
 #   FILES_NSH       commands installing every file of STAGE_DIR, made from it
 #   UNFILES_NSH     commands removing exactly those files and their folders, in reverse
@@ -13,7 +14,7 @@
 # What the program keeps per user (its settings under HKCU\Software\Rerezer, its files under
 # %LOCALAPPDATA%\Rerezer) is never touched, by the installer or by the uninstaller.
 
-!ifndef VERSION | STAGE_DIR | FILES_NSH | UNFILES_NSH | LICENSE_FILE | QT_NOTICE_FILE | ICON_FILE | OUT_FILE
+!ifndef VERSION | COPYRIGHT | STAGE_DIR | FILES_NSH | UNFILES_NSH | LICENSE_FILE | QT_NOTICE_FILE | ICON_FILE | OUT_FILE
   !error "Build with scripts/package-windows.sh, which defines VERSION, STAGE_DIR and the rest"
 !endif
 
@@ -40,7 +41,7 @@ BrandingText "${PRODUCT} ${VERSION}"
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${VERSION} setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
