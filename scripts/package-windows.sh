@@ -100,7 +100,12 @@ done < <(cd "$stage" && find . -mindepth 1 -type d -printf '%P\n' | LC_ALL=C sor
 # The licence pages' texts with Windows line ends.
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf "$root/LICENSE" "$work/LICENSE.txt"
-crlf "$root/packaging/windows/qt-notice.txt" "$work/qt-notice.txt"
+# The second page: the notes on the other software that the build puts in the folder, where it
+# has them (THIRD-PARTY-NOTICES.txt), so that the page and the folder say the same; else the note
+# on Qt kept here.
+notice="$root/packaging/windows/qt-notice.txt"
+[ ! -f "$stage/THIRD-PARTY-NOTICES.txt" ] || notice="$stage/THIRD-PARTY-NOTICES.txt"
+crlf "$notice" "$work/qt-notice.txt"
 
 # The installer's and the uninstaller's icon: the program's icons (packaging/icons, made from
 # rerezer.svg) in one .ico, each size kept as PNG (the icon format of Windows Vista and later).

@@ -8,7 +8,8 @@
 #   FILES_NSH       commands installing every file of STAGE_DIR, made from it
 #   UNFILES_NSH     commands removing exactly those files and their folders, in reverse
 #   LICENSE_FILE    Rerezer's licence (LICENSE), with Windows line ends
-#   QT_NOTICE_FILE  qt-notice.txt beside this file, with Windows line ends
+#   QT_NOTICE_FILE  the notes on Qt (the build's THIRD-PARTY-NOTICES.txt, else qt-notice.txt
+#                   beside this file), with Windows line ends
 #   ICON_FILE       the program's icon as an .ico
 #   OUT_FILE        the installer to write
 # What the program keeps per user (its settings under HKCU\Software\Rerezer, its files under
@@ -59,9 +60,9 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
 # Qt's licence asks for no agreement: the second page tells what it allows and where Qt's source is.
-!define MUI_PAGE_HEADER_TEXT "Qt libraries"
+!define MUI_PAGE_HEADER_TEXT "Other software"
 !define MUI_PAGE_HEADER_SUBTEXT "Rerezer uses Qt, under the GNU LGPL v3."
-!define MUI_LICENSEPAGE_TEXT_TOP "Where Qt's source is, and what its licence allows you."
+!define MUI_LICENSEPAGE_TEXT_TOP "What Qt's licence allows you, and where Qt's source is."
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Press Next to go on."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${QT_NOTICE_FILE}"
