@@ -25,6 +25,8 @@ packages=(
   # the Debian package and its checks (cpack finds the libraries' packages with dpkg-shlibdeps and
   # needs file for that; lintian checks the package as Debian does)
   dpkg-dev file desktop-file-utils appstream groff-base lintian
+  # the Windows installer and portable zip (scripts/package-windows.sh) and their test under wine
+  nsis zip unzip
   # fuzzing: clang with libFuzzer and the sanitizers' run-time
   clang libclang-rt-14-dev
   # tests of the desktop portal's backends (tests/portal): headless GNOME (mutter and its portal)
