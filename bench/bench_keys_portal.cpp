@@ -18,6 +18,7 @@
 #include "platform/wayland/portalbackends.h"
 #include "platform/wayland/portalkeystrokes.h"
 #include "portal/portalrig.h"
+#include "serial/systemclock.h"
 #include "support/testsupport.h"
 
 #include <QCommandLineParser>
@@ -113,7 +114,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    wayland::PortalKeystrokeOutput portal(wayland::PortalTokenStore{});
+    SystemClock programClock;
+    wayland::PortalKeystrokeOutput portal(wayland::PortalTokenStore{}, programClock);
     if (desktop == QLatin1String("gnome")) {
         test::waitUntil([&] { return observer.lastState() == QLatin1String("STATE:2"); },
                         test::kDesktopMs);
