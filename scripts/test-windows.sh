@@ -100,11 +100,13 @@ exec {displayfd}>&-
 }
 export DISPLAY=":$number"
 
-mkdir -p "$WINEPREFIX"
-"$wine" wineboot -i >/dev/null 2>&1 || {
-  echo "FAIL: wine cannot make its prefix ($WINEPREFIX)"
-  exit 1
-}
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  "$wine" wineboot -i >/dev/null 2>&1 || {
+    echo "FAIL: wine cannot make its prefix ($WINEPREFIX)"
+    exit 1
+  }
+fi
 # COMn names the link, which each check points at its balance's pseudo-terminal; wine reads the
 # mapping when its server starts.
 ln -sfn /dev/null "$link"
@@ -142,14 +144,14 @@ if [ ! -s "$e2e/results.txt" ]; then
 else
   # QtTest's "PASS   : TestWindowsProgram::check(row)" lines, one result per check.
   while IFS= read -r line; do
-    name=$(sed -E 's/^[A-Z!]+ *: TestWindowsProgram::([^ ]*\)).*/\1/' <<<"$line")
+    name=$(sed -E 's/^[A-Z!]+ *: TestWindowsProgram::([^)]*\)).*/\1/' <<<"$line")
     case "$line" in
     PASS*) [[ "$name" == initTestCase* || "$name" == cleanupTestCase* ]] || report "$name" PASS ;;
     FAIL*) report "$name" FAIL ;;
     SKIP*) report "$name" SKIP ;;
     esac
   done < <(grep -E '^(PASS|FAIL!|SKIP) +: ' "$e2e/results.txt")
-  [ "$driver_status" = 0 ] || failed=1
+  [ "$driver_status" = 0 ] || report "end to end (the driver's exit status: $driver_status)" FAIL
 fi
 finished=$SECONDS
 

@@ -290,10 +290,9 @@ public:
         QObject::connect(&m_process, &QProcess::readyReadStandardError,
                          [this] { m_errors += m_process.readAllStandardError(); });
         m_process.setWorkingDirectory(workingDirectory);
-        m_process.start(wineProgram(),
-                        QStringList{QDir(fromEnvironment("REREZER_WIN_PROGRAM_DIR"))
-                                        .filePath(QStringLiteral("rerezer.exe"))} +
-                            arguments);
+        m_process.start(wineProgram(), QStringList{QDir(fromEnvironment("REREZER_WIN_PROGRAM_DIR"))
+                                                       .filePath(QStringLiteral("rerezer.exe"))} +
+                                           arguments);
     }
     ~Program()
     {
@@ -374,8 +373,8 @@ private:
 
 void TestWindowsProgram::initTestCase()
 {
-    for (const char *name : {"REREZER_WIN_PROGRAM_DIR", "REREZER_WIN_KEY_WINDOW", "REREZER_WIN_PORT",
-                             "REREZER_WIN_PORT_LINK", "REREZER_WIN_WORK"})
+    for (const char *name : {"REREZER_WIN_PROGRAM_DIR", "REREZER_WIN_KEY_WINDOW",
+                             "REREZER_WIN_PORT", "REREZER_WIN_PORT_LINK", "REREZER_WIN_WORK"})
         QVERIFY2(!qEnvironmentVariableIsEmpty(name), name);
     QVERIFY2(m_window.start(), "the key window does not start");
 }
@@ -431,8 +430,10 @@ void TestWindowsProgram::weightsAreTypedIntoTheFocusedWindow_data()
 {
     QTest::addColumn<QString>("decimalPoint");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("decimal point") << "True" << "-12.345\n0.002\n1034,5\n";
-    QTest::newRow("decimal comma") << "False" << "-12,345\n0,002\n1034,5\n";
+    QTest::newRow("decimal point") << "True"
+                                   << "-12.345\n0.002\n1034,5\n";
+    QTest::newRow("decimal comma") << "False"
+                                   << "-12,345\n0,002\n1034,5\n";
 }
 
 void TestWindowsProgram::weightsAreTypedIntoTheFocusedWindow()
@@ -556,8 +557,9 @@ void TestWindowsProgram::unattendedRun()
         sim::BalanceModel model({});
         expected = sim::BalanceModel::weightLine(model.nextWeight()) + "\r\n";
     }
-    QVERIFY(storeSettings(m_work->path(), {{QStringLiteral("Forward"), QStringLiteral("False")},
-                                           {QStringLiteral("F12forPrint"), QStringLiteral("False")}}));
+    QVERIFY(
+        storeSettings(m_work->path(), {{QStringLiteral("Forward"), QStringLiteral("False")},
+                                       {QStringLiteral("F12forPrint"), QStringLiteral("False")}}));
     m_program = std::make_unique<Program>();
     m_program->start(arguments, m_work->path());
     waitUntil([&] { return m_balance->received().size() >= command.size(); }, kPatienceMs);
@@ -598,8 +600,8 @@ void TestWindowsProgram::firmwareDownloadAtStart()
     QVERIFY(writeFile(m_work->filePath(name), firmware));
     // The C161 bootstrap code: beside the program, in its own folder.
     const QByteArray bootcode = bytesFrom(32, 0x41, 7);
-    const QString bootcodeFile = QDir(fromEnvironment("REREZER_WIN_PROGRAM_DIR"))
-                                     .filePath(QStringLiteral("Bootcode.cod"));
+    const QString bootcodeFile =
+        QDir(fromEnvironment("REREZER_WIN_PROGRAM_DIR")).filePath(QStringLiteral("Bootcode.cod"));
     if (c161)
         QVERIFY(writeFile(bootcodeFile, bootcode));
     const auto removeBootcode = qScopeGuard([&] { QFile::remove(bootcodeFile); });
@@ -612,9 +614,8 @@ void TestWindowsProgram::firmwareDownloadAtStart()
     // it, the serial port puts back what it found on opening).
     int baud = 0;
     bool rtsCts = true;
-    QVERIFY2(waitUntil([&] {
-                 return m_balance->programLine(&baud, &rtsCts) && baud == 9600 && !rtsCts;
-             }),
+    QVERIFY2(waitUntil(
+                 [&] { return m_balance->programLine(&baud, &rtsCts) && baud == 9600 && !rtsCts; }),
              qPrintable(QStringLiteral("%1 %2").arg(baud).arg(rtsCts)));
     QVERIFY2(m_program->finishes(), qPrintable(arrivals(*m_balance)));
     QVERIFY2(m_program->endedWith(0), qPrintable(QStringLiteral("exit status %1: %2")
