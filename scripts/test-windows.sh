@@ -78,6 +78,7 @@ export WINEPREFIX="$e2e/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,msh
 unset DISPLAY WAYLAND_DISPLAY
 xvfb_pid=""
 link="$e2e/balance-port"
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
   # Wine's server lingers after the last program: stop it, and the X server.
   "$wineserver" -k 2>/dev/null || true
