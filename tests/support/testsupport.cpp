@@ -99,14 +99,6 @@ sim::BalanceModel::Options quietOptions()
     return options;
 }
 
-std::unique_ptr<sim::PtyBalance> makeBalance(sim::BalanceModel::Options options)
-{
-    auto balance = std::make_unique<sim::PtyBalance>(options);
-    QString error;
-    if (!balance->open(&error))
-        qFatal("cannot make a pseudo-terminal: %s", qPrintable(error));
-    return balance;
-}
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
@@ -118,6 +110,16 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
         QTest::qSleep(1);
     }
     return true;
+}
+
+#if REREZER_TEST_PSEUDO_TERMINALS
+std::unique_ptr<sim::PtyBalance> makeBalance(sim::BalanceModel::Options options)
+{
+    auto balance = std::make_unique<sim::PtyBalance>(options);
+    QString error;
+    if (!balance->open(&error))
+        qFatal("cannot make a pseudo-terminal: %s", qPrintable(error));
+    return balance;
 }
 
 BalanceLine::BalanceLine(Clock *clockOverride, KeystrokeOutput *keystrokesOverride)
@@ -135,5 +137,6 @@ bool BalanceLine::deliver(const QByteArray &bytes, qint64 total)
     return waitUntil([&] { return rig.g.log().receivedCount() >= total; }) &&
            rig.g.log().receivedCount() == total;
 }
+#endif
 
 } // namespace rz::test
