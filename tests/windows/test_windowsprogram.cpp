@@ -492,12 +492,18 @@ void TestWindowsProgram::f12MakesTheBalancePrint()
     QVERIFY(startProgram({{QStringLiteral("Forward"), QStringLiteral("True")},
                           {QStringLiteral("F12forPrint"), QStringLiteral("True")}}));
     m_window.mark();
-    // F12, with Shift and with Ctrl: a print command each; with Alt (a system key) none.
-    QVERIFY(m_window.press(kVkF12));
-    QVERIFY(m_window.press(kVkF12, {kVkShift}));
-    QVERIFY(m_window.press(kVkF12, {kVkControl}));
+    // F12, with Shift and with Ctrl: a print command each. Each waits for the one before: a key
+    // that comes while a print command is going out sends its own nested in it.
+    const QList<QList<int>> printing{{}, {kVkShift}, {kVkControl}};
+    for (const QList<int> &modifiers : printing) {
+        const qsizetype before = m_balance->received().count(kPrintCommand);
+        QVERIFY(m_window.press(kVkF12, modifiers));
+        QVERIFY2(waitUntil([&] { return m_balance->received().count(kPrintCommand) > before; }),
+                 m_balance->received().constData());
+    }
+    // With Alt (a system key) none. F10 after it reaches the window; any F12 would have come
+    // before it.
     QVERIFY(m_window.press(kVkF12, {kVkAlt}));
-    // F10 after them reaches the window; any F12 would have come before it.
     QVERIFY(m_window.press(kVkF10));
     QVERIFY(waitUntil([&] { return m_window.keysDown().contains(kVkF10); }));
     const QByteArray expected = kPrintCommand + kPrintCommand + kPrintCommand;
