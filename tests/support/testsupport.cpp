@@ -99,7 +99,6 @@ sim::BalanceModel::Options quietOptions()
     return options;
 }
 
-
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

@@ -5,6 +5,8 @@
 // --port (one end of a null-modem pair: the program opens the other end). It runs until it is
 // stopped (or for --exit-after seconds).
 
+#include <QtGlobal>
+
 #ifdef Q_OS_WIN
 #include "serialportbalance.h"
 #else

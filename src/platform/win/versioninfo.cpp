@@ -4,7 +4,7 @@
 
 #include "platform/win/winapi.h"
 
-#include <cwchar>
+#include <algorithm>
 #include <vector>
 
 namespace rz {
@@ -63,7 +63,8 @@ std::optional<QString> programVersionInfo(const QString &entry)
         return std::nullopt;
     // The length counts the closing null where there is one.
     const auto *text = static_cast<const wchar_t *>(value);
-    return QString::fromWCharArray(text, int(std::wcsnlen(text, valueChars)));
+    const wchar_t *end = std::find(text, text + valueChars, L'\0');
+    return QString::fromWCharArray(text, int(end - text));
 }
 
 } // namespace rz
