@@ -80,8 +80,10 @@ xvfb_pid=""
 link="$e2e/balance-port"
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
-  # Wine's server lingers after the last program: stop it, and the X server.
+  # Wine's server lingers after the last program: stop it (also the one of the build's own
+  # prefix, which CTest's runs use), and the X server.
   "$wineserver" -k 2>/dev/null || true
+  [ ! -d "$build/wineprefix" ] || WINEPREFIX="$build/wineprefix" "$wineserver" -k 2>/dev/null || true
   [ -z "$xvfb_pid" ] || {
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -124,7 +126,7 @@ report() { # name, status
 }
 
 # The Windows build's own tests, under wine (CTest runs them through its emulator setting).
-if ctest --test-dir "$build" --output-on-failure; then
+if ctest --test-dir "$build" --output-on-failure --no-tests=error; then
   report "ctest of the Windows build" PASS
 else
   report "ctest of the Windows build" FAIL
