@@ -8,7 +8,8 @@
 #   DLL-DIRS    the folders holding the DLLs the program loads (Qt's bin/, the compiler's
 #               run-time), separated by ':', for WINEPATH
 # With REREZER_WINE_DISPLAY=1 the program gets an X server of its own (Xvfb), for tests that need
-# real windows; otherwise no display (the Qt tests use the offscreen platform).
+# real windows; otherwise no display (the Qt tests use the offscreen platform). With
+# REREZER_WINE_QTEST_LOG=1 a QtTest program's log is shown (see below).
 # Exits 77 (skipped) when wine is missing; under CI (CI=true) that is a failure (exit 1).
 set -euo pipefail
 prefix="$1"
@@ -58,7 +59,18 @@ if [ "${REREZER_WINE_DISPLAY:-}" = 1 ] && command -v Xvfb >/dev/null; then
 else
   unset DISPLAY
 fi
+# A QtTest program without a console writes its log to the debugger's channel: with
+# REREZER_WINE_QTEST_LOG=1 the log goes to a file, shown when the program ends.
+log=""
+if [ "${REREZER_WINE_QTEST_LOG:-}" = 1 ]; then
+  log=$(mktemp "$(dirname "$prefix")/qtest-log.XXXXXX")
+  set -- "$@" -o "$(windows_path "$log"),txt"
+fi
 status=0
 "$wine" "$@" </dev/null || status=$?
+if [ -n "$log" ]; then
+  cat "$log"
+  rm -f "$log"
+fi
 [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; }
 exit "$status"
