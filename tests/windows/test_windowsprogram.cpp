@@ -123,8 +123,9 @@ bool runWine(const QStringList &arguments, QByteArray *output = nullptr)
 
 // The program's settings in its per-user registry branch, replaced as a whole: port N on the
 // balance's link (COMN, the default device name for port N), at 9600,N,8,1 (pseudo-terminals
-// take no parity), plus the given properties.
-bool storeSettings(const QString &work, const QList<QPair<QString, QString>> &properties)
+// take no parity), plus the given properties; device, when given, names port N's device instead.
+bool storeSettings(const QString &work, const QList<QPair<QString, QString>> &properties,
+                   const QString &device = QString())
 {
     QByteArray reg = "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\Software\\Rerezer]\r\n\r\n"
                      "[HKEY_CURRENT_USER\\Software\\Rerezer\\Rerezer\\Properties]\r\n";
@@ -134,6 +135,10 @@ bool storeSettings(const QString &work, const QList<QPair<QString, QString>> &pr
     all += properties;
     for (const auto &[key, value] : all)
         reg += "\"" + key.toLatin1() + "\"=\"" + value.toLatin1() + "\"\r\n";
+    if (!device.isEmpty())
+        reg += "\r\n[HKEY_CURRENT_USER\\Software\\Rerezer\\Rerezer\\Ports]\r\n\"Com" +
+               fromEnvironment("REREZER_WIN_PORT").toLatin1() + "\"=\"" + device.toLatin1() +
+               "\"\r\n";
     const QString file = QDir(work).filePath(QStringLiteral("settings.reg"));
     QByteArray output;
     if (!writeFile(file, reg) ||
@@ -354,6 +359,8 @@ private slots:
     void nothingIsTypedWhileRerezerHasTheFocus();
     void f12MakesTheBalancePrint();
     void withF12ForPrintOffF12ReachesTheWindow();
+    void keysWithTheBuiltInBalance_data();
+    void keysWithTheBuiltInBalance();
     void unattendedRun_data();
     void unattendedRun();
     void firmwareDownloadAtStart_data();
@@ -363,7 +370,7 @@ private:
     // Starts the program on the balance with these properties, and gives the key window the
     // front once the program's window shows.
     bool startProgram(const QList<QPair<QString, QString>> &properties,
-                      const QStringList &arguments = {});
+                      const QStringList &arguments = {}, const QString &device = QString());
 
     KeyWindow m_window;
     std::unique_ptr<QTemporaryDir> m_work; // per test
@@ -395,11 +402,11 @@ void TestWindowsProgram::cleanup()
 }
 
 bool TestWindowsProgram::startProgram(const QList<QPair<QString, QString>> &properties,
-                                      const QStringList &arguments)
+                                      const QStringList &arguments, const QString &device)
 {
     if (!m_balance)
         m_balance = makeBalance();
-    if (!m_balance || !storeSettings(m_work->path(), properties))
+    if (!m_balance || !storeSettings(m_work->path(), properties, device))
         return false;
     m_program = std::make_unique<Program>();
     m_program->start(arguments, m_work->path());
@@ -527,6 +534,41 @@ void TestWindowsProgram::withF12ForPrintOffF12ReachesTheWindow()
     m_balance->send("5 g\r\n");
     QVERIFY(waitUntil([&] { return m_window.typed() == QLatin1String("5\n"); }));
     QCOMPARE(m_balance->received(), QByteArray());
+}
+
+void TestWindowsProgram::keysWithTheBuiltInBalance_data()
+{
+    QTest::addColumn<QString>("decimalPoint");
+    QTest::newRow("decimal point") << "True";
+    QTest::newRow("decimal comma") << "False";
+}
+
+void TestWindowsProgram::keysWithTheBuiltInBalance()
+{
+    // The program's own simulated balance behind the port ("simulated"): the print key and the
+    // typing with no serial line under them.
+    QFETCH(QString, decimalPoint);
+    QVERIFY(startProgram({{QStringLiteral("Forward"), QStringLiteral("True")},
+                          {QStringLiteral("Dezimalpunkt"), decimalPoint},
+                          {QStringLiteral("F12forPrint"), QStringLiteral("True")}},
+                         {}, QStringLiteral("simulated")));
+    m_window.mark();
+    QVERIFY(m_window.press(kVkF12));
+    // The first weight of a fresh balance, as the forwarding filter types it.
+    sim::BalanceModel model({});
+    QString expected;
+    for (const char c : sim::BalanceModel::weightLine(model.nextWeight())) {
+        if (c == '.' && decimalPoint == QLatin1String("False"))
+            expected += QLatin1Char(',');
+        else if ((c >= '0' && c <= '9') || c == '-' || c == '.' || c == ',')
+            expected += QLatin1Char(c);
+    }
+    expected += QLatin1Char('\n');
+    waitUntil([&] { return m_window.typed().size() >= expected.size(); });
+    QCOMPARE(m_window.typed(), expected);
+    QVERIFY(m_window.press(kVkF10));
+    QVERIFY(waitUntil([&] { return m_window.keysDown().contains(kVkF10); }));
+    QVERIFY2(!m_window.keysDown().contains(kVkF12), qPrintable(m_window.lines().join('\n')));
 }
 
 void TestWindowsProgram::unattendedRun_data()
