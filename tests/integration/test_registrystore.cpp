@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 
 // The user's settings store on Windows: the registry branch
-// HKEY_CURRENT_USER\Software\Rerezer\Rerezer, one key per section. Under wine it is the test prefix's own registry; the branch is
-// emptied before each test.
+// HKEY_CURRENT_USER\Software\Rerezer\Rerezer, one key per section. Under wine it is the test
+// prefix's own registry; the branch is emptied before each test.
 
 #include "settings/settingsstore.h"
 
