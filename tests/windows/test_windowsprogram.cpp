@@ -461,34 +461,46 @@ void TestWindowsProgram::weightsAreTypedIntoTheFocusedWindow()
 
 void TestWindowsProgram::nothingIsTypedWhileRerezerHasTheFocus()
 {
-    const QString log = m_work->filePath(QStringLiteral("typed, \"today\".csv"));
+    // The weights come from the program's built-in simulated balance, asked by F12 (the print key
+    // works whichever window is in front).
+    const QString log = m_work->filePath(QStringLiteral("typed.csv"));
     QVERIFY(startProgram({{QStringLiteral("Forward"), QStringLiteral("True")},
-                          {QStringLiteral("F12forPrint"), QStringLiteral("False")}},
-                         {QStringLiteral("--typing-log=") + windowsPath(log)}));
+                          {QStringLiteral("F12forPrint"), QStringLiteral("True")}},
+                         {QStringLiteral("--typing-log=") + windowsPath(log)},
+                         QStringLiteral("simulated")));
     const auto waitForRecords = [&](int count) {
         return waitUntil([&] { return typingLog(log).size() >= count + 1; }) &&
                typingLog(log).size() == count + 1;
     };
+    sim::BalanceModel model({});
+    const auto typedForm = [](const QByteArray &line) {
+        QString text;
+        for (const char c : line)
+            if ((c >= '0' && c <= '9') || c == '-' || c == '.' || c == ',')
+                text += QLatin1Char(c);
+        return text;
+    };
+    const QString first = typedForm(sim::BalanceModel::weightLine(model.nextWeight()));
+    const QString second = typedForm(sim::BalanceModel::weightLine(model.nextWeight()));
 
     // Rerezer in front: shown and logged, not typed (its command pane would send it back).
     QVERIFY(m_window.toFront(kMainWindowTitle));
     m_window.mark();
-    m_balance->send("  -12.345 g\r\n");
+    QVERIFY(m_window.press(kVkF12));
     QVERIFY2(waitForRecords(1), qPrintable(QString::fromUtf8(readFile(log))));
 
-    // The key window in front: the weights arrive there, and only they.
+    // The key window in front: the weight arrives there, and only it.
     QVERIFY(m_window.toFront());
-    m_balance->send("  1.5 g\r\n");
-    QVERIFY(waitForRecords(2));
-    QVERIFY(waitUntil([&] { return m_window.typed().size() >= 4; }));
-    QCOMPARE(m_window.typed(), QStringLiteral("1.5\n"));
-    QCOMPARE(m_balance->received(), QByteArray());
+    QVERIFY(m_window.press(kVkF12));
+    QVERIFY2(waitForRecords(2), qPrintable(QString::fromUtf8(readFile(log))));
+    QVERIFY(waitUntil([&] { return m_window.typed().size() > second.size(); }));
+    QCOMPARE(m_window.typed(), second + QLatin1Char('\n'));
 
     const auto records = typingLog(log);
-    QCOMPARE(records.at(1).value(ColText), QStringLiteral("-12.345"));
+    QCOMPARE(records.at(1).value(ColText), first);
     QCOMPARE(records.at(1).value(ColStatus), QStringLiteral("not typed"));
     QCOMPARE(records.at(1).value(ColWindow), kMainWindowTitle);
-    QCOMPARE(records.at(2).value(ColText), QStringLiteral("1.5"));
+    QCOMPARE(records.at(2).value(ColText), second);
     QCOMPARE(records.at(2).value(ColStatus), QStringLiteral("typed"));
     QCOMPARE(records.at(2).value(ColWindow), kKeyWindowTitle);
     QCOMPARE(records.at(2).value(ColProgram).toLower(), QStringLiteral("keywindow.exe"));
