@@ -116,6 +116,9 @@ ln -sfn /dev/null "$link"
 "$wine" reg add 'HKLM\Software\Wine\Ports' /v "COM$port" /d "$link" /f >/dev/null
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
+# One server for the whole run, started here so that what it prints (a dump of its objects at
+# times) goes to a file of its own; stopped by the cleanup.
+setsid "$wineserver" -p >"$e2e/wineserver.log" 2>&1 </dev/null &
 prepared=$SECONDS
 
 results=()
