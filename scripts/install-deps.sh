@@ -38,8 +38,9 @@ packages=(
   qt6-wayland
 )
 # scripts/screenshots.sh and scripts/make-icons.sh need more: install-deps.sh screenshots
+# (icoutils makes the Windows icon, packaging/rerezer.ico)
 if [[ " $* " == *" screenshots "* ]]; then
-  packages+=(imagemagick librsvg2-bin)
+  packages+=(imagemagick librsvg2-bin icoutils)
 fi
 
 missing=()

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: MIT
 
 # Builds the Windows keystroke output, print-key hook and foreground look-up with mingw-w64 and runs their test under
-# wine. Usage: scripts/test-win.sh [work-dir]. Exits 77 (skipped) when the tools are missing.
+# wine, without Qt: a quick check in the Linux build's tests. The whole program's Windows build
+# (scripts/build-windows.sh) compiles every Windows source and runs this test among its own.
+# Usage: scripts/test-win.sh [work-dir]. Exits 77 (skipped) when the tools are missing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="${1:-$root/build-win}"
@@ -19,16 +21,6 @@ if [ -z "$wine" ]; then
 fi
 
 mkdir -p "$work"
-# The Windows files that use Qt need its headers, which exist here for Linux only: they are
-# compiled against them for their syntax and types, not linked.
-qtinc=/usr/include/x86_64-linux-gnu/qt6
-if [ -d "$qtinc/QtCore" ]; then
-  for source in src/serial/os/win.cpp src/platform/win/winbackends.cpp \
-    src/platform/win/stopsignals.cpp; do
-    "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$root/src" -I"$qtinc" \
-      -I"$qtinc/QtCore" "$root/$source"
-  done
-fi
 exe="$work/test_win32backends.exe"
 "$cxx" -std=c++20 -O1 -Wall -Wextra -Wpedantic -Werror -static \
   -I"$root/src" \

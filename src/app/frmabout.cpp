@@ -3,6 +3,7 @@
 #include "app/frmabout.h"
 
 #include "app/twips.h"
+#include "platform/versioninfo.h"
 #include "settings/settingsstore.h"
 
 #include <QGroupBox>
@@ -61,9 +62,13 @@ frmAbout::frmAbout(QWidget *parent)
     };
     lblVersion = centredLabel(versionText(QStringLiteral(REREZER_VERSION)));
     twips::place(lblVersion, 2520, 1440, 1935, 225);
-    lblDescription = centredLabel(QStringLiteral(REREZER_DESCRIPTION));
+    // The comments and legal notice of the program's version information where the system keeps
+    // one with the program (Windows); the same texts from the build elsewhere.
+    lblDescription = centredLabel(programVersionInfo(QStringLiteral("Comments"))
+                                      .value_or(QStringLiteral(REREZER_DESCRIPTION)));
     twips::place(lblDescription, 1620, 1800, 3735, 495);
-    lblCopyright = centredLabel(QStringLiteral(REREZER_COPYRIGHT));
+    lblCopyright = centredLabel(programVersionInfo(QStringLiteral("LegalCopyright"))
+                                    .value_or(QStringLiteral(REREZER_COPYRIGHT)));
     twips::place(lblCopyright, 1260, 2400, 4455, 495);
 
     // Default and cancel button: Enter presses it, and Esc rejects the dialog, which also closes.

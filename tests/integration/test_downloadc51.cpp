@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 using namespace rz;
 using namespace std::chrono_literals;
@@ -401,9 +403,12 @@ void TestDownloadC51::filesThatCannotBeSentAreRefusedBeforeAnythingIsSent_data()
                            << "The file is empty.";
     QTest::newRow("folder") << "folder"
                             << "This is a folder, not a file.";
+#ifndef Q_OS_WIN
+    // Windows has no permission bit that keeps the owner from reading a file.
     if (::geteuid() != 0) // root reads any file
         QTest::newRow("unreadable") << "unreadable"
                                     << "The file cannot be read:";
+#endif
 }
 
 void TestDownloadC51::filesThatCannotBeSentAreRefusedBeforeAnythingIsSent()

@@ -99,15 +99,6 @@ sim::BalanceModel::Options quietOptions()
     return options;
 }
 
-std::unique_ptr<sim::PtyBalance> makeBalance(sim::BalanceModel::Options options)
-{
-    auto balance = std::make_unique<sim::PtyBalance>(options);
-    QString error;
-    if (!balance->open(&error))
-        qFatal("cannot make a pseudo-terminal: %s", qPrintable(error));
-    return balance;
-}
-
 PrintKeyGrab::Result installPrintKey(PrintKeyGrab &grab, std::function<void()> onKeyDown,
                                      int timeoutMs)
 {
@@ -132,6 +123,16 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+#if REREZER_TEST_PSEUDO_TERMINALS
+std::unique_ptr<sim::PtyBalance> makeBalance(sim::BalanceModel::Options options)
+{
+    auto balance = std::make_unique<sim::PtyBalance>(options);
+    QString error;
+    if (!balance->open(&error))
+        qFatal("cannot make a pseudo-terminal: %s", qPrintable(error));
+    return balance;
+}
+
 BalanceLine::BalanceLine(Clock *clockOverride, KeystrokeOutput *keystrokesOverride)
     : rig(balance->slavePath(), clockOverride, keystrokesOverride)
 {
@@ -147,5 +148,6 @@ bool BalanceLine::deliver(const QByteArray &bytes, qint64 total)
     return waitUntil([&] { return rig.g.log().receivedCount() >= total; }) &&
            rig.g.log().receivedCount() == total;
 }
+#endif
 
 } // namespace rz::test

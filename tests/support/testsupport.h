@@ -15,7 +15,9 @@
 #include "serial/systemclock.h"
 #include "serial/terminal.h"
 #include "settings/settingsstore.h"
+#if REREZER_TEST_PSEUDO_TERMINALS
 #include "sim/ptybalance.h"
+#endif
 
 #include <QByteArray>
 #include <QFile>
@@ -152,9 +154,8 @@ struct Rig
     void openPort(const QString &settings = QStringLiteral("9600,N,8,1"));
 };
 
-// A simulated balance on a pseudo-terminal; silent unless the test says otherwise.
+// A simulated balance, silent unless the test says otherwise.
 sim::BalanceModel::Options quietOptions();
-std::unique_ptr<sim::PtyBalance> makeBalance(sim::BalanceModel::Options options = quietOptions());
 
 // Handles events until the condition holds or the time is up; the condition's last value.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
@@ -163,6 +164,10 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 // settles on, waiting up to timeoutMs for it (Pending still when none came).
 PrintKeyGrab::Result installPrintKey(PrintKeyGrab &grab, std::function<void()> onKeyDown,
                                      int timeoutMs = 60000);
+
+#if REREZER_TEST_PSEUDO_TERMINALS
+// A simulated balance on a pseudo-terminal (Linux and the like).
+std::unique_ptr<sim::PtyBalance> makeBalance(sim::BalanceModel::Options options = quietOptions());
 
 // A balance on a pseudo-terminal and the program's side on it, port open, response pane cleared.
 struct BalanceLine
@@ -177,6 +182,7 @@ struct BalanceLine
     std::unique_ptr<sim::PtyBalance> balance = makeBalance();
     Rig rig;
 };
+#endif
 
 // Runs the test object makeTest(folder) returns with a fresh settings folder. The store finds its
 // file through XDG_CONFIG_HOME, which it reads once per process: the variable is set before the

@@ -1,17 +1,26 @@
 // SPDX-License-Identifier: MIT
 
-// The simulated balance on a pseudo-terminal. Prints the device path to open, then serves the
-// balance there until it is stopped (or for --exit-after seconds).
+// The simulated balance. On Linux and the like it makes a pseudo-terminal, prints the device
+// path to open and serves the balance there; on Windows it serves on the COM port given with
+// --port (one end of a null-modem pair: the program opens the other end). It runs until it is
+// stopped (or for --exit-after seconds).
 
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include "serialportbalance.h"
+#else
 #include "sim/ptybalance.h"
+#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
+#ifndef Q_OS_WIN
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +33,7 @@ void onSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
 } // namespace
+#endif
 
 int main(int argc, char *argv[])
 {
@@ -112,6 +122,14 @@ int main(int argc, char *argv[])
                                                         "header."));
     const QCommandLineOption noProgramAck(QStringLiteral("no-program-ack"),
                                           QStringLiteral("Fault: no P after each 64 KiB."));
+#ifdef Q_OS_WIN
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("The COM port to serve on, e.g. COM7: one end of a null-modem pair whose "
+                       "other end Rerezer opens (required)."),
+        QStringLiteral("name"));
+    parser.addOption(port);
+#endif
     parser.addOptions({interval, silent, sendFile, exitAfter, link, line, identity, addOnIdentity,
                        answerDelay, mute, noWriteOk, wrongChecksum, lowerCaseChecksum, c161,
                        bootcodeLength, loaderMute, noBootAck, noSizeReply, noProgramAck});
@@ -173,6 +191,26 @@ int main(int argc, char *argv[])
         options.sendOnce = file.readAll();
     }
 
+#ifdef Q_OS_WIN
+    if (!parser.isSet(port)) {
+        std::fprintf(stderr, "balance-sim: --port wants the COM port to serve on, e.g. COM7\n");
+        return 2;
+    }
+    if (parser.isSet(link)) {
+        std::fprintf(stderr, "balance-sim: --link is for pseudo-terminals only\n");
+        return 2;
+    }
+    // A real port takes the line settings the balance uses; 9600,E,7,1 (the program's default)
+    // unless --line says otherwise.
+    SerialPortBalance balance(options, options.line.value_or(rz::PortSettings{}));
+    QString error;
+    if (!balance.open(parser.value(port), &error)) {
+        std::fprintf(stderr, "balance-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(parser.value(port)));
+    std::fflush(stdout);
+#else
     rz::sim::PtyBalance balance(options);
     QString error;
     if (!balance.open(&error)) {
@@ -192,6 +230,7 @@ int main(int argc, char *argv[])
     std::printf("%s\n", qPrintable(balance.slavePath()));
     std::fflush(stdout);
 
+#endif
     if (parser.isSet(exitAfter)) {
         const double seconds = parser.value(exitAfter).toDouble(&ok);
         if (!ok || seconds < 0) {
@@ -200,6 +239,7 @@ int main(int argc, char *argv[])
         }
         QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);
     }
+#ifndef Q_OS_WIN
     // Ctrl+C and kill end it cleanly, so that the link goes too.
     if (::pipe(g_signalPipe) == 0) {
         auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
@@ -207,5 +247,6 @@ int main(int argc, char *argv[])
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
     }
+#endif
     return QCoreApplication::exec();
 }

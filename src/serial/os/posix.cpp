@@ -28,28 +28,28 @@ QString permissionHint(const QString &device)
         .arg(group);
 }
 
-qint64 driverOutputQueue(qintptr handle)
+qint64 driverOutputQueue(PortHandle handle)
 {
     int queued = 0;
-    if (handle < 0 || ::ioctl(static_cast<int>(handle), TIOCOUTQ, &queued) != 0)
+    if (handle < 0 || ::ioctl(handle, TIOCOUTQ, &queued) != 0)
         return 0;
     return queued;
 }
 
-bool readCts(qintptr handle, bool *cts)
+bool readCts(PortHandle handle, bool *cts)
 {
     int lines = 0;
-    if (handle < 0 || ::ioctl(static_cast<int>(handle), TIOCMGET, &lines) != 0)
+    if (handle < 0 || ::ioctl(handle, TIOCMGET, &lines) != 0)
         return false; // pseudo-terminals have no modem lines
     *cts = (lines & TIOCM_CTS) != 0;
     return true;
 }
 
-bool readLineErrorCounts(qintptr handle, LineErrorCounts *counts)
+bool readLineErrorCounts(PortHandle handle, LineErrorCounts *counts)
 {
 #ifdef TIOCGICOUNT
     serial_icounter_struct icount{};
-    if (handle < 0 || ::ioctl(static_cast<int>(handle), TIOCGICOUNT, &icount) != 0)
+    if (handle < 0 || ::ioctl(handle, TIOCGICOUNT, &icount) != 0)
         return false; // pseudo-terminals and USB adapters without counters
     counts->breaks = static_cast<quint32>(icount.brk);
     counts->frames = static_cast<quint32>(icount.frame);
@@ -62,22 +62,22 @@ bool readLineErrorCounts(qintptr handle, LineErrorCounts *counts)
 #endif
 }
 
-bool setXonXoffAlso(qintptr handle)
+bool setXonXoffAlso(PortHandle handle)
 {
     termios t{};
-    if (handle < 0 || ::tcgetattr(static_cast<int>(handle), &t) != 0)
+    if (handle < 0 || ::tcgetattr(handle, &t) != 0)
         return false;
     t.c_iflag |= IXON | IXOFF;
     t.c_iflag &= ~static_cast<tcflag_t>(IXANY);
-    return ::tcsetattr(static_cast<int>(handle), TCSANOW, &t) == 0;
+    return ::tcsetattr(handle, TCSANOW, &t) == 0;
 }
 
-bool deviceGone(qintptr handle)
+bool deviceGone(PortHandle handle)
 {
     if (handle < 0)
         return true;
     // A hung-up terminal reports HUP (and ERR) at once; a full or stopped one only not-writable.
-    pollfd fd{static_cast<int>(handle), POLLIN | POLLOUT, 0};
+    pollfd fd{handle, POLLIN | POLLOUT, 0};
     if (::poll(&fd, 1, 0) < 0)
         return false;
     return (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;

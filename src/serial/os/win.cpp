@@ -17,46 +17,46 @@ QString permissionHint(const QString &)
     return QStringLiteral(". Another program may be using it: close that program first");
 }
 
-qint64 driverOutputQueue(qintptr handle)
+qint64 driverOutputQueue(PortHandle handle)
 {
     COMSTAT status{};
     DWORD errors = 0;
-    if (!::ClearCommError(reinterpret_cast<HANDLE>(handle), &errors, &status))
+    if (!::ClearCommError(handle, &errors, &status))
         return 0;
     return status.cbOutQue;
 }
 
-bool readCts(qintptr handle, bool *cts)
+bool readCts(PortHandle handle, bool *cts)
 {
     DWORD lines = 0;
-    if (!::GetCommModemStatus(reinterpret_cast<HANDLE>(handle), &lines))
+    if (!::GetCommModemStatus(handle, &lines))
         return false;
     *cts = (lines & MS_CTS_ON) != 0;
     return true;
 }
 
-bool readLineErrorCounts(qintptr, LineErrorCounts *)
+bool readLineErrorCounts(PortHandle, LineErrorCounts *)
 {
     return false;
 }
 
-bool setXonXoffAlso(qintptr handle)
+bool setXonXoffAlso(PortHandle handle)
 {
     DCB dcb{};
     dcb.DCBlength = sizeof(dcb);
-    if (!::GetCommState(reinterpret_cast<HANDLE>(handle), &dcb))
+    if (!::GetCommState(handle, &dcb))
         return false;
     dcb.fOutX = TRUE;
     dcb.fInX = TRUE;
-    return ::SetCommState(reinterpret_cast<HANDLE>(handle), &dcb) != 0;
+    return ::SetCommState(handle, &dcb) != 0;
 }
 
-bool deviceGone(qintptr handle)
+bool deviceGone(PortHandle handle)
 {
     // A removed device fails every status call; a busy one does not.
     COMSTAT status{};
     DWORD errors = 0;
-    return !::ClearCommError(reinterpret_cast<HANDLE>(handle), &errors, &status);
+    return !::ClearCommError(handle, &errors, &status);
 }
 
 } // namespace rz::os
