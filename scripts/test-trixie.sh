@@ -183,7 +183,7 @@ run() {
     say "unit and integration tests"
     in_root ctest --test-dir /rerezer/build -j"$(nproc)" -L 'unit|integration' \
       --output-on-failure || status=1
-    set -- -R '^test_(wayland|portal)'
+    set -- -R '^test_(waylandwedge|waylandbackends|portal_)'
   fi
   say "desktop tests: sway 1.10, GNOME 48, KDE Plasma 6"
   in_root ctest --test-dir /rerezer/build "$@" --output-on-failure || status=1
