@@ -140,18 +140,22 @@ mount_all() {
   trap 'exit 130' INT TERM
   local d
   for d in dev dev/pts dev/shm proc sys; do mkdir -p "$root/$d"; done
-  mount --bind /dev "$root/dev"
-  mount --bind /dev/pts "$root/dev/pts"
-  mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
-  mount -t proc proc "$root/proc"
-  mount --bind /sys "$root/sys"
+  # Each mount is made private at once: on a machine whose /dev is shared (systemd's default), a
+  # mount inside the bound /dev would otherwise show up on the machine's own /dev as well.
+  mount_private --bind /dev "$root/dev"
+  mount_private --bind /dev/pts "$root/dev/pts"
+  mount_private -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
+  mount_private -t proc proc "$root/proc"
+  mount_private --bind /sys "$root/sys"
   # The source, read-only; ccache's files, kept between runs.
   mkdir -p "$root/rerezer/src" "$root/rerezer/ccache"
-  mount --bind "$top" "$root/rerezer/src"
+  mount_private --bind "$top" "$root/rerezer/src"
   mount -o remount,bind,ro "$root/rerezer/src"
-  mount --bind "$cache/ccache" "$root/rerezer/ccache"
-  # Mount events in here must not reach the machine's own mounts.
-  for d in $(mounts_under_root); do mount --make-private "$d" 2>/dev/null || true; done
+  mount_private --bind "$cache/ccache" "$root/rerezer/ccache"
+}
+mount_private() {
+  mount "$@"
+  mount --make-private "${*: -1}"
 }
 
 in_root() {
