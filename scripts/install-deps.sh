@@ -36,6 +36,8 @@ packages=(
   mutter xdg-desktop-portal-gnome
   kwin-wayland xdg-desktop-portal-kde qtwayland5
   qt6-wayland
+  # the Debian 13 lane (scripts/test-trixie.sh): a Debian 13 root made from Debian's packages
+  mmdebstrap
 )
 # scripts/screenshots.sh and scripts/make-icons.sh need more: install-deps.sh screenshots
 # (icoutils makes the Windows icon, packaging/rerezer.ico)

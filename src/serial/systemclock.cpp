@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimeZone>
 #include <QTimer>
 
 namespace rz {
@@ -29,11 +30,16 @@ QDateTime SystemClock::currentDateTime() const
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     const qint64 minuteMs = nowMs - nowMs % kOffsetMinuteMs;
     if (minuteMs != m_offsetMinuteMs) {
-        m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).offsetFromUtc();
+        m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(nowMs).offsetFromUtc();
         m_offsetMinuteMs = minuteMs;
     }
     // The local date and time, without asking the time zone again.
+    // Qt 6.5 has the offset as a time zone; the time-spec form is deprecated there.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    return QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone::fromSecondsAheadOfUtc(m_offsetSeconds));
+#else
     return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::OffsetFromUTC, m_offsetSeconds);
+#endif
 }
 
 qint64 SystemClock::elapsedMs() const

@@ -6,8 +6,22 @@
 #include "support/csvreader.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace rz;
+
+namespace {
+// A time at a fixed offset from UTC (Qt 6.5 takes the offset as a time zone; the time-spec form
+// is deprecated there).
+QDateTime atOffset(QDate date, QTime time, int offsetSeconds)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    return QDateTime(date, time, QTimeZone::fromSecondsAheadOfUtc(offsetSeconds));
+#else
+    return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds);
+#endif
+}
+} // namespace
 
 class TestTypingLog : public QObject
 {
@@ -83,15 +97,14 @@ void TestTypingLog::isoTime()
 {
     QFETCH(int, offsetSeconds);
     QFETCH(QString, text);
-    const QDateTime time(QDate(2026, 12, 13), QTime(4, 5, 6, 789), Qt::OffsetFromUTC,
-                         offsetSeconds);
+    const QDateTime time = atOffset(QDate(2026, 12, 13), QTime(4, 5, 6, 789), offsetSeconds);
     QCOMPARE(isoLocalTime(time), text);
 }
 
 void TestTypingLog::rowReadsBack()
 {
     TypedLine line;
-    line.time = QDateTime(QDate(2026, 12, 13), QTime(4, 5, 6), Qt::OffsetFromUTC, 0);
+    line.time = atOffset(QDate(2026, 12, 13), QTime(4, 5, 6), 0);
     line.text = QStringLiteral("-12.345");
     line.received = "\x02  -12.345 g";
     line.port = 3;
