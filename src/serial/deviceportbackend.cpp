@@ -66,6 +66,13 @@ DevicePortBackend::DevicePortBackend(const QString &device, QObject *parent)
     connect(&m_port, &QSerialPort::errorOccurred, this, &DevicePortBackend::onError);
     m_modemPoll.setInterval(kModemPollMs);
     connect(&m_modemPoll, &QTimer::timeout, this, &DevicePortBackend::pollModemLines);
+#ifdef Q_OS_WIN
+    connect(&m_receiver, &os::OverlappedReceiver::received, this,
+            &DevicePortBackend::onPortReadyRead);
+    connect(&m_receiver, &os::OverlappedReceiver::failed, this, [this](const QString &why) {
+        markGone(QStringLiteral("The device %1 has gone away (%2)").arg(m_device, why));
+    });
+#endif
 }
 
 bool DevicePortBackend::open(const PortSettings &settings, int handshaking, QString *error)
@@ -90,6 +97,14 @@ bool DevicePortBackend::open(const PortSettings &settings, int handshaking, QStr
     // pseudo-terminal's queue): a port starts empty, as a line whose receiver was off.
     m_port.clear(QSerialPort::Input);
     m_port.clearError();
+#ifdef Q_OS_WIN
+    QString notReceiving;
+    if (!m_receiver.start(m_port.handle(), &notReceiving)) {
+        *error = QStringLiteral("Cannot open %1: %2").arg(m_device, notReceiving);
+        m_port.close();
+        return false;
+    }
+#endif
     m_hasModemLines = os::readCts(m_port.handle(), &m_cts);
     m_countsLineErrors = os::readLineErrorCounts(m_port.handle(), &m_lineErrors);
     if (m_hasModemLines || m_countsLineErrors)
@@ -100,6 +115,9 @@ bool DevicePortBackend::open(const PortSettings &settings, int handshaking, QStr
 void DevicePortBackend::close()
 {
     m_modemPoll.stop();
+#ifdef Q_OS_WIN
+    m_receiver.stop();
+#endif
     if (m_port.isOpen())
         m_port.close();
 }
@@ -148,16 +166,24 @@ bool DevicePortBackend::applyHandshaking(int handshaking, QString *error)
 
 qint64 DevicePortBackend::bytesAvailable()
 {
+#ifdef Q_OS_WIN
+    return m_receiver.bytesAvailable();
+#else
     // Take in what the driver holds, without waiting, so that counts are right also while no
     // events are handled.
     if (isOpen())
         m_port.waitForReadyRead(0);
     return m_port.bytesAvailable();
+#endif
 }
 
 QByteArray DevicePortBackend::readAll()
 {
+#ifdef Q_OS_WIN
+    return m_receiver.readAll();
+#else
     return m_port.readAll();
+#endif
 }
 
 bool DevicePortBackend::write(const QByteArray &bytes, QString *error)
@@ -208,9 +234,13 @@ bool DevicePortBackend::waitForInput(int msecs)
     // on when they have. To the port a negative time means no limit at all.
     if (m_port.bytesToWrite() > 0) {
         m_port.waitForBytesWritten(std::max(0, msecs));
-        return m_port.bytesAvailable() > 0;
+        return bytesAvailable() > 0;
     }
+#ifdef Q_OS_WIN
+    return m_receiver.waitForInput(std::max(0, msecs));
+#else
     return m_port.waitForReadyRead(std::max(0, msecs));
+#endif
 }
 
 void DevicePortBackend::pollModemLines()
@@ -269,8 +299,10 @@ void DevicePortBackend::onError(QSerialPort::SerialPortError error)
         if (!os::deviceGone(m_port.handle())) {
             // A read that found nothing (its bytes were taken by a direct read just before)
             // makes the port stop watching for input; it must go on watching.
+#ifndef Q_OS_WIN
             if (error != QSerialPort::WriteError)
                 m_port.setReadBufferSize(m_port.readBufferSize());
+#endif
             return;
         }
         break;
@@ -280,14 +312,19 @@ void DevicePortBackend::onError(QSerialPort::SerialPortError error)
     default:
         return;
     }
-    if (!m_port.isOpen() || m_gone)
-        return;
-    m_gone = true;
-    m_modemPoll.stop();
     // A hung-up terminal reads as end of file, which leaves no reason of its own.
     QString description = QStringLiteral("The device %1 has gone away").arg(m_device);
     if (error != QSerialPort::ReadError)
         description += QStringLiteral(" (%1)").arg(m_port.errorString());
+    markGone(description);
+}
+
+void DevicePortBackend::markGone(const QString &description)
+{
+    if (!m_port.isOpen() || m_gone)
+        return;
+    m_gone = true;
+    m_modemPoll.stop();
     m_goneReason = description;
     // Told from the event loop: this may run inside the port's own notifier or inside a read of
     // the caller. What arrived before stays in the port's buffer until the component takes it.

@@ -8,6 +8,10 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include "serial/os/overlappedreceiver.h"
+#endif
+
 namespace rz {
 
 // A real serial device (or a pseudo-terminal) through QSerialPort.
@@ -34,6 +38,8 @@ private:
     void pollModemLines();
     void onError(QSerialPort::SerialPortError error);
     void onPortReadyRead();
+    // The device found gone, by the port or by a read of our own.
+    void markGone(const QString &description);
     // Handshaking 3 is RTS/CTS and Xon/Xoff together; the second is set beside the driver
     // interface, which knows one kind only, and set again after every change of settings.
     bool applyXonXoffAlso(QString *error);
@@ -50,6 +56,10 @@ private:
     bool m_gone = false;
     // Why the device is gone, once it is.
     QString m_goneReason;
+#ifdef Q_OS_WIN
+    // Receives in place of the port, which does not on Windows (see the class).
+    os::OverlappedReceiver m_receiver;
+#endif
 };
 
 } // namespace rz

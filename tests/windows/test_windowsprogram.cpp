@@ -412,7 +412,8 @@ bool TestWindowsProgram::startProgram(const QList<QPair<QString, QString>> &prop
     m_program->start(arguments, m_work->path());
     // Its window shows once start-up, the print key's hook included, is done.
     if (!m_window.toFront(kMainWindowTitle)) {
-        qWarning("the program's window did not show: %s", m_program->errors().constData());
+        qWarning("the program's window did not show: %s\nthe balance got:\n%s",
+                 m_program->errors().constData(), qPrintable(arrivals(*m_balance)));
         return false;
     }
     return m_window.toFront();
@@ -649,8 +650,11 @@ void TestWindowsProgram::firmwareDownloadAtStart()
     options.line = PortSettings::parse(QStringLiteral("9600,N,8,1"));
     // The identity tells the file's kind: N for the main board, X for a C161.
     options.identity = c161 ? "X12" : "N12";
+    // A C161 running its firmware: it answers the identity query (a waiting loader would not,
+    // and the program would ask whether to download all the same), and the restart commands
+    // bring up its loader.
     if (c161)
-        options.c161 = sim::BalanceModel::C161::Loader;
+        options.c161 = sim::BalanceModel::C161::Firmware;
     m_balance = makeBalance(options);
     QVERIFY(m_balance);
 
@@ -696,8 +700,10 @@ void TestWindowsProgram::firmwareDownloadAtStart()
         QCOMPARE(pieces[0].bytes, QByteArray("\r\nREADE3F0\r\n\r\nQAXRS\r\nDOWNLOAD\r\n"));
         QCOMPARE(pieces[1].baud, 19200);
         QVERIFY(pieces[1].bytes.endsWith("\r\nOFF\r\n@N\r\n\r\n^OFF\r\n"));
+        // The main board is back at its firmware; a C161 starts its new firmware only when the
+        // balance is switched off and on.
+        QCOMPARE(m_balance->model().mode(), sim::BalanceModel::Mode::Normal);
     }
-    QCOMPARE(m_balance->model().mode(), sim::BalanceModel::Mode::Normal);
 }
 
 QTEST_GUILESS_MAIN(TestWindowsProgram)
