@@ -34,5 +34,9 @@ QString permissionHint(const QString &device);
 // Whether the device behind an open port handle has gone away (adapter pulled, other side of a
 // pseudo-terminal closed), as opposed to a read or write that merely could not go on just now.
 bool deviceGone(qintptr handle);
+// A descriptor of its own for the device behind an open port handle, to watch it for a hang-up
+// beside the port's own notifier; -1 where the system has none to watch (Windows).
+qintptr duplicateForHangUpWatch(qintptr handle);
+void closeHangUpWatch(qintptr descriptor);
 
 } // namespace rz::os

@@ -59,4 +59,12 @@ bool deviceGone(qintptr handle)
     return !::ClearCommError(reinterpret_cast<HANDLE>(handle), &errors, &status);
 }
 
+qintptr duplicateForHangUpWatch(qintptr)
+{
+    // Notifiers here watch sockets only; the port reports a removed device as an error.
+    return -1;
+}
+
+void closeHangUpWatch(qintptr) {}
+
 } // namespace rz::os
