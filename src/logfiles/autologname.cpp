@@ -17,9 +17,12 @@ const QString kLogExtension = QStringLiteral(".txt");
 // First number added to a name that is taken.
 constexpr int kFirstDuplicate = 2;
 
-// A time format without its time-zone field (unquoted runs of "t"), and without the brackets or
-// blanks that were only there for it.
-QString withoutTimeZone(const QString &format)
+// The locale's time format as this Qt reads it: without its time-zone field (unquoted runs of
+// "t") and the brackets or blanks that were only there for it, and with the day-period letters
+// of the locale data ("B", "b": morning, afternoon...) as the locale's own AM/PM text ("Ap").
+// Qt 6.8's locale data has the latter already; Qt 6.4's passes them on as they are, which would
+// print a literal "B" before a 24-hour hour ("B19:51:07" for 7:51:07 PM in zh_TW).
+QString usableTimeFormat(const QString &format)
 {
     QString out;
     bool quoted = false;
@@ -28,6 +31,10 @@ QString withoutTimeZone(const QString &format)
             quoted = !quoted;
         if (!quoted && c == u't')
             continue;
+        if (!quoted && (c == u'B' || c == u'b')) {
+            out.append(QLatin1String("Ap"));
+            continue;
+        }
         out.append(c);
     }
     for (const QString &emptied : {QStringLiteral("()"), QStringLiteral("[]")})
@@ -39,7 +46,7 @@ QString withoutTimeZone(const QString &format)
 QString generalDateTimeText(const QDateTime &when, const QLocale &locale)
 {
     return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(when.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+           locale.toString(when.time(), usableTimeFormat(locale.timeFormat(QLocale::LongFormat)));
 }
 
 QString fileNameSafe(const QString &text)

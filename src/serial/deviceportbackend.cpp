@@ -64,6 +64,7 @@ DevicePortBackend::DevicePortBackend(const QString &device, QObject *parent)
     m_port.setPortName(device);
     connect(&m_port, &QSerialPort::readyRead, this, &DevicePortBackend::onPortReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &DevicePortBackend::onError);
+    connect(&m_hangUpWatch, &HangUpWatch::hungUp, this, [this] { markGone(hungUpDescription()); });
     m_modemPoll.setInterval(kModemPollMs);
     connect(&m_modemPoll, &QTimer::timeout, this, &DevicePortBackend::pollModemLines);
 #ifdef Q_OS_WIN
@@ -109,6 +110,7 @@ bool DevicePortBackend::open(const PortSettings &settings, int handshaking, QStr
     m_countsLineErrors = os::readLineErrorCounts(m_port.handle(), &m_lineErrors);
     if (m_hasModemLines || m_countsLineErrors)
         m_modemPoll.start();
+    m_hangUpWatch.watch(m_port.handle());
     return true;
 }
 
@@ -118,6 +120,7 @@ void DevicePortBackend::close()
 #ifdef Q_OS_WIN
     m_receiver.stop();
 #endif
+    m_hangUpWatch.stop();
     if (m_port.isOpen())
         m_port.close();
 }
@@ -232,15 +235,22 @@ bool DevicePortBackend::waitForInput(int msecs)
     // Output the driver had no room for: back as soon as some of it has gone (the caller looks
     // again), not after the whole time, so that a sender that waits for its bytes to leave goes
     // on when they have. To the port a negative time means no limit at all.
+    bool arrived = false;
     if (m_port.bytesToWrite() > 0) {
         m_port.waitForBytesWritten(std::max(0, msecs));
-        return bytesAvailable() > 0;
-    }
+        arrived = bytesAvailable() > 0;
+    } else {
 #ifdef Q_OS_WIN
-    return m_receiver.waitForInput(std::max(0, msecs));
+        arrived = m_receiver.waitForInput(std::max(0, msecs));
 #else
-    return m_port.waitForReadyRead(std::max(0, msecs));
+        arrived = m_port.waitForReadyRead(std::max(0, msecs));
 #endif
+    }
+    // A hung-up device wakes the wait at once with nothing to read, and some versions of the
+    // port say no more; while the caller waits here no events are handled to tell it.
+    if (!arrived && os::deviceGone(m_port.handle()))
+        markGone(hungUpDescription());
+    return arrived;
 }
 
 void DevicePortBackend::pollModemLines()
@@ -313,10 +323,14 @@ void DevicePortBackend::onError(QSerialPort::SerialPortError error)
         return;
     }
     // A hung-up terminal reads as end of file, which leaves no reason of its own.
-    QString description = QStringLiteral("The device %1 has gone away").arg(m_device);
-    if (error != QSerialPort::ReadError)
-        description += QStringLiteral(" (%1)").arg(m_port.errorString());
-    markGone(description);
+    markGone(error == QSerialPort::ReadError
+                 ? hungUpDescription()
+                 : QStringLiteral("%1 (%2)").arg(hungUpDescription(), m_port.errorString()));
+}
+
+QString DevicePortBackend::hungUpDescription() const
+{
+    return QStringLiteral("The device %1 has gone away").arg(m_device);
 }
 
 void DevicePortBackend::markGone(const QString &description)
@@ -325,6 +339,7 @@ void DevicePortBackend::markGone(const QString &description)
         return;
     m_gone = true;
     m_modemPoll.stop();
+    m_hangUpWatch.stop();
     m_goneReason = description;
     // Told from the event loop: this may run inside the port's own notifier or inside a read of
     // the caller. What arrived before stays in the port's buffer until the component takes it.

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "serial/hangupwatch.h"
 #include "serial/os.h"
 #include "serial/portbackend.h"
 
@@ -38,14 +39,17 @@ private:
     void pollModemLines();
     void onError(QSerialPort::SerialPortError error);
     void onPortReadyRead();
-    // The device found gone, by the port or by a read of our own.
+    // The device has gone away: the port counts as closed from now on and the component hears
+    // of it from the event loop, once.
     void markGone(const QString &description);
+    QString hungUpDescription() const;
     // Handshaking 3 is RTS/CTS and Xon/Xoff together; the second is set beside the driver
     // interface, which knows one kind only, and set again after every change of settings.
     bool applyXonXoffAlso(QString *error);
 
     QString m_device;
     QSerialPort m_port;
+    HangUpWatch m_hangUpWatch;
     QTimer m_modemPoll;
     bool m_hasModemLines = false;
     bool m_cts = false;

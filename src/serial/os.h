@@ -40,5 +40,11 @@ QString permissionHint(const QString &device);
 // Whether the device behind an open port handle has gone away (adapter pulled, other side of a
 // pseudo-terminal closed), as opposed to a read or write that merely could not go on just now.
 bool deviceGone(PortHandle handle);
+// A descriptor of its own for the device behind an open port handle, to watch it for a hang-up
+// beside the port's own notifier; -1 where the system has none to watch (Windows).
+qintptr duplicateForHangUpWatch(PortHandle handle);
+void closeHangUpWatch(qintptr descriptor);
+// Whether the device behind such a descriptor has hung up.
+bool hangUpWatchSaysGone(qintptr descriptor);
 
 } // namespace rz::os

@@ -130,7 +130,7 @@ gnome)
   mutter --headless --wayland --no-x11 --virtual-monitor 1024x768 >"$log" 2>&1 &
   ;;
 kde)
-  # XDG_SESSION_TYPE makes the KDE portal (Qt 5) run on Wayland rather than look for X.
+  # XDG_SESSION_TYPE makes the KDE portal run on Wayland rather than look for X.
   export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland
   # A window that starts gets the focus, as one started from a desktop's menu does (without user
   # input KWin's focus-stealing prevention may keep it from a window started after another).
@@ -143,6 +143,18 @@ kde)
   # kwin_wayland, or KWin's own platform plugin refuses to load.
   mkdir -p "$base/bin"
   cp /usr/bin/kwin_wayland "$base/bin/kwin_wayland"
+  # Plasma's session says which Plasma it is ("kwin 6.3.6"); programs tell Plasma 6 from 5 by it.
+  # Asked away from the session's bus, which KWin 6 would use even for this (see below).
+  kde_version=$(DBUS_SESSION_BUS_ADDRESS=unix:path=$base/no-bus "$base/bin/kwin_wayland" --version \
+    2>/dev/null | grep -o '[0-9][0-9]*' | head -n 1)
+  export KDE_SESSION_VERSION=${kde_version:-5}
+  # KWin 6 asks the portal for its settings as soon as it starts, before the script below tells
+  # the bus the session's desktop: the portal the bus starts then knows no desktop, passes over
+  # the KDE backend and falls back to GTK's for good ("No such interface
+  # org.freedesktop.portal.RemoteDesktop"). So the bus's services get the desktop (and the display
+  # KWin is about to open) before KWin starts.
+  dbus-update-activation-environment XDG_CURRENT_DESKTOP XDG_SESSION_TYPE KDE_SESSION_VERSION \
+    XDG_RUNTIME_DIR HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME WAYLAND_DISPLAY=wayland-0
   "$base/bin/kwin_wayland" --virtual --no-lockscreen >"$log" 2>&1 &
   ;;
 esac
@@ -165,7 +177,7 @@ fi
 export WAYLAND_DISPLAY=wayland-0
 # Services the bus starts (the portal and its backend) get the session's display and desktop.
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR HOME \
-  XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+  XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME ${KDE_SESSION_VERSION:+KDE_SESSION_VERSION}
 
 RZ_DESKTOP=$desktop "$@"
 status=$?

@@ -35,7 +35,9 @@ void TestAutologName::name_data()
     // The time zone's bracket of some locales goes with the zone.
     QTest::newRow("fa_IR: no empty brackets")
         << "fa_IR" << "LOG_" << QStringLiteral("LOG_۲۰۲۴-۱۲-۱۱ ۱۹-۵۱-۰۷.txt");
-    QTest::newRow("zh_TW: no empty square brackets") << "zh_TW" << "LOG_" << "LOG_2024-12-11 B19-51-07.txt";
+    // The locale's own afternoon before a 12-hour hour, on every Qt's locale data.
+    QTest::newRow("zh_TW: no empty square brackets, day period")
+        << "zh_TW" << "LOG_" << QStringLiteral("LOG_2024-12-11 下午7-51-07.txt");
     // The prefix is a path as given: its separators and dots stay.
     QTest::newRow("prefix with a folder")
         << "de_DE" << "C:\\DATA\\RUN.1_" << "C:\\DATA\\RUN.1_11-12-24 19-51-07.txt";

@@ -3,9 +3,11 @@
 #include "serial/os.h"
 
 #include <QFileInfo>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 #ifdef __linux__
 #include <linux/serial.h>
 #endif
@@ -81,6 +83,23 @@ bool deviceGone(PortHandle handle)
     if (::poll(&fd, 1, 0) < 0)
         return false;
     return (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+qintptr duplicateForHangUpWatch(PortHandle handle)
+{
+    if (handle < 0)
+        return -1;
+    return ::fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+}
+
+void closeHangUpWatch(qintptr descriptor)
+{
+    ::close(static_cast<int>(descriptor));
+}
+
+bool hangUpWatchSaysGone(qintptr descriptor)
+{
+    return deviceGone(static_cast<PortHandle>(descriptor));
 }
 
 } // namespace rz::os

@@ -59,4 +59,17 @@ bool deviceGone(PortHandle handle)
     return !::ClearCommError(handle, &errors, &status);
 }
 
+qintptr duplicateForHangUpWatch(PortHandle)
+{
+    // Notifiers here watch sockets only; the port reports a removed device as an error.
+    return -1;
+}
+
+void closeHangUpWatch(qintptr) {}
+
+bool hangUpWatchSaysGone(qintptr)
+{
+    return false;
+}
+
 } // namespace rz::os
