@@ -63,8 +63,11 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREREZER_BUILD_BENCH=OFF \
-  -DCMAKE_PROJECT_INCLUDE="$root/tests/windows/attach.cmake" "${launcher[@]}" >/dev/null
+# A Linux build that is there already (scripts/test.sh's) is used as it is.
+if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREREZER_BUILD_BENCH=OFF \
+    "${launcher[@]}" >/dev/null
+fi
 cmake --build "$linux_build" -j2 --target test_windowsprogram
 driver="$linux_build/tests/windows/test_windowsprogram"
 
