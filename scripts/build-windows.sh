@@ -8,7 +8,8 @@
 #
 # Usage: scripts/build-windows.sh [build-dir]        (default: build-windows)
 #   REREZER_TOOLCHAINS  the folder holding qt-6.4.2-mingw-w64.tar.xz
-#                       (default: ../shared/toolchains beside the project's folder)
+#                       (default: shared/toolchains beside the project's folder, or beside
+#                       the nearest folder above it that has one)
 #   REREZER_WINDOWS_QT  another Qt for mingw-w64 to build against (its folder with bin/, lib/ and
 #                       plugins/); the tarball is then not needed
 # The tarball is unpacked once, into .cache/windows-qt/ in the tree (not tracked by git).
@@ -17,7 +18,18 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-windows}"
-toolchains="${REREZER_TOOLCHAINS:-$root/../shared/toolchains}"
+toolchains="${REREZER_TOOLCHAINS:-}"
+if [ -z "$toolchains" ]; then
+  toolchains="$root/../shared/toolchains"
+  dir="$root"
+  while [ "$dir" != / ]; do
+    dir=$(dirname "$dir")
+    if [ -d "$dir/shared/toolchains" ]; then
+      toolchains="$dir/shared/toolchains"
+      break
+    fi
+  done
+fi
 tarball="$toolchains/qt-6.4.2-mingw-w64.tar.xz"
 cache="$root/.cache/windows-qt"
 
