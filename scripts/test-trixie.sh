@@ -42,6 +42,10 @@ packages=(
   sway qt6-wayland xwayland wtype
   # the desktop portal with GNOME 48's and Plasma 6's backends and compositors
   xdg-desktop-portal mutter xdg-desktop-portal-gnome kwin-wayland xdg-desktop-portal-kde
+  # KWin 6's plugins (its screencast protocol, without which Plasma 6's portal opens no remote
+  # desktop) come with kwin-common, which only plasma-workspace depends on; that protocol needs a
+  # PipeWire daemon
+  kwin-common pipewire
 )
 
 say() { printf '== trixie: %s (%s)\n' "$*" "$(date +%H:%M:%S)"; }

@@ -155,7 +155,19 @@ kde)
   # KWin is about to open) before KWin starts.
   dbus-update-activation-environment XDG_CURRENT_DESKTOP XDG_SESSION_TYPE KDE_SESSION_VERSION \
     XDG_RUNTIME_DIR HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME WAYLAND_DISPLAY=wayland-0
-  "$base/bin/kwin_wayland" --virtual --no-lockscreen >"$log" 2>&1 &
+  # KWin 6's screencast protocol, without which Plasma 6's portal opens no remote-desktop
+  # session (keyboard only too), is there only with a PipeWire daemon to connect to.
+  if [ "$KDE_SESSION_VERSION" -ge 6 ] && command -v pipewire >/dev/null; then
+    pipewire >"$base/pipewire.log" 2>&1 &
+    for _ in $(seq 1 50); do
+      [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break
+      sleep 0.1
+    done
+  fi
+  # KWin 6 gives its restricted protocols (the screencast one among them) only to programs it
+  # knows from their desktop files; the portal started by this session's bus was not given it.
+  # In this test session every program may have them.
+  KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$base/bin/kwin_wayland" --virtual --no-lockscreen >"$log" 2>&1 &
   ;;
 esac
 compositor=$!
@@ -178,6 +190,14 @@ export WAYLAND_DISPLAY=wayland-0
 # Services the bus starts (the portal and its backend) get the session's display and desktop.
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR HOME \
   XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME ${KDE_SESSION_VERSION:+KDE_SESSION_VERSION}
+
+if [ "$desktop" = kde ] && [ "$KDE_SESSION_VERSION" -ge 6 ]; then
+  # Plasma 6's portal asks before it lets a program type ("Remote control requested") unless the
+  # user has allowed it before, which it keeps in the permission store: this session's user has.
+  dbus-send --session --print-reply=literal --dest=org.freedesktop.impl.portal.PermissionStore \
+    /org/freedesktop/impl/portal/PermissionStore org.freedesktop.impl.portal.PermissionStore.SetPermission \
+    string:kde-authorized boolean:true string:remote-desktop string: array:string:yes >/dev/null
+fi
 
 RZ_DESKTOP=$desktop "$@"
 status=$?

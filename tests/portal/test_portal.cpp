@@ -333,8 +333,9 @@ private slots:
         QVERIFY(m_records.at(0).text.startsWith(QLatin1Char('-')));
     }
 
-    // With the second layout active, Plasma 5's portal would type in the first: the weight is
-    // not typed, and the reason says so; back on the first layout, typing goes on.
+    // With the second layout active, Plasma's portal would type in the first (Plasma 5, and
+    // Plasma 6.3 too): the weight is not typed, and the reason says so; back on the first layout,
+    // typing goes on.
     void kdeSecondLayoutSaysSo()
     {
         NEED_DESKTOP("kde");

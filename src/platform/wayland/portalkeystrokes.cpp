@@ -85,15 +85,12 @@ QStringList desktopBackends()
     return names;
 }
 
-// KDE Plasma before 6 maps key symbols through its first layout, whatever layout is active.
-bool onPlasma5()
+// KDE Plasma's portal maps key symbols through its first layout, whatever layout is active:
+// Plasma 5 does, and Plasma 6 still does (seen on 6.3).
+bool onPlasma()
 {
     const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toUpper();
-    if (!desktop.split(':').contains("KDE"))
-        return false;
-    bool ok = false;
-    const int version = qEnvironmentVariableIntValue("KDE_SESSION_VERSION", &ok);
-    return !ok || version < 6;
+    return desktop.split(':').contains("KDE");
 }
 } // namespace
 
@@ -118,7 +115,7 @@ PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, Clock &clo
             m_portalWatcher->addWatchedService(backend);
         connect(m_portalWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
                 [this] { onPortalGone(); });
-        if (onPlasma5())
+        if (onPlasma())
             readLayouts();
     }
     // Asked for when the event loop runs: the desktop's dialog comes while the user is at
@@ -493,7 +490,7 @@ bool PortalKeystrokeOutput::available() const
 QString PortalKeystrokeOutput::reason() const
 {
     if (m_state == SessionState::Open && m_kdeLayoutsMatter && m_activeLayout != 0) {
-        return QStringLiteral("KDE Plasma 5 types through its remote-desktop portal correctly "
+        return QStringLiteral("KDE Plasma types through its remote-desktop portal correctly "
                               "only in the first of its keyboard layouts (%1), and %2 is active: "
                               "switch to %1 while weights are typed, or make %2 the first layout")
             .arg(m_layouts.value(0), m_layouts.value(int(m_activeLayout)));

@@ -97,7 +97,8 @@ private:
     // been taken by the portal (or the time is up, or the session ended); true when they all
     // were.
     bool waitDrained();
-    // KDE Plasma 5 maps key symbols in its first layout only: reads the layouts to say so.
+    // KDE Plasma (5, and 6 still) maps key symbols in its first layout only: reads the layouts
+    // to say so.
     void readLayouts();
 
     PortalTokenStore m_tokens;
@@ -122,7 +123,7 @@ private:
     // available() is asked at each weight: a session the desktop ended is asked for again then.
     mutable QTimer m_reopen;
     Clock::WakeUpId m_settle = 0; // the end of the harmless first key's time to take effect
-    // KDE Plasma 5 with several layouts: empty while the first is active.
+    // KDE Plasma with several layouts: empty while the first is active.
     bool m_kdeLayoutsMatter = false;
     QStringList m_layouts;
     uint m_activeLayout = 0;
