@@ -11,6 +11,7 @@
 #include "download/downloadc161.h"
 #include "download/downloadcommand.h"
 #include "download/portdownloadline.h"
+#include "support/balancearrivals.h"
 #include "support/downloadsupport.h"
 #include "support/testsupport.h"
 
@@ -28,18 +29,6 @@ namespace {
 const QString kUserLine = QStringLiteral("9600,N,8,1"); // pseudo-terminals take no parity
 const QByteArray kQuery = "\r\nREADE3F0\r\n";
 const QByteArray kRestart = "\r\nQAXRS\r\nDOWNLOAD\r\n";
-
-QString arrivals(const sim::PtyBalance &balance)
-{
-    QStringList out;
-    for (const auto &a : balance.arrivals())
-        out.append(QStringLiteral("%1 %2%3: %4")
-                       .arg(a.baud)
-                       .arg(a.rtsCts ? QStringLiteral("rts/cts") : QStringLiteral("none"))
-                       .arg(a.garbled ? QStringLiteral(" garbled") : QString())
-                       .arg(QString::fromLatin1(a.bytes.toPercentEncoding(" ^@"))));
-    return out.join(QLatin1Char('\n'));
-}
 
 QString piece(int baud, bool rtsCts, const QByteArray &bytes, bool garbled = false)
 {
@@ -155,7 +144,7 @@ void TestDownloadC161Pty::loaderThatAnswersAtOnce()
     // The waiting loader hears the identity query as noise; no restart commands; the second
     // synchronisation still sends its zero byte; both uploads under RTS/CTS.
     QCOMPARE(
-        arrivals(*bench.balance),
+        test::balanceArrivals(*bench.balance),
         QStringList({piece(9600, false, kQuery, true), piece(57600, false, QByteArray(2, '\0')),
                      piece(57600, true, kBootcode + c161SizeHeader(70000) + program)})
             .join(QLatin1Char('\n')));
@@ -179,7 +168,7 @@ void TestDownloadC161Pty::balanceRunningItsFirmware()
     const DownloadOutcome outcome = bench.run(program);
     QCOMPARE(outcome.result, Result::Succeeded);
     QCOMPARE(
-        arrivals(*bench.balance),
+        test::balanceArrivals(*bench.balance),
         QStringList({piece(9600, false, kQuery), piece(57600, false, QByteArray(10, '\0'), true),
                      piece(9600, false, kRestart), piece(57600, false, QByteArray(1, '\0')),
                      piece(57600, true, kBootcode + c161SizeHeader(1000) + program)})
@@ -228,10 +217,11 @@ void TestDownloadC161Pty::faults()
     QCOMPARE(outcome.result, Result::Failed);
     if (lastState.isEmpty()) {
         // Twenty zero bytes, the restart commands between them; the box; the window closed.
-        QCOMPARE(arrivals(*bench.balance), QStringList({piece(57600, false, QByteArray(10, '\0')),
-                                                        piece(9600, false, kRestart, true),
-                                                        piece(57600, false, QByteArray(10, '\0'))})
-                                               .join(QLatin1Char('\n')));
+        QCOMPARE(test::balanceArrivals(*bench.balance),
+                 QStringList({piece(57600, false, QByteArray(10, '\0')),
+                              piece(9600, false, kRestart, true),
+                              piece(57600, false, QByteArray(10, '\0'))})
+                     .join(QLatin1Char('\n')));
         QCOMPARE(bench.rig->boxes.shown.size(), 1);
         QCOMPARE(bench.rig->boxes.shown[0].text, QStringLiteral("No response from Bootloader"));
         QCOMPARE(bench.rig->boxes.shown[0].title, QStringLiteral("Rerezer"));

@@ -6,6 +6,7 @@
 // them). Few and slow on purpose: the in-process runs on a virtual clock test the rest.
 
 #include "download/downloadcommand.h"
+#include "support/balancearrivals.h"
 #include "support/downloadsupport.h"
 #include "support/testsupport.h"
 
@@ -19,18 +20,6 @@ using Result = DownloadOutcome::Result;
 namespace {
 
 const QString kUserLine = QStringLiteral("9600,N,8,1"); // pseudo-terminals take no parity
-
-QString arrivals(const sim::PtyBalance &balance)
-{
-    QStringList out;
-    for (const auto &a : balance.arrivals())
-        out.append(QStringLiteral("%1 %2%3: %4")
-                       .arg(a.baud)
-                       .arg(a.rtsCts ? QStringLiteral("rts/cts") : QStringLiteral("none"))
-                       .arg(a.garbled ? QStringLiteral(" garbled") : QString())
-                       .arg(QString::fromLatin1(a.bytes.toPercentEncoding(" ^@"))));
-    return out.join(QLatin1Char('\n'));
-}
 
 QString piece(int baud, bool rtsCts, const QByteArray &bytes)
 {
@@ -108,7 +97,7 @@ void TestDownloadPty::mainBoard()
     const DownloadOutcome outcome = bench.run(QStringLiteral("N1234567.P01"), file);
     QCOMPARE(outcome.result, Result::Succeeded);
     const QByteArray blocks = file + QByteArray(84, '\0');
-    QCOMPARE(arrivals(*bench.balance),
+    QCOMPARE(test::balanceArrivals(*bench.balance),
              QStringList({piece(9600, false, "\r\nREADE3F0\r\n\r\nQAXRS\r\nDOWNLOAD\r\n"),
                           piece(19200, false,
                                 "\r\nDOWNLOAD\r\n\r\nQAXRS\r\nWFADDR 0 180\r\n" + blocks +
@@ -128,7 +117,7 @@ void TestDownloadPty::addOnBoard()
     const DownloadOutcome outcome = bench.run(QStringLiteral("R0X12345.A01"), file);
     QCOMPARE(outcome.result, Result::Succeeded);
     QCOMPARE(
-        arrivals(*bench.balance),
+        test::balanceArrivals(*bench.balance),
         QStringList({piece(9600, false, "\r\n^CID\r\n\r\n^ZXSLT\r\n^DOWNLOAD\r\n"),
                      piece(19200, true,
                            "\r\n^ERROROFF1\r\n@DOWNLOAD ADD-ON\r\n^ZXSLT\r\n^WFADDR 0 100\r\n" +

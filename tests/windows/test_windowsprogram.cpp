@@ -17,6 +17,7 @@
 //   REREZER_WIN_WORK              a folder for files
 
 #include "sim/ptybalance.h"
+#include "support/balancearrivals.h"
 #include "support/csvreader.h"
 
 #include <QCoreApplication>
@@ -330,19 +331,6 @@ QList<QStringList> typingLog(const QString &path)
     return ok ? records : QList<QStringList>{{QStringLiteral("not CSV")}};
 }
 
-// What the balance was sent, one line per piece: speed, RTS/CTS, bytes (percent-encoded).
-QString arrivals(const sim::PtyBalance &balance)
-{
-    QStringList out;
-    for (const auto &a : balance.arrivals())
-        out.append(QStringLiteral("%1 %2%3: %4")
-                       .arg(a.baud)
-                       .arg(a.rtsCts ? QStringLiteral("rts/cts") : QStringLiteral("none"))
-                       .arg(a.garbled ? QStringLiteral(" garbled") : QString())
-                       .arg(QString::fromLatin1(a.bytes.left(200).toPercentEncoding(" ^@"))));
-    return out.join(QLatin1Char('\n'));
-}
-
 } // namespace
 
 class TestWindowsProgram : public QObject
@@ -413,7 +401,8 @@ bool TestWindowsProgram::startProgram(const QList<QPair<QString, QString>> &prop
     // Its window shows once start-up, the print key's hook included, is done.
     if (!m_window.toFront(kMainWindowTitle)) {
         qWarning("the program's window did not show: %s\nthe balance got:\n%s",
-                 m_program->errors().constData(), qPrintable(arrivals(*m_balance)));
+                 m_program->errors().constData(),
+                 qPrintable(test::balanceArrivals(*m_balance, 200)));
         return false;
     }
     return m_window.toFront();
@@ -681,21 +670,21 @@ void TestWindowsProgram::firmwareDownloadAtStart()
     QVERIFY2(waitUntil(
                  [&] { return m_balance->programLine(&baud, &rtsCts) && baud == 9600 && !rtsCts; }),
              qPrintable(QStringLiteral("%1 %2").arg(baud).arg(rtsCts)));
-    QVERIFY2(m_program->finishes(), qPrintable(arrivals(*m_balance)));
+    QVERIFY2(m_program->finishes(), qPrintable(test::balanceArrivals(*m_balance, 200)));
     QVERIFY2(m_program->endedWith(0), qPrintable(QStringLiteral("exit status %1: %2")
                                                      .arg(m_program->exitCode())
-                                                     .arg(arrivals(*m_balance))));
+                                                     .arg(test::balanceArrivals(*m_balance, 200))));
 
     const auto &pieces = m_balance->arrivals();
     if (c161) {
         QCOMPARE(m_balance->model().c161Bootcode(), bootcode);
         QCOMPARE(m_balance->model().c161Data(), firmware);
         QVERIFY2(!pieces.empty() && pieces.back().baud == 57600 && pieces.back().rtsCts,
-                 qPrintable(arrivals(*m_balance)));
+                 qPrintable(test::balanceArrivals(*m_balance, 200)));
     } else {
         QCOMPARE(m_balance->model().c51Data(), firmware + QByteArray(24, '\0'));
         QCOMPARE(m_balance->model().c51Announced(), 1024);
-        QVERIFY2(pieces.size() >= 2, qPrintable(arrivals(*m_balance)));
+        QVERIFY2(pieces.size() >= 2, qPrintable(test::balanceArrivals(*m_balance, 200)));
         QCOMPARE(pieces[0].baud, 9600);
         QCOMPARE(pieces[0].bytes, QByteArray("\r\nREADE3F0\r\n\r\nQAXRS\r\nDOWNLOAD\r\n"));
         QCOMPARE(pieces[1].baud, 19200);
