@@ -100,39 +100,18 @@ done < <(cd "$stage" && find . -mindepth 1 -type d -printf '%P\n' | LC_ALL=C sor
 # The licence pages' texts with Windows line ends.
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf "$root/LICENSE" "$work/LICENSE.txt"
-# The second page: the notes on the other software that the build puts in the folder, where it
-# has them (THIRD-PARTY-NOTICES.txt), so that the page and the folder say the same; else the note
-# on Qt kept here.
-notice="$root/packaging/windows/qt-notice.txt"
-[ ! -f "$stage/THIRD-PARTY-NOTICES.txt" ] || notice="$stage/THIRD-PARTY-NOTICES.txt"
-crlf "$notice" "$work/qt-notice.txt"
-
-# The installer's and the uninstaller's icon: the program's icons (packaging/icons, made from
-# rerezer.svg) in one .ico, each size kept as PNG (the icon format of Windows Vista and later).
-# byte, le16, le32: a number as 1, 2 or 4 bytes (little-endian), written as printf escapes.
-byte() { printf '\\x%02x' $(($1 & 255)); }
-le16() { byte "$1" && byte $(($1 >> 8)); }
-le32() { le16 $(($1 & 65535)) && le16 $(($1 >> 16)); }
-icons=()
-for size in 16 24 32 48 64 128 256; do icons+=("$root/packaging/icons/rerezer-$size.png"); done
-{
-  printf '%b' "$(le16 0)$(le16 1)$(le16 ${#icons[@]})" # an icon file, its number of images
-  offset=$((6 + 16 * ${#icons[@]}))
-  for png in "${icons[@]}"; do
-    # Width and height from the PNG header (256 is written 0), no palette, 1 plane, 32 bits.
-    side=$(od -An -tu1 -j18 -N2 "$png" | awk '{ print $1 * 256 + $2 }')
-    bytes=$(stat -c %s "$png")
-    printf '%b' "$(byte "$side")$(byte "$side")$(le16 0)$(le16 1)$(le16 32)$(le32 "$bytes")" \
-      "$(le32 "$offset")"
-    offset=$((offset + bytes))
-  done
-  cat "${icons[@]}"
-} >"$work/rerezer.ico"
+# The second page: the notes on the other software in the folder (Qt under the LGPL and where its
+# source is, the compiler's run-time), the same file the build installs beside the program.
+[ -f "$stage/THIRD-PARTY-NOTICES.txt" ] || {
+  echo "package-windows.sh: the installed tree has no THIRD-PARTY-NOTICES.txt ($stage)" >&2
+  exit 1
+}
+crlf "$stage/THIRD-PARTY-NOTICES.txt" "$work/third-party-notices.txt"
 
 rm -f "$installer" "$portable"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DCOPYRIGHT="$copyright" -DSTAGE_DIR="$stage" \
   -DFILES_NSH="$files_nsh" -DUNFILES_NSH="$unfiles_nsh" -DLICENSE_FILE="$work/LICENSE.txt" \
-  -DQT_NOTICE_FILE="$work/qt-notice.txt" -DICON_FILE="$work/rerezer.ico" -DOUT_FILE="$installer" \
+  -DQT_NOTICE_FILE="$work/third-party-notices.txt" -DICON_FILE="$root/packaging/windows/rerezer.ico" -DOUT_FILE="$installer" \
   "$root/packaging/windows/rerezer.nsi" >&2
 # The portable zip: one folder, rerezer-VERSION-windows-x64, holding what the installer installs.
 (cd "$work" && zip -q -r -X "$portable" "$name")

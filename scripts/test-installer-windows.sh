@@ -206,6 +206,7 @@ older="$work/older-version"
 rm -rf "$older"
 mkdir -p "$older/tree"
 cp "$expected/rerezer.exe" "$older/tree/"
+cp "$expected/THIRD-PARTY-NOTICES.txt" "$older/tree/"
 echo "only in the earlier version" >"$older/tree/earlier-only.dll"
 cat >"$older/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.22)

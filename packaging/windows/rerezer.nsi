@@ -8,9 +8,9 @@
 #   FILES_NSH       commands installing every file of STAGE_DIR, made from it
 #   UNFILES_NSH     commands removing exactly those files and their folders, in reverse
 #   LICENSE_FILE    Rerezer's licence (LICENSE), with Windows line ends
-#   QT_NOTICE_FILE  the notes on Qt (the build's THIRD-PARTY-NOTICES.txt, else qt-notice.txt
-#                   beside this file), with Windows line ends
-#   ICON_FILE       the program's icon as an .ico
+#   QT_NOTICE_FILE  the notes on Qt and the run-time (the build's THIRD-PARTY-NOTICES.txt), with
+#                   Windows line ends
+#   ICON_FILE       the program's icon (packaging/windows/rerezer.ico)
 #   OUT_FILE        the installer to write
 # What the program keeps per user (its settings under HKCU\Software\Rerezer, its files under
 # %LOCALAPPDATA%\Rerezer) is never touched, by the installer or by the uninstaller.
