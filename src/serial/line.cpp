@@ -111,6 +111,41 @@ bool Line::EnsurePortOpen()
     return true;
 }
 
+void Line::write(const QByteArray &bytes)
+{
+    m_port.output(bytes);
+}
+
+void Line::setSettings(const QString &settings)
+{
+    m_port.setSettings(settings);
+}
+
+void Line::setHandshaking(Handshaking handshaking)
+{
+    m_port.setHandshaking(static_cast<int>(handshaking));
+}
+
+int Line::receiveThreshold() const
+{
+    return m_port.rThreshold();
+}
+
+void Line::setReceiveThreshold(int threshold)
+{
+    m_port.setRThreshold(threshold);
+}
+
+int Line::inputCount()
+{
+    return m_port.inBufferCount();
+}
+
+QByteArray Line::takeInput()
+{
+    return m_port.input();
+}
+
 void Line::PumpDelay(Ms time)
 {
     const Deadline deadline = Deadline::after(m_clock, time);

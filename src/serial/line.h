@@ -67,6 +67,17 @@ public:
     bool openPortIfClosed(QString *why = nullptr);
     // Opens the port if needed; says "Selected Port not ready" when it cannot.
     bool EnsurePortOpen();
+    // The firmware download's own use of the port, which it has to itself while it runs. Each
+    // throws CommError when the port refuses.
+    // The bytes straight to the port, untraced.
+    void write(const QByteArray &bytes);
+    void setSettings(const QString &settings);
+    void setHandshaking(Handshaking handshaking);
+    int receiveThreshold() const;
+    void setReceiveThreshold(int threshold);
+    int inputCount();
+    // Takes away and returns what waits in the receive buffer.
+    QByteArray takeInput();
     // Waits while handling events; at least one pass, also for no time.
     void PumpDelay(Ms time);
     // Writes the command as it is (callers add CR LF) and traces it.
