@@ -82,8 +82,8 @@ DownloadOutcome download(test::Rig &rig, const QString &path, const BootcodePlac
 {
     test::RecordingDownloadStatus c51;
     test::RecordingDownloadStatus c161;
-    return DownloadCommand(rig.g, {c51, c161})
-        .run({path, bootcode, {kUserLine, Handshaking::None, 1}});
+    return test::runDownloadCommand(rig.g, {c51, c161},
+                                    {path, bootcode, {kUserLine, Handshaking::None, 1}});
 }
 
 void measure(const Run &run, test::Rig &rig, const QString &path,

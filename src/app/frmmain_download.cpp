@@ -9,6 +9,8 @@
 #include "core/messageboxes.h"
 #include "core/switches.h"
 #include "download/downloadcommand.h"
+#include "download/responsesink.h"
+#include "download/unattendeddownload.h"
 #include "serial/globals.h"
 #include "serial/terminal.h"
 #include "settings/settingsstore.h"
@@ -20,7 +22,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
-#include <QtDebug>
 
 namespace rz {
 
@@ -41,6 +42,14 @@ QString firstDroppedFile(const QMimeData *data)
             return QDir::toNativeSeparators(url.toLocalFile());
     }
     return QString();
+}
+
+// The download command on the run's line, boxes, response pane and download session.
+template <typename Use> auto withDownloadCommand(Globals &g, DownloadWindows windows, Use &&use)
+{
+    ResponseTextSink response(g.log().response());
+    DownloadCommand command(g.line(), g.boxes, response, g.downloadSession, windows);
+    return use(command);
 }
 } // namespace
 
@@ -112,11 +121,14 @@ void frmMain::dropEvent(QDropEvent *event)
     handleDrop(event);
 }
 
+static_assert(UnattendedDownload::kExitDownloadFailed == Globals::kExitDownloadFailed);
+
 DownloadOutcome frmMain::mnuDownload_Click()
 {
     // The file as it is now: a file chosen meanwhile does not change what this download sends.
     const DownloadRequest request{m_programFile, m_bootcode, g.line().userLine()};
-    return DownloadCommand(g, {*m_frmDownloadC51, *m_frmDownloadC161}).run(request);
+    return withDownloadCommand(g, {*m_frmDownloadC51, *m_frmDownloadC161},
+                               [&](DownloadCommand &command) { return command.run(request); });
 }
 
 void frmMain::startProgramSwitch()
@@ -126,12 +138,11 @@ void frmMain::startProgramSwitch()
         FileToProgram_New(m_store.read(kSectionProperties, kKeyFileToProgram, QString()));
         return;
     }
-    // Start-up goes on when the download has returned. A script sees how it ended: in one line,
-    // and in the exit status, however the run ends.
-    const DownloadOutcome outcome = mnuDownload_Click();
-    qWarning().noquote() << QStringLiteral("Rerezer: ") + outcome.text;
-    if (outcome.result != DownloadOutcome::Result::Succeeded)
-        g.raiseExitStatus(Globals::kExitDownloadFailed);
+    // Start-up goes on when the download has returned.
+    const DownloadRequest request{m_programFile, m_bootcode, g.line().userLine()};
+    g.raiseExitStatus(withDownloadCommand(
+        g, {*m_frmDownloadC51, *m_frmDownloadC161},
+        [&](DownloadCommand &command) { return UnattendedDownload(command).run(request); }));
 }
 
 bool frmMain::mayCloseDuringDownload()

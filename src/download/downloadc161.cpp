@@ -3,12 +3,11 @@
 #include "download/downloadc161.h"
 
 #include "core/c161protocol.h"
+#include "core/downloadprotocol.h"
 #include "core/messageboxes.h"
 #include "core/programfile.h"
-#include "core/responsetext.h"
 #include "download/downloadstatus.h"
 #include "download/linesequence.h"
-#include "download/linesettingsguard.h"
 #include "settings/settingsstore.h"
 
 #include <QDir>
@@ -35,10 +34,8 @@ constexpr int kSyncAttempts = 10;
 constexpr std::chrono::milliseconds kSyncWait = 300ms;
 
 // A balance that runs its firmware is restarted at the user's line, without pauses, by the common
-// empty line, reset and download command; its watchdog restarts it into the loader.
-const QByteArray kCrLf = QByteArrayLiteral("\r\n");
-const QByteArray kQaxrs = QByteArrayLiteral("QAXRS\r\n");
-const QByteArray kDownload = QByteArrayLiteral("DOWNLOAD\r\n");
+// empty line, reset and download command (core/downloadprotocol.h); its watchdog restarts it into
+// the loader.
 
 // The loader's acknowledgements: the bootstrap code runs; 64 KiB are programmed.
 const QByteArray kBootAck = QByteArrayLiteral("S");
@@ -125,7 +122,7 @@ QString bootcodeNotFoundText(const BootcodeSearch &search)
 
 DownloadC161::DownloadC161(const DownloadContext &context, DownloadStatus &window,
                            const ProgramImage &image, BootcodePlaces bootcode)
-    : DownloadProcedure(context, window, image), m_places(std::move(bootcode))
+    : m_procedure(context, window, image), m_places(std::move(bootcode))
 {
 }
 
@@ -147,161 +144,217 @@ bool DownloadC161::loadBootcode()
     }
     if (text.isEmpty())
         return true;
-    m_context.boxes.show(text, kBootloadError, MessageBoxes::Icon::Warning,
-                         MessageBoxes::Buttons::Ok);
-    m_outcome = {DownloadOutcome::Result::NotStarted, oneLine(text)};
+    m_procedure.context().boxes.show(text, kBootloadError, MessageBoxes::Icon::Warning,
+                                     MessageBoxes::Buttons::Ok);
+    m_procedure.outcome() = {DownloadOutcome::Result::NotStarted, DownloadProcedure::oneLine(text)};
     return false;
 }
 
 DownloadOutcome DownloadC161::RunDownloadC161()
 {
-    const Run run(*this);
+    const DownloadProcedure::Run run(m_procedure);
     m_unread.clear();
-    if (m_image.bytes.size() > kC161MaxProgramSize) {
+    if (m_procedure.image().bytes.size() > kC161MaxProgramSize) {
         const QString text = QStringLiteral("The program file is larger than the 4-byte size "
                                             "header can announce.\nFile: ") +
-                             m_image.path;
-        m_context.boxes.show(text, QStringLiteral("Program file error"),
-                             MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
-        m_window.close();
-        return {DownloadOutcome::Result::NotStarted, oneLine(text)};
+                             m_procedure.image().path;
+        m_procedure.context().boxes.show(text, QStringLiteral("Program file error"),
+                                         MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+        m_procedure.window().close();
+        return {DownloadOutcome::Result::NotStarted, DownloadProcedure::oneLine(text)};
     }
     if (!loadBootcode()) {
-        m_window.close(); // it was never shown
-        return m_outcome;
+        m_procedure.window().close(); // it was never shown
+        return m_procedure.outcome();
     }
-    return runOnLine(kBootloaderCaption, [this](LineSettingsGuard &guard) {
-        m_errorPrefix = kBootloadErrorPrefix;
-        runSequence(kToLoader);
-        if (!synchronise())
-            runSequence(kRestartBalance);
-        // Also after an answer to the first: the loader is asked once more.
-        if (!synchronise()) {
-            const QString text = QStringLiteral("No response from Bootloader");
-            m_context.boxes.show(text, kApplication, MessageBoxes::Icon::Warning,
-                                 MessageBoxes::Buttons::Ok);
-            m_outcome = {DownloadOutcome::Result::Failed, text};
-            guard.restore();
-            m_window.close();
-            return;
-        }
-        step(); // Cancel pressed during the last wait: no bootstrap code goes out
-        m_line.setHandshaking(kUploadHandshaking);
-        UploadBootcode();
-        if (m_state == DownloadState::BootcodeLoaded) {
-            m_errorPrefix = kDownloadErrorPrefix;
-            TransferC161();
-        }
-    });
+    return m_procedure.runOnLine(kBootloaderCaption, [this] { return onLoaderLine(); });
 }
 
-bool DownloadC161::synchronise()
+Flow DownloadC161::onLoaderLine()
 {
+    m_procedure.setErrorPrefix(kBootloadErrorPrefix);
+    if (Flow flow = m_procedure.runSequence(kToLoader); !flow.goesOn())
+        return flow;
+    bool answered = false;
+    if (Flow flow = synchronise(answered); !flow.goesOn())
+        return flow;
+    if (!answered) {
+        if (Flow flow = m_procedure.runSequence(kRestartBalance); !flow.goesOn())
+            return flow;
+    }
+    // Also after an answer to the first: the loader is asked once more.
+    if (Flow flow = synchronise(answered); !flow.goesOn())
+        return flow;
+    if (!answered) {
+        const QString text = QStringLiteral("No response from Bootloader");
+        m_procedure.context().boxes.show(text, kApplication, MessageBoxes::Icon::Warning,
+                                         MessageBoxes::Buttons::Ok);
+        m_procedure.outcome() = {DownloadOutcome::Result::Failed, text};
+        m_procedure.atUserLineThenClose({});
+        return {};
+    }
+    // Cancel pressed during the last wait: no bootstrap code goes out.
+    if (Flow flow = m_procedure.step(); !flow.goesOn())
+        return flow;
+    if (Flow flow = Flow::from(m_procedure.line().switchLine({.handshaking = kUploadHandshaking}));
+        !flow.goesOn())
+        return flow;
+    if (Flow flow = UploadBootcode(); !flow.goesOn())
+        return flow;
+    if (m_procedure.downloadState() != DownloadState::BootcodeLoaded)
+        return {};
+    m_procedure.setErrorPrefix(DownloadProcedure::kDownloadErrorPrefix);
+    return TransferC161();
+}
+
+Flow DownloadC161::synchronise(bool &answered)
+{
+    answered = false;
     const QByteArray syncByte(1, kC161SyncByte);
     for (int counter = kSyncAttempts; counter > 0;) {
-        step();
-        m_line.send(QByteArray(1, kC161SyncRequest));
-        state(QStringLiteral("Wait for response of Bootloader ") + QString::number(counter));
+        if (Flow flow = m_procedure.step(); !flow.goesOn())
+            return flow;
+        if (Flow flow = Flow::from(m_procedure.line().send(QByteArray(1, kC161SyncRequest),
+                                                           DownloadLine::Trace::None));
+            !flow.goesOn())
+            return flow;
+        m_procedure.state(QStringLiteral("Wait for response of Bootloader ") +
+                          QString::number(counter));
         --counter;
-        const QByteArray reply = m_line.waitFor(syncByte, kSyncWait, true);
-        if (reply.contains(kC161SyncByte))
-            return true;
+        const LineRead reply = m_procedure.line().waitFor(syncByte, kSyncWait);
+        if (!reply.status.ok())
+            return Flow::from(reply.status);
+        if (reply.bytes.contains(kC161SyncByte)) {
+            answered = true;
+            return {};
+        }
     }
-    return false;
+    return {};
 }
 
-QByteArray DownloadC161::awaitReply(std::chrono::milliseconds time, const QByteArray &expected)
+LineRead DownloadC161::awaitReply(std::chrono::milliseconds time, const QByteArray &expected)
 {
-    QByteArray reply = m_unread;
+    LineRead reply{m_unread, {}};
     m_unread.clear();
-    if (!holds(reply, expected))
-        reply += m_line.waitFor(expected, time, true);
-    const qsizetype at = reply.toLower().indexOf(expected.toLower());
+    if (!DownloadProcedure::holds(reply.bytes, expected)) {
+        const LineRead more = m_procedure.line().waitFor(expected, time);
+        if (!more.status.ok())
+            return more;
+        reply.bytes += more.bytes;
+    }
+    const qsizetype at = reply.bytes.toLower().indexOf(expected.toLower());
     if (at >= 0)
-        m_unread = reply.mid(at + expected.size());
+        m_unread = reply.bytes.mid(at + expected.size());
     return reply;
 }
 
-void DownloadC161::UploadBootcode()
+Flow DownloadC161::UploadBootcode()
 {
-    beginTransfer(kBootloaderCaption, false);
+    DownloadLine &line = m_procedure.line();
+    m_procedure.beginTransfer(kBootloaderCaption, false);
 
     const qint64 size = m_bootcode.size();
     const QString sizeText =
         QStringLiteral("Bootload in progress ...\r\nSize: %1  /  Done: ").arg(size);
-    state(sizeText + QStringLiteral("0"));
-    m_line.collect(kDrainBefore, false);
+    m_procedure.state(sizeText + QStringLiteral("0"));
+    if (const LineRead away = line.drain(kDrainBefore); !away.status.ok())
+        return Flow::from(away.status);
 
     for (const C161Chunk &piece : c161Chunks(size, kC161PieceSize)) {
-        m_line.send(m_bootcode.mid(piece.offset, piece.length));
+        if (Flow flow = Flow::from(
+                line.send(m_bootcode.mid(piece.offset, piece.length), DownloadLine::Trace::None));
+            !flow.goesOn())
+            return flow;
         // Returns once the piece has left: each piece goes out on an empty buffer.
-        m_unread = m_line.collect(0ms, true);
+        const LineRead after = line.collect(0ms);
+        if (!after.status.ok())
+            return Flow::from(after.status);
+        m_unread = after.bytes;
         const qint64 done = piece.offset + piece.length;
-        reportProgress(done, size, sizeText + QString::number(done));
-        stopIfAsked();
+        m_procedure.reportProgress(done, size, sizeText + QString::number(done));
+        if (Flow flow = m_procedure.stopIfAsked(); !flow.goesOn())
+            return flow;
     }
 
-    state(QStringLiteral("Wait for acknowledge"));
-    const QByteArray reply = awaitReply(kBootAckWait, kBootAck);
-    if (reply.isEmpty()) {
-        finish(QStringLiteral("Bootload error: no acknowledge !"), false);
-    } else if (holds(reply, kBootAck)) {
-        state(QStringLiteral("Bootload successful: ") + latin1(reply));
-        m_state = DownloadState::BootcodeLoaded;
+    m_procedure.state(QStringLiteral("Wait for acknowledge"));
+    const LineRead reply = awaitReply(kBootAckWait, kBootAck);
+    if (!reply.status.ok())
+        return Flow::from(reply.status);
+    if (reply.bytes.isEmpty()) {
+        m_procedure.finish(QStringLiteral("Bootload error: no acknowledge !"), false);
+    } else if (DownloadProcedure::holds(reply.bytes, kBootAck)) {
+        m_procedure.state(QStringLiteral("Bootload successful: ") + latin1(reply.bytes));
+        m_procedure.setDownloadState(DownloadState::BootcodeLoaded);
     } else {
-        finish(kBootloadErrorPrefix + latin1(reply), false);
+        m_procedure.finish(kBootloadErrorPrefix + latin1(reply.bytes), false);
     }
-    m_window.setButtonEnabled(true);
-    m_window.setButtonCaption(QStringLiteral("OK"));
+    m_procedure.window().setButtonEnabled(true);
+    m_procedure.window().setButtonCaption(QStringLiteral("OK"));
+    return {};
 }
 
-void DownloadC161::TransferC161()
+Flow DownloadC161::TransferC161()
 {
+    DownloadLine &line = m_procedure.line();
     m_unread.clear();
-    beginTransfer(kDownloadCaption, true);
+    m_procedure.beginTransfer(kDownloadCaption, true);
 
-    const QByteArray &file = m_image.bytes;
+    const QByteArray &file = m_procedure.image().bytes;
     const auto size = static_cast<quint32>(file.size());
     const QString sizeText = QStringLiteral("Size: %1 (0x%2)").arg(size).arg(hexDigits(size));
-    state(QStringLiteral("Wait for filesize: %1 (0x%2)").arg(size).arg(hexDigits(size)));
-    m_line.collect(kDrainBefore, false);
-    m_line.send(c161SizeHeader(size));
+    m_procedure.state(
+        QStringLiteral("Wait for filesize: %1 (0x%2)").arg(size).arg(hexDigits(size)));
+    if (const LineRead away = line.drain(kDrainBefore); !away.status.ok())
+        return Flow::from(away.status);
+    if (Flow flow = Flow::from(line.send(c161SizeHeader(size), DownloadLine::Trace::None));
+        !flow.goesOn())
+        return flow;
     // Any answer lets the upload go on; the expected one only ends the wait sooner.
-    const QByteArray sizeReply = m_line.waitFor(c161SizeReply(size), kSizeReplyWait, true);
-    if (sizeReply.isEmpty()) {
-        finish(QStringLiteral("Download error: no filesize received !"), false);
-        endTransfer(false);
-        return;
+    const LineRead sizeReply = line.waitFor(c161SizeReply(size), kSizeReplyWait);
+    if (!sizeReply.status.ok())
+        return Flow::from(sizeReply.status);
+    if (sizeReply.bytes.isEmpty()) {
+        m_procedure.finish(QStringLiteral("Download error: no filesize received !"), false);
+        return m_procedure.endTransfer(false);
     }
 
     const QString progressText = QStringLiteral("Download in progress ... \r\n") + sizeText;
-    state(progressText + QStringLiteral("  /  Done: 0"));
+    m_procedure.state(progressText + QStringLiteral("  /  Done: 0"));
     quint32 sum = 0;
     for (const C161Chunk &block : c161Chunks(size, kC161BlockSize, kC161AckInterval)) {
         const QByteArray bytes = file.mid(block.offset, block.length);
-        m_line.send(bytes);
-        for (const char c : bytes)
-            sum += static_cast<unsigned char>(c);
+        if (Flow flow = Flow::from(line.send(bytes, DownloadLine::Trace::None)); !flow.goesOn())
+            return flow;
+        sum = addToChecksum(sum, bytes);
         // Returns once the block has left: each block goes out on an empty buffer.
-        m_unread = m_line.collect(0ms, true);
+        const LineRead after = line.collect(0ms);
+        if (!after.status.ok())
+            return Flow::from(after.status);
+        m_unread = after.bytes;
         const qint64 done = block.offset + block.length;
-        reportProgress(done, size,
-                       progressText + QStringLiteral("  /  Done: 0x") + hexDigits(done));
+        m_procedure.reportProgress(
+            done, size, progressText + QStringLiteral("  /  Done: 0x") + hexDigits(done));
         if (block.ackAfter) {
-            state(QStringLiteral("Wait for programing acknowledge"));
-            if (!holds(awaitReply(kProgramAckWait, kProgramAck), kProgramAck)) {
-                finish(QStringLiteral("Download error: no programing acknowledge received !"),
-                       false);
-                endTransfer(false);
-                return;
+            m_procedure.state(QStringLiteral("Wait for programing acknowledge"));
+            const LineRead ack = awaitReply(kProgramAckWait, kProgramAck);
+            if (!ack.status.ok())
+                return Flow::from(ack.status);
+            if (!DownloadProcedure::holds(ack.bytes, kProgramAck)) {
+                m_procedure.finish(
+                    QStringLiteral("Download error: no programing acknowledge received !"), false);
+                return m_procedure.endTransfer(false);
             }
         }
-        stopIfAsked();
+        if (Flow flow = m_procedure.stopIfAsked(); !flow.goesOn())
+            return flow;
     }
-    state(QStringLiteral("Wait for checksum"));
+    m_procedure.state(QStringLiteral("Wait for checksum"));
     // Nothing is sent: the balance tells its checksum by itself after the last block.
     const QByteArray expected = checksumText(sum);
-    endTransfer(judgeChecksum(awaitReply(kChecksumWait, expected), expected));
+    const LineRead checksum = awaitReply(kChecksumWait, expected);
+    if (!checksum.status.ok())
+        return Flow::from(checksum.status);
+    return m_procedure.endTransfer(m_procedure.judgeChecksum(checksum.bytes, expected));
 }
 
 } // namespace rz

@@ -43,7 +43,7 @@ QString bootcodeNotFoundText(const BootcodeSearch &search);
 // and an enabled "OK"; an acknowledgement that came while the last piece was still leaving counts;
 // Cancel while the loader is being woken stops at the next step; the user's line settings come
 // back on every way out.
-class DownloadC161 : private DownloadProcedure
+class DownloadC161
 {
 public:
     DownloadC161(const DownloadContext &context, DownloadStatus &window, const ProgramImage &image,
@@ -53,14 +53,18 @@ public:
 
 private:
     bool loadBootcode();
-    bool synchronise();
-    void UploadBootcode();
-    void TransferC161();
+    // From the switch to the loader's line to the checksum of the program.
+    Flow onLoaderLine();
+    // Whether the loader answered the zero bytes.
+    Flow synchronise(bool &answered);
+    Flow UploadBootcode();
+    Flow TransferC161();
     // What the balance answered: first what the read after the last write found, then, unless
     // the expected text is among it, what WaitForText gets. What came after the expected text is
     // kept for the next wait.
-    QByteArray awaitReply(std::chrono::milliseconds time, const QByteArray &expected);
+    LineRead awaitReply(std::chrono::milliseconds time, const QByteArray &expected);
 
+    DownloadProcedure m_procedure;
     const BootcodePlaces m_places;
     QByteArray m_bootcode;
     QByteArray m_unread;

@@ -2,12 +2,12 @@
 
 #include "download/downloadc51.h"
 
+#include "core/downloadprotocol.h"
 #include "core/messageboxes.h"
 #include "core/programfile.h"
-#include "core/responsetext.h"
 #include "download/downloadstatus.h"
 #include "download/linesequence.h"
-#include "download/linesettingsguard.h"
+#include "download/responsesink.h"
 #include "settings/settingsstore.h"
 
 namespace rz {
@@ -22,10 +22,7 @@ const QString kDownloadLine = QStringLiteral("19200,N,8,1");
 constexpr Handshaking kMainHandshaking = Handshaking::None;
 constexpr Handshaking kAddOnHandshaking = Handshaking::RtsCts;
 
-// The main board is set up with the common reset and download commands.
-const QByteArray kCrLf = QByteArrayLiteral("\r\n");
-const QByteArray kQaxrs = QByteArrayLiteral("QAXRS\r\n");
-const QByteArray kDownload = QByteArrayLiteral("DOWNLOAD\r\n");
+// The main board is set up with the common reset and download commands (core/downloadprotocol.h).
 // Set-up commands of the add-on board: select it, go into download mode, errors off, and tell
 // the main board that the add-on board is being loaded.
 const QByteArray kZxslt = QByteArrayLiteral("^ZXSLT\r\n");
@@ -157,7 +154,7 @@ const C51Board kAddOnBoard{false,
 
 DownloadC51::DownloadC51(const DownloadContext &context, DownloadStatus &window,
                          const ProgramImage &image)
-    : DownloadProcedure(context, window, image)
+    : m_procedure(context, window, image)
 {
 }
 
@@ -173,76 +170,96 @@ DownloadOutcome DownloadC51::RunDownloadAddOn()
 
 DownloadOutcome DownloadC51::run(const C51Board &board)
 {
-    const Run run(*this);
+    const DownloadProcedure::Run run(m_procedure);
     if (board.clearsResponseFirst)
-        m_context.response.clear(); // its count and caption stay
-    return runOnLine(kCaption, [this, &board](LineSettingsGuard &guard) {
-        runSequence(board.setUp);
-        const qint64 size = c51PaddedSize(m_image.bytes.size());
-        step();
-        m_line.sendCommand(c51SizeCommand(board.sizeCommand, size));
-        const QByteArray reply = m_line.waitFor(kWriteOk, kWriteOkWait, true);
-        // Cancel pressed during the wait: no block goes out behind a closed window.
-        step();
-        if (holds(reply, kWriteOk))
-            TransferC51(board);
-        else
-            failWithoutWriteOk(board, reply, guard);
-    });
+        m_procedure.context().response.clear(); // its count and caption stay
+    return m_procedure.runOnLine(kCaption, [this, &board] { return onDownloadLine(board); });
 }
 
-void DownloadC51::failWithoutWriteOk(const C51Board &board, const QByteArray &reply,
-                                     LineSettingsGuard &guard)
+Flow DownloadC51::onDownloadLine(const C51Board &board)
+{
+    DownloadLine &line = m_procedure.line();
+    if (Flow flow = m_procedure.runSequence(board.setUp); !flow.goesOn())
+        return flow;
+    const qint64 size = c51PaddedSize(m_procedure.image().bytes.size());
+    if (Flow flow = m_procedure.step(); !flow.goesOn())
+        return flow;
+    if (Flow flow = Flow::from(
+            line.send(c51SizeCommand(board.sizeCommand, size), DownloadLine::Trace::Command));
+        !flow.goesOn())
+        return flow;
+    const LineRead reply = line.waitFor(kWriteOk, kWriteOkWait);
+    if (!reply.status.ok())
+        return Flow::from(reply.status);
+    // Cancel pressed during the wait: no block goes out behind a closed window.
+    if (Flow flow = m_procedure.step(); !flow.goesOn())
+        return flow;
+    if (DownloadProcedure::holds(reply.bytes, kWriteOk))
+        return TransferC51(board);
+    failWithoutWriteOk(board, reply.bytes);
+    return {};
+}
+
+void DownloadC51::failWithoutWriteOk(const C51Board &board, const QByteArray &reply)
 {
     const QString text = board.noResponse + QString::fromLatin1(reply) + QStringLiteral(")");
-    m_context.boxes.show(text, kApplication, MessageBoxes::Icon::Warning,
-                         MessageBoxes::Buttons::Ok);
-    m_outcome = {DownloadOutcome::Result::Failed, oneLine(text)};
-    guard.restore();
-    runSequence(board.afterNoResponse);
-    m_window.close();
+    m_procedure.context().boxes.show(text, kApplication, MessageBoxes::Icon::Warning,
+                                     MessageBoxes::Buttons::Ok);
+    m_procedure.outcome() = {DownloadOutcome::Result::Failed, DownloadProcedure::oneLine(text)};
+    m_procedure.atUserLineThenClose(board.afterNoResponse);
 }
 
-void DownloadC51::TransferC51(const C51Board &board)
+Flow DownloadC51::TransferC51(const C51Board &board)
 {
-    beginTransfer(kCaption, true);
+    DownloadLine &line = m_procedure.line();
+    m_procedure.beginTransfer(kCaption, true);
 
-    const QByteArray &file = m_image.bytes;
+    const QByteArray &file = m_procedure.image().bytes;
     const qint64 padded = c51PaddedSize(file.size());
     const QString sizeText =
         QStringLiteral("Size: %1 (0x%2)  /  Done: ").arg(padded).arg(hexDigits(padded));
-    state(kInProgress + QStringLiteral("\r\n") + sizeText + QStringLiteral("0"));
+    m_procedure.state(kInProgress + QStringLiteral("\r\n") + sizeText + QStringLiteral("0"));
 
     quint32 sum = 0;
     for (qint64 at = 0; at < padded; at += kC51BlockSize) {
         QByteArray block = file.mid(at, kC51BlockSize);
         const qint64 read = at + block.size();
         block.append(QByteArray(kC51BlockSize - block.size(), '\0'));
-        for (const char c : std::as_const(block))
-            sum += static_cast<unsigned char>(c);
+        sum = addToChecksum(sum, block);
         // Returns once the previous block has left: each block goes out on an empty buffer.
-        m_line.collect(0ms, true);
-        m_line.send(block);
-        reportProgress(read, padded,
-                       kInProgress + QStringLiteral("\r\n") + sizeText + QStringLiteral("0x") +
-                           hexDigits(read));
-        m_line.pause(kBlockGap);
-        stopIfAsked();
+        if (const LineRead before = line.collect(0ms); !before.status.ok())
+            return Flow::from(before.status);
+        if (Flow flow = Flow::from(line.send(block, DownloadLine::Trace::None)); !flow.goesOn())
+            return flow;
+        m_procedure.reportProgress(read, padded,
+                                   kInProgress + QStringLiteral("\r\n") + sizeText +
+                                       QStringLiteral("0x") + hexDigits(read));
+        if (Flow flow = Flow::from(line.pause(kBlockGap)); !flow.goesOn())
+            return flow;
+        if (Flow flow = m_procedure.stopIfAsked(); !flow.goesOn())
+            return flow;
     }
 
-    QByteArray received = m_line.collect(0ms, true);
-    state(QStringLiteral("Wait for checksum"));
+    const LineRead last = line.collect(0ms);
+    if (!last.status.ok())
+        return Flow::from(last.status);
+    QByteArray received = last.bytes;
+    m_procedure.state(QStringLiteral("Wait for checksum"));
     const QByteArray expected = checksumText(sum);
     // What came before the wait is kept: a wrong checksum that is already in must be reported
     // as what it is, not as no checksum at all. Line ends left over from an earlier answer say
     // nothing and are not kept.
-    if (!holds(received, expected)) {
+    if (!DownloadProcedure::holds(received, expected)) {
         const QByteArray before = received.trimmed().isEmpty() ? QByteArray() : received;
-        received = before + m_line.waitFor(expected, kChecksumWait, true);
+        const LineRead rest = line.waitFor(expected, kChecksumWait);
+        if (!rest.status.ok())
+            return Flow::from(rest.status);
+        received = before + rest.bytes;
     }
-    const bool succeeded = judgeChecksum(received, expected);
-    runSequence(board.closing);
-    endTransfer(succeeded);
+    const bool succeeded = m_procedure.judgeChecksum(received, expected);
+    if (Flow flow = m_procedure.runSequence(board.closing); !flow.goesOn())
+        return flow;
+    return m_procedure.endTransfer(succeeded);
 }
 
 } // namespace rz

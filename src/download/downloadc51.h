@@ -10,7 +10,6 @@
 namespace rz {
 
 class DownloadStatus;
-class LineSettingsGuard;
 struct C51Board;
 
 // The two C51 downloads, the procedures of the status window frmDownloadC51: the set-up that
@@ -22,7 +21,7 @@ struct C51Board;
 // Beyond the bare protocol: a port that refuses a line setting or a write ends the download there
 // with the error in the window (a transfer at the wrong speed is noise); Cancel during the set-up
 // stops at the next step; the user's line settings come back on every way out.
-class DownloadC51 : private DownloadProcedure
+class DownloadC51
 {
 public:
     DownloadC51(const DownloadContext &context, DownloadStatus &window, const ProgramImage &image);
@@ -32,9 +31,13 @@ public:
 
 private:
     DownloadOutcome run(const C51Board &board);
-    void failWithoutWriteOk(const C51Board &board, const QByteArray &reply,
-                            LineSettingsGuard &guard);
-    void TransferC51(const C51Board &board);
+    // From the set-up to the closing commands, at the download line.
+    Flow onDownloadLine(const C51Board &board);
+    // No WRITE OK: the box, then the board told at the user's line, and the window closed.
+    void failWithoutWriteOk(const C51Board &board, const QByteArray &reply);
+    Flow TransferC51(const C51Board &board);
+
+    DownloadProcedure m_procedure;
 };
 
 } // namespace rz

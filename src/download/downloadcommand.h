@@ -10,8 +10,11 @@
 
 namespace rz {
 
+class DownloadSession;
 class DownloadStatus;
-class Globals;
+class Line;
+class MessageBoxes;
+class ResponseSink;
 
 // The status windows a download shows: frmDownloadC51 for the C51 downloads, frmDownloadC161
 // for the C161 download.
@@ -36,7 +39,8 @@ struct DownloadRequest
 class DownloadCommand
 {
 public:
-    DownloadCommand(Globals &g, DownloadWindows windows);
+    DownloadCommand(Line &line, MessageBoxes &boxes, ResponseSink &response,
+                    DownloadSession &session, DownloadWindows windows);
 
     // Runs the command; the outcome in one line.
     DownloadOutcome run(const DownloadRequest &request);
@@ -48,7 +52,10 @@ public:
     static constexpr std::chrono::milliseconds kIdentityWait{4100};
 
 private:
-    Globals &g;
+    Line &m_line;
+    MessageBoxes &m_boxes;
+    ResponseSink &m_response;
+    DownloadSession &m_session;
     DownloadWindows m_windows;
 };
 

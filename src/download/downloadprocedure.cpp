@@ -2,11 +2,10 @@
 
 #include "download/downloadprocedure.h"
 
-#include "core/responsetext.h"
 #include "download/downloadstatus.h"
 #include "download/linesequence.h"
 #include "download/linesettingsguard.h"
-#include "serial/commport.h"
+#include "download/responsesink.h"
 #include "serial/downloadsession.h"
 
 namespace rz {
@@ -26,17 +25,18 @@ QString DownloadProcedure::oneLine(QString text)
     return text.trimmed();
 }
 
-void DownloadProcedure::step()
+Flow DownloadProcedure::step()
 {
     if (m_buttonPressed)
-        throw Cancelled{};
-    stopIfAsked();
+        return Flow::cancelled();
+    return stopIfAsked();
 }
 
-void DownloadProcedure::stopIfAsked()
+Flow DownloadProcedure::stopIfAsked()
 {
     if (m_context.session.cancelRequested())
-        throw Cancelled{};
+        return Flow::cancelled();
+    return {};
 }
 
 void DownloadProcedure::state(const QString &text)
@@ -44,42 +44,52 @@ void DownloadProcedure::state(const QString &text)
     m_window.setStateText(text);
 }
 
-void DownloadProcedure::runSequence(std::span<const LineStep> steps)
+Flow DownloadProcedure::runSequence(std::span<const LineStep> steps)
 {
     using Op = LineStep::Op;
     for (const LineStep &row : steps) {
-        if (row.checkCancel)
-            step();
+        if (row.checkCancel) {
+            if (Flow flow = step(); !flow.goesOn())
+                return flow;
+        }
         if (!row.state.isEmpty())
             state(row.state);
+        LineStatus done;
         switch (row.op) {
         case Op::Say:
             break;
         case Op::Quiet:
-            m_line.setReceiveThreshold(0);
+            done = m_line.switchLine({.receiveThreshold = LineStep::kNoReceiveEvents});
             break;
         case Op::Drain:
-            m_line.drain(); // what waited is of no use
+            done = m_line.drain(0ms).status; // what waited is of no use
             break;
         case Op::Send:
-            m_line.send(row.bytes);
+            done = m_line.send(row.bytes, DownloadLine::Trace::None);
             break;
         case Op::SendAndCollect:
-            m_line.send(row.bytes);
-            m_line.collect(row.time, true);
+            done = m_line.send(row.bytes, DownloadLine::Trace::None);
+            if (done.ok())
+                done = m_line.collect(row.time).status;
+            if (!done.ok())
+                return Flow::from(done);
             continue;
         case Op::SwitchLine:
-            m_line.setSettings(row.settings);
-            m_line.setHandshaking(row.handshaking);
+            done = m_line.switchLine({.settings = row.settings, .handshaking = row.handshaking});
             break;
         case Op::UserLine:
-            m_line.setSettings(m_context.user.settings);
-            m_line.setHandshaking(m_context.user.handshaking);
+            done = m_line.switchLine(
+                {.settings = m_context.user.settings, .handshaking = m_context.user.handshaking});
             break;
         }
-        if (row.time > 0ms)
-            m_line.pause(row.time);
+        if (!done.ok())
+            return Flow::from(done);
+        if (row.time > 0ms) {
+            if (Flow flow = Flow::from(m_line.pause(row.time)); !flow.goesOn())
+                return flow;
+        }
     }
+    return {};
 }
 
 void DownloadProcedure::beginTransfer(const QString &caption, bool show)
@@ -124,14 +134,16 @@ void DownloadProcedure::finish(const QString &text, bool succeeded)
                  oneLine(text)};
 }
 
-void DownloadProcedure::endTransfer(bool succeeded)
+Flow DownloadProcedure::endTransfer(bool succeeded)
 {
     m_window.setButtonEnabled(true);
     m_window.setButtonCaption(QStringLiteral("OK"));
     if (succeeded) {
-        m_line.pause(kSuccessShown);
+        if (Flow flow = Flow::from(m_line.pause(kSuccessShown)); !flow.goesOn())
+            return flow;
         m_state = DownloadState::Done;
     }
+    return {};
 }
 
 void DownloadProcedure::showFailure(const QString &text)
@@ -151,6 +163,7 @@ DownloadProcedure::Run::Run(DownloadProcedure &procedure) : m_procedure(procedur
     m_procedure.m_buttonPressed = false;
     m_procedure.m_errorPrefix = kDownloadErrorPrefix;
     m_procedure.m_state = DownloadState::NotDone;
+    m_procedure.m_atUserLine.reset();
     m_procedure.m_window.load();
     m_procedure.m_window.onButtonPressed = [this] { m_procedure.m_buttonPressed = true; };
 }
@@ -161,34 +174,44 @@ DownloadProcedure::Run::~Run()
 }
 
 DownloadOutcome DownloadProcedure::runOnLine(const QString &caption,
-                                             const std::function<void(LineSettingsGuard &)> &steps)
+                                             const std::function<Flow()> &steps)
 {
     m_state = DownloadState::NotDone;
     if (!m_line.open()) {
         m_window.close();
         return {DownloadOutcome::Result::NotStarted, QStringLiteral("Selected Port not ready")};
     }
-    LineSettingsGuard guard(m_line, m_context.user, m_context.response);
-    m_window.show();
-    m_window.setCaption(caption);
-    state(kPleaseWait);
-    m_window.setProgress(0);
-
-    try {
-        steps(guard);
-    } catch (const Cancelled &) {
-        guard.restore();
+    QString notPutBack;
+    Flow flow;
+    {
+        const LineSettingsGuard guard(m_line, m_context.user, &notPutBack);
+        m_window.show();
+        m_window.setCaption(caption);
+        state(kPleaseWait);
+        m_window.setProgress(0);
+        flow = steps();
+    }
+    // The user's line is back.
+    if (flow.goesOn() && m_atUserLine) {
+        flow = runSequence(*m_atUserLine);
+        if (flow.goesOn())
+            m_window.close();
+    }
+    switch (flow.stop()) {
+    case Flow::Stop::None:
+        break;
+    case Flow::Stop::Cancelled:
         m_window.close();
         m_outcome = {DownloadOutcome::Result::Cancelled, QStringLiteral("Download cancelled")};
-    } catch (const CommError &e) {
-        guard.restore();
-        showFailure(m_errorPrefix + QString::fromLocal8Bit(e.what()));
+        break;
+    case Flow::Stop::LineRefused:
+        showFailure(m_errorPrefix + flow.reason());
+        break;
     }
 
-    if (!guard.restore()) {
+    if (!notPutBack.isEmpty()) {
         showFailure(m_outcome.text +
-                    QStringLiteral("\r\nThe line settings could not be put back: ") +
-                    guard.error());
+                    QStringLiteral("\r\nThe line settings could not be put back: ") + notPutBack);
         m_outcome.state = m_state;
         return m_outcome;
     }

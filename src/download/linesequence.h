@@ -15,11 +15,14 @@ namespace rz {
 // DownloadProcedure::runSequence.
 struct LineStep
 {
+    // The receive threshold of a quiet line.
+    static constexpr int kNoReceiveEvents = 0;
+
     enum class Op {
         Say,            // nothing on the line: the state text and the pause
         Quiet,          // the receive threshold to 0: no receive events while the series runs
         Drain,          // what waits in the receive buffer is taken away, unread
-        Send,           // the bytes straight to the port, then the pause
+        Send,           // the bytes straight to the port, untraced, then the pause
         SendAndCollect, // the bytes, then what comes is collected (into the response pane)
                         // for the row's time instead of a pause
         SwitchLine,     // the row's settings and handshaking, then the pause

@@ -2,9 +2,6 @@
 
 #include "download/linesettingsguard.h"
 
-#include "core/responsetext.h"
-#include "serial/commport.h"
-
 namespace rz {
 
 LineSettingsGuard::~LineSettingsGuard()
@@ -17,28 +14,15 @@ bool LineSettingsGuard::restore()
     if (m_restored)
         return m_error.isEmpty();
     m_restored = true;
-    const auto attempt = [this](auto &&step) {
-        try {
-            step();
-        } catch (const CommError &e) {
-            if (m_error.isEmpty())
-                m_error = QString::fromLocal8Bit(e.what());
-        }
+    const auto attempt = [this](const LineSwitch &to) {
+        if (const LineStatus status = m_line.switchLine(to); !status.ok() && m_error.isEmpty())
+            m_error = status.reason();
     };
-    attempt([&] { m_line.setSettings(m_user.settings); });
-    attempt([&] { m_line.setHandshaking(m_user.handshaking); });
-    // What the balance sent during the download is the protocol's, not a weight: the line end
-    // behind its checksum line must not reach the receive handler and be typed as an Enter into
-    // the focused application once receive events are back. Line ends alone are dropped; any
-    // other text goes to the response pane, untyped.
-    attempt([&] {
-        if (m_line.receiveThreshold() == 0 && m_line.inputCount() > 0) {
-            const QByteArray rest = m_line.drain();
-            if (rest.count('\r') + rest.count('\n') != rest.size())
-                m_response.append(rest);
-        }
-    });
-    attempt([&] { m_line.setReceiveThreshold(m_user.receiveThreshold); });
+    attempt({.settings = m_user.settings});
+    attempt({.handshaking = m_user.handshaking});
+    attempt({.receiveThreshold = m_user.receiveThreshold});
+    if (m_failure)
+        *m_failure = m_error;
     return m_error.isEmpty();
 }
 

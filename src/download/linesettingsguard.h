@@ -8,17 +8,16 @@
 
 namespace rz {
 
-class ResponseText;
-
 // Holds the user's line from the start of a download and is the one thing that puts it back,
-// once, however the download ends: settings, handshaking, then the receive threshold; input still
-// pending from the download is taken away before the receive threshold comes back. restore()
-// does it at once; later calls, and the guard going, leave the line as the first call left it.
+// once, however the download ends: settings, handshaking, then the receive threshold (the line
+// takes away what the download left unread before receive events come back). The guard going
+// puts it back; restore() does it at once, and later calls, and the guard going, leave the line
+// as the first call left it. Why it could not be put back goes to `failure`, when given.
 class LineSettingsGuard
 {
 public:
-    LineSettingsGuard(DownloadLine &line, UserLine user, ResponseText &response)
-        : m_line(line), m_user(std::move(user)), m_response(response)
+    LineSettingsGuard(DownloadLine &line, UserLine user, QString *failure = nullptr)
+        : m_line(line), m_user(std::move(user)), m_failure(failure)
     {
     }
     ~LineSettingsGuard();
@@ -36,7 +35,7 @@ public:
 private:
     DownloadLine &m_line;
     const UserLine m_user;
-    ResponseText &m_response;
+    QString *m_failure;
     bool m_restored = false;
     QString m_error;
 };

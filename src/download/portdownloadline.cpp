@@ -2,75 +2,106 @@
 
 #include "download/portdownloadline.h"
 
+#include "download/responsesink.h"
 #include "serial/commport.h"
-#include "serial/globals.h"
+#include "serial/line.h"
 
 namespace rz {
 
+namespace {
+// What the line's own waits and sends add to what they read: shown in the response pane.
+constexpr bool kShown = true;
+constexpr bool kUnshown = false;
+
+// Runs a call on the line; a refusal of the port comes back with its reason.
+template <typename Call> LineStatus attempt(Call &&call)
+{
+    try {
+        call();
+    } catch (const CommError &e) {
+        return LineStatus::refused(QString::fromLocal8Bit(e.what()));
+    }
+    return {};
+}
+
+template <typename Call> LineRead attemptRead(Call &&call)
+{
+    LineRead read;
+    read.status = attempt([&] { read.bytes = call(); });
+    if (!read.status.ok())
+        read.bytes.clear();
+    return read;
+}
+} // namespace
+
 bool PortDownloadLine::open()
 {
-    return g.line().EnsurePortOpen();
+    return m_line.EnsurePortOpen();
 }
 
-void PortDownloadLine::send(const QByteArray &bytes)
+LineStatus PortDownloadLine::send(const QByteArray &bytes, Trace trace)
 {
-    g.MSComm1.output(bytes);
+    return attempt([&] {
+        if (trace == Trace::Command)
+            m_line.SendCommand(bytes);
+        else
+            m_line.write(bytes);
+    });
 }
 
-void PortDownloadLine::sendCommand(const QByteArray &command)
+LineStatus PortDownloadLine::pause(std::chrono::milliseconds time)
 {
-    g.line().SendCommand(command);
+    return attempt([&] { m_line.PumpDelay(time); });
 }
 
-void PortDownloadLine::pause(std::chrono::milliseconds time)
+LineRead PortDownloadLine::collect(std::chrono::milliseconds time)
 {
-    g.line().PumpDelay(time);
+    return attemptRead([&] { return m_line.CollectInput(time, kShown); });
 }
 
-QByteArray PortDownloadLine::collect(std::chrono::milliseconds time, bool show)
+LineRead PortDownloadLine::waitFor(const QByteArray &expected, std::chrono::milliseconds time)
 {
-    return g.line().CollectInput(time, show);
+    return attemptRead([&] { return m_line.WaitForText(time, expected, kShown); });
 }
 
-QByteArray PortDownloadLine::waitFor(const QByteArray &expected, std::chrono::milliseconds time,
-                                     bool show)
+LineStatus PortDownloadLine::switchLine(const LineSwitch &to)
 {
-    return g.line().WaitForText(time, expected, show);
+    if (to.settings) {
+        if (LineStatus status = attempt([&] { m_line.setSettings(*to.settings); }); !status.ok())
+            return status;
+    }
+    if (to.handshaking) {
+        if (LineStatus status = attempt([&] { m_line.setHandshaking(*to.handshaking); });
+            !status.ok())
+            return status;
+    }
+    if (to.receiveThreshold) {
+        // The threshold is set whatever became of the leftover; the first refusal is told.
+        LineStatus leftover = attempt([&] { takeLeftover(); });
+        LineStatus set = attempt([&] { m_line.setReceiveThreshold(*to.receiveThreshold); });
+        return leftover.ok() ? set : leftover;
+    }
+    return {};
 }
 
-void PortDownloadLine::setSettings(const QString &settings)
+void PortDownloadLine::takeLeftover()
 {
-    g.MSComm1.setSettings(settings);
+    // What the balance sent during the download is the protocol's, not a weight: the line end
+    // behind its checksum line must not reach the receive handler and be typed as an Enter into
+    // the focused application once receive events are back. Line ends alone are dropped; any
+    // other text goes to the response pane, untyped.
+    if (m_line.receiveThreshold() == 0 && m_line.inputCount() > 0) {
+        const QByteArray rest = m_line.takeInput();
+        if (rest.count('\r') + rest.count('\n') != rest.size())
+            m_response.append(rest);
+    }
 }
 
-void PortDownloadLine::setHandshaking(Handshaking handshaking)
+LineRead PortDownloadLine::drain(std::chrono::milliseconds time)
 {
-    g.MSComm1.setHandshaking(static_cast<int>(handshaking));
-}
-
-int PortDownloadLine::receiveThreshold()
-{
-    return g.MSComm1.rThreshold();
-}
-
-void PortDownloadLine::setReceiveThreshold(int threshold)
-{
-    g.MSComm1.setRThreshold(threshold);
-}
-
-QByteArray PortDownloadLine::drain()
-{
-    return g.MSComm1.input();
-}
-
-int PortDownloadLine::inputCount()
-{
-    return g.MSComm1.inBufferCount();
-}
-
-int PortDownloadLine::outputCount()
-{
-    return g.MSComm1.outBufferCount();
+    if (time > std::chrono::milliseconds::zero())
+        return attemptRead([&] { return m_line.CollectInput(time, kUnshown); });
+    return attemptRead([&] { return m_line.takeInput(); });
 }
 
 } // namespace rz

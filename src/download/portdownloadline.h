@@ -6,31 +6,31 @@
 
 namespace rz {
 
-class Globals;
+class Line;
+class ResponseSink;
 
-// The download's line in the program: the serial component and the waits of the run's Globals.
+// The download's line in the program: the serial line's waits and sends. A refusal of the port
+// comes back as the status, with the port's reason. What the download left unread when receive
+// events come back goes to the response sink.
 class PortDownloadLine : public DownloadLine
 {
 public:
-    explicit PortDownloadLine(Globals &g) : g(g) {}
+    PortDownloadLine(Line &line, ResponseSink &response) : m_line(line), m_response(response) {}
 
     bool open() override;
-    void send(const QByteArray &bytes) override;
-    void sendCommand(const QByteArray &command) override;
-    void pause(std::chrono::milliseconds time) override;
-    QByteArray collect(std::chrono::milliseconds time, bool show) override;
-    QByteArray waitFor(const QByteArray &expected, std::chrono::milliseconds time,
-                       bool show) override;
-    void setSettings(const QString &settings) override;
-    void setHandshaking(Handshaking handshaking) override;
-    int receiveThreshold() override;
-    void setReceiveThreshold(int threshold) override;
-    QByteArray drain() override;
-    int inputCount() override;
-    int outputCount() override;
+    LineStatus send(const QByteArray &bytes, Trace trace) override;
+    LineStatus pause(std::chrono::milliseconds time) override;
+    LineRead collect(std::chrono::milliseconds time) override;
+    LineRead waitFor(const QByteArray &expected, std::chrono::milliseconds time) override;
+    LineStatus switchLine(const LineSwitch &to) override;
+    LineRead drain(std::chrono::milliseconds time) override;
 
 private:
-    Globals &g;
+    // Takes away the download's leftover input before receive events come back.
+    void takeLeftover();
+
+    Line &m_line;
+    ResponseSink &m_response;
 };
 
 } // namespace rz

@@ -11,6 +11,7 @@
 #include "download/downloadc161.h"
 #include "download/downloadcommand.h"
 #include "download/portdownloadline.h"
+#include "download/responsesink.h"
 #include "support/balancearrivals.h"
 #include "support/downloadsupport.h"
 #include "support/testsupport.h"
@@ -83,7 +84,7 @@ struct PtyBench
         const QString path = dir.filePath(QStringLiteral("X1234567.P01"));
         write(path, program);
         request.programFile = path;
-        outcome = DownloadCommand(rig->g, {c51, c161}).run(request);
+        outcome = test::runDownloadCommand(rig->g, {c51, c161}, request);
         return outcome;
     }
 
@@ -93,9 +94,10 @@ struct PtyBench
         image.path = dir.filePath(QStringLiteral("X1234567.P01"));
         image.bytes = program;
         DownloadSession::Scope running(rig->g.downloadSession);
-        PortDownloadLine line(rig->g);
-        const DownloadContext context{line, rig->g.boxes, rig->g.log().response(),
-                                      rig->g.downloadSession, request.userLine};
+        ResponseTextSink response(rig->g.log().response());
+        PortDownloadLine line(rig->g.line(), response);
+        const DownloadContext context{line, rig->g.boxes, response, rig->g.downloadSession,
+                                      request.userLine};
         outcome = DownloadC161(context, c161, image, request.bootcode).RunDownloadC161();
         return outcome;
     }

@@ -8,6 +8,8 @@
 #include "core/hex.h"
 #include "core/programfile.h"
 #include "download/downloadcommand.h"
+#include "download/responsesink.h"
+#include "download/unattendeddownload.h"
 #include "serial/portnaming.h"
 #include "support/downloadsupport.h"
 #include "support/testsupport.h"
@@ -103,6 +105,8 @@ private slots:
     void deviceGoneDuringTheTransferEndsTheDownload();
     void identityWaitTakesTheFullTime();
     void oneDownloadAtATime();
+    void unattendedRunGivesItsExitStatus_data();
+    void unattendedRunGivesItsExitStatus();
 };
 
 void TestDownloadC51::mainBoardReceivesEveryByteAtItsSettings()
@@ -568,12 +572,36 @@ void TestDownloadC51::oneDownloadAtATime()
     DownloadOutcome nested;
     bench.c51.onState = [&](const QString &text) {
         if (text == QLatin1String("Initialize System for download"))
-            nested = DownloadCommand(bench.rig.g, {bench.c51, bench.c161}).run(bench.request);
+            nested = test::runDownloadCommand(bench.rig.g, {bench.c51, bench.c161}, bench.request);
     };
     QCOMPARE(bench.run(path).result, Result::Succeeded);
     QCOMPARE(nested.result, Result::NotStarted);
     QCOMPARE(bench.model().c51Data().size(), 128);
     QVERIFY(bench.rig.boxes.shown.last().text.startsWith(QStringLiteral("A firmware download")));
+}
+
+void TestDownloadC51::unattendedRunGivesItsExitStatus_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<QString>("said"); // %1: the file's path
+    QTest::newRow("succeeded") << "N1234567.P01" << 0 << "Rerezer: Download successful: CHK 0037";
+    QTest::newRow("not a program file")
+        << "ADDON123.HEX" << 4 << "Rerezer: Program file not valid ! File: %1";
+}
+
+void TestDownloadC51::unattendedRunGivesItsExitStatus()
+{
+    QFETCH(QString, name);
+    QFETCH(int, exitStatus);
+    QFETCH(QString, said);
+    Bench bench;
+    bench.request.programFile = bench.file(name, counting(10));
+    ResponseTextSink response(bench.rig.g.log().response());
+    DownloadCommand command(bench.rig.g.line(), bench.rig.g.boxes, response,
+                            bench.rig.g.downloadSession, {bench.c51, bench.c161});
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(said.arg(bench.request.programFile)));
+    QCOMPARE(UnattendedDownload(command).run(bench.request), exitStatus);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadC51)

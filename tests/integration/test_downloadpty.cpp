@@ -49,7 +49,7 @@ struct PtyBench
             qFatal("cannot write %s", qPrintable(path));
         f.close();
         request.programFile = path;
-        outcome = DownloadCommand(rig->g, {c51, c161}).run(request);
+        outcome = test::runDownloadCommand(rig->g, {c51, c161}, request);
         return outcome;
     }
 

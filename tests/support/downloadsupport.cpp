@@ -2,6 +2,9 @@
 
 #include "support/downloadsupport.h"
 
+#include "download/responsesink.h"
+#include "serial/globals.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -155,8 +158,15 @@ QString DownloadFixture::file(const QString &name, const QByteArray &bytes)
 DownloadOutcome DownloadFixture::run(const QString &path)
 {
     request.programFile = path;
-    outcome = DownloadCommand(rig.g, {c51, c161}).run(request);
+    outcome = runDownloadCommand(rig.g, {c51, c161}, request);
     return outcome;
+}
+
+DownloadOutcome runDownloadCommand(Globals &g, DownloadWindows windows,
+                                   const DownloadRequest &request)
+{
+    ResponseTextSink response(g.log().response());
+    return DownloadCommand(g.line(), g.boxes, response, g.downloadSession, windows).run(request);
 }
 
 QString arrival(const QString &settings, int handshaking, const QByteArray &bytes, bool garbled)

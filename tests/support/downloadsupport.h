@@ -99,6 +99,10 @@ struct DownloadFixture
     RecordingDownloadStatus c161{&clock};
 };
 
+// The download command on a run's line, boxes, response pane and download session.
+DownloadOutcome runDownloadCommand(Globals &g, DownloadWindows windows,
+                                   const DownloadRequest &request);
+
 // One line of DownloadFixture::arrivals().
 QString arrival(const QString &settings, int handshaking, const QByteArray &bytes,
                 bool garbled = false);

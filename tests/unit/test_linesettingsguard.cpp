@@ -4,9 +4,13 @@
 // out of the download (also an early return or an exception), trying each setting when one is
 // refused, and keeping the download's leftover input from the receive handler.
 
-#include "core/responsetext.h"
 #include "download/linesettingsguard.h"
-#include "serial/commport.h"
+#include "download/portdownloadline.h"
+#include "download/responsesink.h"
+#include "serial/globals.h"
+#include "serial/portnaming.h"
+#include "support/testsupport.h"
+#include "support/virtualclock.h"
 
 #include <QStringList>
 #include <QTest>
@@ -21,52 +25,58 @@ class RecordingLine : public DownloadLine
 {
 public:
     QStringList calls;
-    QString refuse; // a call that starts with this throws
-    QByteArray pending;
-    int threshold = 0;
+    QString refuse; // a call that starts with this is refused
 
-    bool open() override { return record(QStringLiteral("open")), true; }
-    void send(const QByteArray &bytes) override { record("send " + QString::fromLatin1(bytes)); }
-    void sendCommand(const QByteArray &command) override
+    bool open() override { return record(QStringLiteral("open")).ok(); }
+    LineStatus send(const QByteArray &bytes, Trace trace) override
     {
-        record("command " + QString::fromLatin1(command));
+        return record((trace == Trace::Command ? "command " : "send ") +
+                      QString::fromLatin1(bytes));
     }
-    void pause(std::chrono::milliseconds time) override
+    LineStatus pause(std::chrono::milliseconds time) override
     {
-        record(QStringLiteral("pause %1").arg(time.count()));
+        return record(QStringLiteral("pause %1").arg(time.count()));
     }
-    QByteArray collect(std::chrono::milliseconds time, bool) override
+    LineRead collect(std::chrono::milliseconds time) override
     {
-        record(QStringLiteral("collect %1").arg(time.count()));
+        return {{}, record(QStringLiteral("collect %1").arg(time.count()))};
+    }
+    LineRead waitFor(const QByteArray &, std::chrono::milliseconds) override { return {}; }
+    LineStatus switchLine(const LineSwitch &to) override
+    {
+        if (to.settings) {
+            if (LineStatus status = record("settings " + *to.settings); !status.ok())
+                return status;
+        }
+        if (to.handshaking) {
+            if (LineStatus status =
+                    record(QStringLiteral("handshaking %1").arg(static_cast<int>(*to.handshaking)));
+                !status.ok())
+                return status;
+        }
+        if (to.receiveThreshold)
+            return record(QStringLiteral("threshold %1").arg(*to.receiveThreshold));
         return {};
     }
-    QByteArray waitFor(const QByteArray &, std::chrono::milliseconds, bool) override { return {}; }
-    void setSettings(const QString &settings) override { record("settings " + settings); }
-    void setHandshaking(Handshaking handshaking) override
-    {
-        record(QStringLiteral("handshaking %1").arg(static_cast<int>(handshaking)));
-    }
-    int receiveThreshold() override { return threshold; }
-    void setReceiveThreshold(int value) override
-    {
-        record(QStringLiteral("threshold %1").arg(value));
-        threshold = value;
-    }
-    QByteArray drain() override
-    {
-        record(QStringLiteral("drain"));
-        return std::exchange(pending, QByteArray());
-    }
-    int inputCount() override { return static_cast<int>(pending.size()); }
-    int outputCount() override { return 0; }
+    LineRead drain(std::chrono::milliseconds) override { return {{}, record("drain")}; }
 
 private:
-    void record(const QString &call)
+    LineStatus record(const QString &call)
     {
         calls.append(call);
         if (!refuse.isEmpty() && call.startsWith(refuse))
-            throw CommError(("refused: " + call).toStdString());
+            return LineStatus::refused("refused: " + call);
+        return {};
     }
+};
+
+// What the download shows in the response pane.
+class RecordingSink : public ResponseSink
+{
+public:
+    QByteArray text;
+    void clear() override { text.clear(); }
+    void append(const QByteArray &piece) override { text += piece; }
 };
 
 const UserLine kUser{QStringLiteral("9600,E,7,1"), Handshaking::RtsCts, 1};
@@ -98,10 +108,9 @@ void TestLineSettingsGuard::restoresOnceOnEveryWayOut()
 {
     QFETCH(QString, wayOut);
     RecordingLine line;
-    ResponseText response;
     const auto download = [&] {
-        LineSettingsGuard guard(line, kUser, response);
-        line.setSettings(QStringLiteral("19200,N,8,1"));
+        LineSettingsGuard guard(line, kUser);
+        QVERIFY(line.switchLine({.settings = QStringLiteral("19200,N,8,1")}).ok());
         if (wayOut == QLatin1String("return"))
             return;
         if (wayOut == QLatin1String("throw"))
@@ -109,7 +118,8 @@ void TestLineSettingsGuard::restoresOnceOnEveryWayOut()
         QVERIFY(guard.restore());
         if (wayOut == QLatin1String("twice"))
             QVERIFY(guard.restore());
-        line.send("@N\r\n"); // at the user's line, after the guard has put it back
+        QVERIFY(line.send("@N\r\n", DownloadLine::Trace::None).ok()); // at the user's line, after
+                                                                      // the guard has put it back
     };
     try {
         download();
@@ -127,15 +137,16 @@ void TestLineSettingsGuard::refusedPartDoesNotStopTheOthers()
 {
     RecordingLine line;
     line.refuse = QStringLiteral("settings");
-    ResponseText response;
+    QString failure;
     {
-        LineSettingsGuard guard(line, kUser, response);
+        LineSettingsGuard guard(line, kUser, &failure);
         QVERIFY(!guard.restore());
         QCOMPARE(guard.error(), QStringLiteral("refused: settings 9600,E,7,1"));
         // Not tried again: the first answer stands.
         QVERIFY(!guard.restore());
     }
     QCOMPARE(line.calls, kRestored);
+    QCOMPARE(failure, QStringLiteral("refused: settings 9600,E,7,1"));
 }
 
 void TestLineSettingsGuard::leftoverInput_data()
@@ -153,24 +164,37 @@ void TestLineSettingsGuard::leftoverInput_data()
         << 1 << QByteArray("12.5 g\r\n") << false << QByteArray();
 }
 
+// On the line of the program, over the in-process simulated balance: what waits when the guard
+// puts the line back.
 void TestLineSettingsGuard::leftoverInput()
 {
     QFETCH(int, threshold);
     QFETCH(QByteArray, pending);
     QFETCH(bool, drained);
     QFETCH(QByteArray, shown);
-    RecordingLine line;
-    line.threshold = threshold;
-    line.pending = pending;
-    ResponseText response;
+    VirtualClock clock;
+    test::Rig rig(kSimulatedDevice, &clock);
+    rig.simOptions = test::quietOptions();
+    rig.openPort();
+    rig.port.setRThreshold(threshold);
+    rig.g.log().response().clear();
+    rig.simulated->injectReceived(pending);
+    RecordingSink sink;
+    PortDownloadLine line(rig.g.line(), sink);
     {
-        LineSettingsGuard guard(line, kUser, response);
+        LineSettingsGuard guard(line, {QStringLiteral("9600,N,8,1"), Handshaking::None, 1});
     }
-    QStringList expected = kRestored;
-    if (drained)
-        expected.insert(2, QStringLiteral("drain"));
-    QCOMPARE(line.calls, expected);
-    QCOMPARE(response.bytes(), shown);
+    QCOMPARE(rig.port.rThreshold(), 1);
+    QCOMPARE(sink.text, shown);
+    if (drained) {
+        // Taken before receive events came back: the receive handler never sees it.
+        QCOMPARE(rig.port.inBufferCount(), 0);
+        clock.pumpEvents();
+        QCOMPARE(rig.g.log().response().bytes(), QByteArray());
+    } else if (!pending.isEmpty()) {
+        // Left to the receive handler, which shows it.
+        QVERIFY(test::waitUntil([&] { return !rig.g.log().response().bytes().isEmpty(); }));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLineSettingsGuard)

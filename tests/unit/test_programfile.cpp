@@ -3,6 +3,7 @@
 // What the firmware download knows without a port: program file kinds by name, the C51 sizes
 // and checksums, and the balance's identity with the compatibility rules.
 
+#include "core/downloadprotocol.h"
 #include "core/programfile.h"
 
 #include <QTest>
@@ -19,6 +20,8 @@ private slots:
     void paddedSizeAndSizeCommand();
     void checksumText_data();
     void checksumText();
+    void addToChecksum_data();
+    void addToChecksum();
     void identityQuery_data();
     void identityQuery();
     void balanceIdentity_data();
@@ -141,6 +144,29 @@ void TestProgramFile::checksumText()
     QFETCH(quint32, sum);
     QFETCH(QByteArray, text);
     QCOMPARE(rz::checksumText(sum), text);
+}
+
+void TestProgramFile::addToChecksum_data()
+{
+    QTest::addColumn<quint32>("before");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<quint32>("sum");
+    QTest::newRow("bytes 1, 2, 3") << quint32(0) << QByteArray("\x01\x02\x03") << quint32(6);
+    QTest::newRow("300 bytes of 255") << quint32(0) << QByteArray(300, '\xFF') << quint32(76500);
+    QTest::newRow("bytes above 127 count as they are")
+        << quint32(0) << QByteArray("\x80\xFF") << quint32(383);
+    QTest::newRow("nothing") << quint32(42) << QByteArray() << quint32(42);
+    QTest::newRow("on from the blocks before")
+        << quint32(76500) << QByteArray("\x01\x02\x03") << quint32(76506);
+    QTest::newRow("modulo 2^32") << quint32(0xFFFFFFFF) << QByteArray("\x02") << quint32(1);
+}
+
+void TestProgramFile::addToChecksum()
+{
+    QFETCH(quint32, before);
+    QFETCH(QByteArray, bytes);
+    QFETCH(quint32, sum);
+    QCOMPARE(rz::addToChecksum(before, bytes), sum);
 }
 
 void TestProgramFile::identityQuery_data()
