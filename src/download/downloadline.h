@@ -64,9 +64,9 @@ public:
     virtual LineRead collect(std::chrono::milliseconds time) = 0;
     // Reads until `expected` came (any letter case) or the time is up; everything read.
     virtual LineRead waitFor(const QByteArray &expected, std::chrono::milliseconds time) = 0;
-    // A receive threshold set while it is 0 (receive events coming back): what the download left
-    // in the receive buffer is taken away first; line ends alone are dropped, any other text is
-    // shown, never typed. The threshold is set also when that was refused.
+    // A receive threshold above 0 set while it is 0 (receive events coming back): what the
+    // download left in the receive buffer is taken away first; line ends alone are dropped, any
+    // other text is shown, never typed. The threshold is set also when that was refused.
     virtual LineStatus switchLine(const LineSwitch &to) = 0;
     // Takes away what waits in the receive buffer, unshown; for a time above 0, reads away what
     // arrives within it as collect does.

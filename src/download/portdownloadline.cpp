@@ -77,7 +77,9 @@ LineStatus PortDownloadLine::switchLine(const LineSwitch &to)
     }
     if (to.receiveThreshold) {
         // The threshold is set whatever became of the leftover; the first refusal is told.
-        LineStatus leftover = attempt([&] { takeLeftover(); });
+        LineStatus leftover;
+        if (*to.receiveThreshold > 0)
+            leftover = attempt([&] { takeLeftover(); });
         LineStatus set = attempt([&] { m_line.setReceiveThreshold(*to.receiveThreshold); });
         return leftover.ok() ? set : leftover;
     }
