@@ -72,6 +72,7 @@ void TestWaylandParts::keysOfAKeystrokeCall_data()
     QTest::addColumn<int>("count");
     QTest::newRow("Enter") << "{ENTER}" << true << 1;
     QTest::newRow("Enter in lower case") << "{enter}" << true << 1;
+    QTest::newRow("another key name") << "{TAB}" << false << 0;
     QTest::newRow("a weight") << "-12,345" << true << 7;
     QTest::newRow("one digit") << "0" << true << 1;
     QTest::newRow("plus sign") << "+1" << false << 0;

@@ -3,6 +3,7 @@
 #include "platform/wayland/portalkeystrokes.h"
 
 #include "core/deadline.h"
+#include "core/keystring.h"
 #include "platform/wayland/portalrequest.h"
 
 #include <QDBusArgument>
@@ -458,11 +459,12 @@ void PortalKeystrokeOutput::sendKeys(const QString &keys, bool wait)
 {
     if (!available())
         throw KeystrokeError(reason().toStdString());
+    const KeyString parsed = KeyString::toType(keys);
     QList<quint32> keysyms;
-    if (keys == QLatin1String("{ENTER}")) {
+    if (parsed.kind == KeyString::Kind::Enter) {
         keysyms.append(kKeysymReturn);
     } else {
-        for (const QChar c : keys)
+        for (const QChar c : parsed.characters)
             keysyms.append(keysymFor(c));
     }
     for (const quint32 keysym : keysyms) {

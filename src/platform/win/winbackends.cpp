@@ -3,6 +3,7 @@
 // The toolkit's side of the Windows backends: thin wrappers over the Win32 parts.
 
 #include "core/focusprobe.h"
+#include "core/keystring.h"
 #include "core/keystrokeoutput.h"
 #include "platform/backends.h"
 #include "platform/printkey.h"
@@ -24,13 +25,14 @@ public:
         // so that the focused window takes them.
         std::vector<INPUT> inputs = win::heldModifierReleases(
             [](int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; });
-        try {
-            const std::vector<INPUT> typed = win::keyInputs(std::u16string_view(
-                reinterpret_cast<const char16_t *>(keys.utf16()), std::size_t(keys.size())));
-            inputs.insert(inputs.end(), typed.begin(), typed.end());
-        } catch (const std::invalid_argument &) {
-            throw KeystrokeError("Unknown key name: " + keys.toStdString());
-        }
+        const KeyString parsed = KeyString::toType(keys);
+        const std::vector<INPUT> typed =
+            parsed.kind == KeyString::Kind::Enter
+                ? win::returnKeyInputs()
+                : win::characterInputs(std::u16string_view(
+                      reinterpret_cast<const char16_t *>(parsed.characters.utf16()),
+                      std::size_t(parsed.characters.size())));
+        inputs.insert(inputs.end(), typed.begin(), typed.end());
         const unsigned sent = win::sendKeyInputs(inputs);
         if (sent != inputs.size())
             throw KeystrokeError("Windows refused the keystroke (error " +
