@@ -5,7 +5,7 @@
 // of the user's own in sway's configuration is left alone and reported as taken.
 
 #include "core/keystrokeoutput.h"
-#include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 #include "platform/wayland/swayprintkey.h"
 #include "platform/wayland/virtualkeyboard.h"
 #include "support/testsupport.h"
@@ -17,7 +17,7 @@
 
 using namespace rz;
 
-Q_DECLARE_METATYPE(rz::PrintKeyGrab::Result)
+Q_DECLARE_METATYPE(rz::PrintKeyCatcher::Result)
 
 class TestWaylandBackends : public QObject
 {
@@ -84,31 +84,31 @@ void TestWaylandBackends::noCompositorNoTyping()
 void TestWaylandBackends::printKey_data()
 {
     QTest::addColumn<QByteArray>("config");
-    QTest::addColumn<PrintKeyGrab::Result>("result");
-    QTest::newRow("free") << QByteArray() << PrintKeyGrab::Result::Installed;
+    QTest::addColumn<PrintKeyCatcher::Result>("result");
+    QTest::newRow("free") << QByteArray() << PrintKeyCatcher::Result::Installed;
     QTest::newRow("Alt+F12 of the user's")
-        << QByteArray("bindsym Mod1+F12 exec true\n") << PrintKeyGrab::Result::Installed;
+        << QByteArray("bindsym Mod1+F12 exec true\n") << PrintKeyCatcher::Result::Installed;
     QTest::newRow("F12 of the user's")
-        << QByteArray("bindsym F12 exec true\n") << PrintKeyGrab::Result::Taken;
+        << QByteArray("bindsym F12 exec true\n") << PrintKeyCatcher::Result::Taken;
 }
 
 void TestWaylandBackends::printKey()
 {
     QFETCH(QByteArray, config);
-    QFETCH(PrintKeyGrab::Result, result);
+    QFETCH(PrintKeyCatcher::Result, result);
     m_session = std::make_unique<wl::SwaySession>();
     wl::SwaySession::Options options;
     options.extraConfig = config;
     QString error;
     QVERIFY2(m_session->start(options, &error), qPrintable(error));
     QString socket = m_session->environment().value(QStringLiteral("SWAYSOCK"));
-    QVERIFY(wayland::SwayPrintKeyGrab::answers(socket));
-    QVERIFY(!wayland::SwayPrintKeyGrab::answers(socket + QStringLiteral(".none")));
+    QVERIFY(wayland::SwayPrintKeyCatcher::answers(socket));
+    QVERIFY(!wayland::SwayPrintKeyCatcher::answers(socket + QStringLiteral(".none")));
 
-    wayland::SwayPrintKeyGrab grab(socket);
+    wayland::SwayPrintKeyCatcher grab(socket);
     int presses = 0;
     QCOMPARE(grab.install([&] { ++presses; }), result);
-    if (result == PrintKeyGrab::Result::Taken) {
+    if (result == PrintKeyCatcher::Result::Taken) {
         QVERIFY2(grab.reason().contains(QLatin1String("binds F12 already")),
                  qPrintable(grab.reason()));
         // The user's binding still runs: ours were never made.
@@ -135,7 +135,7 @@ void TestWaylandBackends::printKey()
     QVERIFY(m_session->run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("F12")}));
     QTest::qWait(300);
     QCOMPARE(presses, 2);
-    QCOMPARE(grab.install([&] { ++presses; }), PrintKeyGrab::Result::Installed);
+    QCOMPARE(grab.install([&] { ++presses; }), PrintKeyCatcher::Result::Installed);
     QVERIFY(m_session->run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("F12")}));
     QVERIFY(test::waitUntil([&] { return presses == 3; }));
 }

@@ -6,7 +6,7 @@
 #include "core/keystring.h"
 #include "core/keystrokeoutput.h"
 #include "platform/backends.h"
-#include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 #include "platform/win/foreground.h"
 #include "platform/win/lowlevelhook.h"
 #include "platform/win/sendinputkeys.h"
@@ -42,7 +42,7 @@ public:
     QString reason() const override { return QString(); }
 };
 
-class LowLevelHookPrintKeyGrab : public PrintKeyGrab
+class LowLevelHookPrintKeyCatcher : public PrintKeyCatcher
 {
 public:
     Result install(std::function<void()> onKeyDown) override
@@ -81,9 +81,9 @@ std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput(Clock &)
     return std::make_unique<SendInputKeystrokeOutput>();
 }
 
-std::unique_ptr<PrintKeyGrab> makePrintKeyGrab(Clock &)
+std::unique_ptr<PrintKeyCatcher> makePrintKeyCatcher(Clock &)
 {
-    return std::make_unique<LowLevelHookPrintKeyGrab>();
+    return std::make_unique<LowLevelHookPrintKeyCatcher>();
 }
 
 std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()>)
@@ -93,8 +93,9 @@ std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()>)
 
 Backends makeBackends(BackendContext context)
 {
-    return {makeKeystrokeOutput(context.clock), makePrintKeyGrab(context.clock), makeFocusProbe({}),
-            QStringLiteral("SendInput"), QStringLiteral("a low-level keyboard hook")};
+    return {makeKeystrokeOutput(context.clock), makePrintKeyCatcher(context.clock),
+            makeFocusProbe({}), QStringLiteral("SendInput"),
+            QStringLiteral("a low-level keyboard hook")};
 }
 
 } // namespace rz
