@@ -21,6 +21,7 @@
 //     --wayland the virtual keyboard on headless sway instead of XTEST on Xvfb
 
 #include "benchsupport.h"
+#include "core/keystring.h"
 #include "core/keystrokeoutput.h"
 #include "e2e/xserver.h"
 #include "logfiles/typinglog.h"
@@ -63,7 +64,7 @@ public:
     void sendKeys(const QString &keys, bool wait) override
     {
         m_inner->sendKeys(keys, wait);
-        if (keys == QLatin1String("{ENTER}"))
+        if (KeyString::isEnter(keys))
             enterAtNs.push_back(m_clock.nsecsElapsed());
     }
     bool available() const override { return m_inner->available(); }

@@ -14,6 +14,7 @@
 //     --lines    lines measured, one at a time (default 200)
 
 #include "benchsupport.h"
+#include "core/keystring.h"
 #include "core/keystrokeoutput.h"
 #include "platform/wayland/portalbackends.h"
 #include "platform/wayland/portalkeystrokes.h"
@@ -51,7 +52,7 @@ public:
     {
         if (!m_lineOpen)
             firstKeyAtNs.push_back(m_clock.nsecsElapsed());
-        m_lineOpen = keys != QLatin1String("{ENTER}");
+        m_lineOpen = !KeyString::isEnter(keys);
         m_inner.sendKeys(keys, wait);
     }
     bool available() const override { return m_inner.available(); }

@@ -10,7 +10,7 @@
 #include "core/storedvalues.h"
 #include "logfiles/exittimertick.h"
 #include "logfiles/typinglog.h"
-#include "platform/keyhook.h"
+#include "platform/printkey.h"
 #include "serial/commport.h"
 #include "serial/downloadsession.h"
 #include "serial/globals.h"
@@ -275,7 +275,7 @@ void frmMain::endOnSignal(int signal)
     }
     m_endedBySignal = true;
     g.line().setEnding(true);
-    m_services.keyhook.UnhookKeyboard();
+    m_services.printKey.UnhookKeyboard();
     if (m_exitTimerTick)
         m_exitTimerTick->writeBeforeEnding();
     g.raiseExitStatus(kExitSignalBase + signal);
@@ -290,7 +290,7 @@ void frmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_services.keyhook.UnhookKeyboard();
+    m_services.printKey.UnhookKeyboard();
     // The last burst of automatic logging is written before the program ends; should that fail,
     // Save As below is offered for it as for a response file.
     if (m_exitTimerTick)

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/responseframe.h"
-#include "core/keyboardhook.h"
 #include "core/layout.h"
+#include "core/printkeyreceiver.h"
 #include "core/switches.h"
 #include "download/downloadc161.h"
 #include "download/programimage.h"
@@ -29,7 +29,7 @@ class FrameCaptions;
 class Globals;
 class frmAbout;
 class frmProperties;
-class Keyhook;
+class PrintKey;
 class QtDownloadStatus;
 class ResponseFiles;
 class ResponseView;
@@ -46,14 +46,14 @@ struct MainServices
     SettingsStore &store;
     ResponseFiles &files;
     FileDialogs &dialogs;
-    Keyhook &keyhook;
+    PrintKey &printKey;
     // What the command line's switches ask of start-up.
     StartRequest start;
 };
 
 // The main window: command pane, response pane, the hidden watch pane and the status labels.
 // Its start-up sequence and handlers call into the layers below.
-class frmMain : public QMainWindow, public KeyboardHook
+class frmMain : public QMainWindow, public PrintKeyReceiver
 {
     Q_OBJECT
 public:

@@ -4,7 +4,7 @@
 
 #include "app/frmmain.h"
 #include "core/messageboxes.h"
-#include "platform/keyhook.h"
+#include "platform/printkey.h"
 #include "serial/globals.h"
 #include "serial/terminal.h"
 
@@ -20,11 +20,11 @@ const QByteArray kPrintCommand = QByteArrayLiteral("PRT\r\n");
 
 void frmMain::connectPrintKey()
 {
-    m_services.keyhook.setReceiver(this);
+    m_services.printKey.setReceiver(this);
     // A desktop that answers later: its answer is met as one that came at once.
-    connect(&m_services.keyhook, &Keyhook::installSettled, this,
-            [this](PrintKeyGrab::Result result) {
-                if (result == PrintKeyGrab::Result::Taken && m_services.keyhook.hook_installed)
+    connect(&m_services.printKey, &PrintKey::installSettled, this,
+            [this](PrintKeyCatcher::Result result) {
+                if (result == PrintKeyCatcher::Result::Taken && m_services.printKey.hook_installed)
                     switchPrintKeyOffTaken(true);
             });
     // Start-up shows no message: should F12 be taken, that is said once the window is up.
@@ -34,14 +34,14 @@ void frmMain::connectPrintKey()
 
 void frmMain::setPrintKey(bool on, bool tellLater)
 {
-    Keyhook &keyhook = m_services.keyhook;
+    PrintKey &printKey = m_services.printKey;
     if (!on) {
-        keyhook.UnhookKeyboard();
+        printKey.UnhookKeyboard();
         return;
     }
-    const bool wasInstalled = keyhook.hook_installed;
-    keyhook.HookKeyboard();
-    if (wasInstalled || keyhook.lastResult() != PrintKeyGrab::Result::Taken)
+    const bool wasInstalled = printKey.hook_installed;
+    printKey.HookKeyboard();
+    if (wasInstalled || printKey.lastResult() != PrintKeyCatcher::Result::Taken)
         return;
     switchPrintKeyOffTaken(tellLater);
 }
@@ -49,7 +49,7 @@ void frmMain::setPrintKey(bool on, bool tellLater)
 void frmMain::switchPrintKeyOffTaken(bool tellLater)
 {
     // Another program holds F12: a check mark would promise what the key cannot do.
-    m_services.keyhook.UnhookKeyboard();
+    m_services.printKey.UnhookKeyboard();
     g.options.mnuF12forPrint.setChecked(false);
     const auto tell = [this] {
         g.boxes.show(QStringLiteral("F12 cannot make the balance print: another program holds "
@@ -64,7 +64,7 @@ void frmMain::switchPrintKeyOffTaken(bool tellLater)
 
 void frmMain::HookAction()
 {
-    if (!m_services.keyhook.hook_installed)
+    if (!m_services.printKey.hook_installed)
         return;
     // Not between firmware blocks.
     if (g.downloadSession.keepOff(g.boxes))

@@ -13,8 +13,8 @@
 #include "core/switches.h"
 #include "logfiles/responsefiles.h"
 #include "platform/backends.h"
-#include "platform/keyhook.h"
 #include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 #include "platform/printrequests.h"
 #include "platform/stopsignals.h"
 #include "serial/commport.h"
@@ -187,9 +187,9 @@ int main(int argc, char *argv[])
     rz::FrameCaptions captions(globals, terminal);
     rz::ResponseFiles files(globals, terminal);
     rz::QtFileDialogs dialogs;
-    rz::Keyhook keyhook(*backends.printKey, boxes);
+    rz::PrintKey printKey(*backends.printKeyCatcher, boxes);
     rz::frmMain window(
-        {globals, terminal, captions, store, files, dialogs, keyhook, request.start});
+        {globals, terminal, captions, store, files, dialogs, printKey, request.start});
     desktopBoxes.setParent(&window);
     dialogs.setParent(&window);
     // Typing is on from the stored option: a desktop that must allow it is asked now, not before.
@@ -198,8 +198,8 @@ int main(int argc, char *argv[])
 
     stopSignals.watch([&window](int signal) { window.endOnSignal(signal); });
     // "rerezer --print" does what F12 does, while F12 for Print is on.
-    rz::PrintRequests printRequests([&window, &keyhook] {
-        if (!keyhook.hook_installed)
+    rz::PrintRequests printRequests([&window, &printKey] {
+        if (!printKey.hook_installed)
             return QStringLiteral("F12 for Print is off in the running Rerezer.");
         window.HookAction();
         return QString();
@@ -213,7 +213,7 @@ int main(int argc, char *argv[])
     // no key to catch: its first line said so, and its stderr is left to the outcome lines a
     // script reads.
     rz::PlatformReport platformReport(
-        backends, keyhook,
+        backends, printKey,
         [](const QString &line) {
             if (!rz::WindowlessMessageBoxes::nobodyToAnswer())
                 std::fprintf(stderr, "Rerezer: %s\n", qPrintable(line));

@@ -4,15 +4,15 @@
 
 #include "core/keystrokeoutput.h"
 #include "platform/backends.h"
-#include "platform/keyhook.h"
 #include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 
 namespace rz {
 
-PlatformReport::PlatformReport(Backends &backends, Keyhook &keyhook,
+PlatformReport::PlatformReport(Backends &backends, PrintKey &printKey,
                                std::function<void(const QString &)> writeLine,
                                std::function<void(const QString &)> setNote)
-    : m_backends(backends), m_keyhook(keyhook), m_writeLine(std::move(writeLine)),
+    : m_backends(backends), m_printKey(printKey), m_writeLine(std::move(writeLine)),
       m_setNote(std::move(setNote))
 {
 }
@@ -20,7 +20,7 @@ PlatformReport::PlatformReport(Backends &backends, Keyhook &keyhook,
 void PlatformReport::start()
 {
     m_backends.keystrokes->setSettledHandler([this] { refresh(); });
-    connect(&m_keyhook, &Keyhook::installSettled, this, [this] { refresh(); });
+    connect(&m_printKey, &PrintKey::installSettled, this, [this] { refresh(); });
     refresh();
 }
 
@@ -33,14 +33,14 @@ QString PlatformReport::typingLine() const
 
 QString PlatformReport::printKeyLine() const
 {
-    const PrintKeyGrab::Result result = m_keyhook.lastResult();
-    if (m_keyhook.hook_installed && result == PrintKeyGrab::Result::Pending)
+    const PrintKeyCatcher::Result result = m_printKey.lastResult();
+    if (m_printKey.hook_installed && result == PrintKeyCatcher::Result::Pending)
         return QStringLiteral("F12: the desktop is being asked to let %1 catch it.")
             .arg(m_backends.printKeyBy);
-    if (m_keyhook.hook_installed && result == PrintKeyGrab::Result::Installed)
+    if (m_printKey.hook_installed && result == PrintKeyCatcher::Result::Installed)
         return QStringLiteral("F12: caught through %1.").arg(m_backends.printKeyBy);
-    if (m_keyhook.hook_installed || result == PrintKeyGrab::Result::Taken)
-        return QStringLiteral("F12: not caught: %1").arg(m_backends.printKey->reason());
+    if (m_printKey.hook_installed || result == PrintKeyCatcher::Result::Taken)
+        return QStringLiteral("F12: not caught: %1").arg(m_backends.printKeyCatcher->reason());
     return QStringLiteral("F12: not caught while F12 for Print is off (%1 would catch it).")
         .arg(m_backends.printKeyBy);
 }
@@ -56,7 +56,7 @@ void PlatformReport::refresh()
             m_writeLine(typing);
     }
     const bool printKeyPending =
-        m_keyhook.hook_installed && m_keyhook.lastResult() == PrintKeyGrab::Result::Pending;
+        m_printKey.hook_installed && m_printKey.lastResult() == PrintKeyCatcher::Result::Pending;
     if (!m_printKeyTold && !printKeyPending) {
         m_printKeyTold = true;
         if (m_writeLine)

@@ -9,7 +9,7 @@
 namespace rz {
 
 struct Backends;
-class Keyhook;
+class PrintKey;
 
 // Which backend types and which catches F12, or why not: a line each, said once on the error
 // channel as soon as it is known, and kept up to date in the About box's note. Where a desktop is
@@ -21,7 +21,7 @@ class PlatformReport : public QObject
 public:
     // writeLine: one line of the error channel (none for a run without anybody to read it);
     // setNote: the About box's note, both lines.
-    PlatformReport(Backends &backends, Keyhook &keyhook,
+    PlatformReport(Backends &backends, PrintKey &printKey,
                    std::function<void(const QString &)> writeLine,
                    std::function<void(const QString &)> setNote);
 
@@ -35,7 +35,7 @@ private:
     void refresh();
 
     Backends &m_backends;
-    Keyhook &m_keyhook;
+    PrintKey &m_printKey;
     std::function<void(const QString &)> m_writeLine;
     std::function<void(const QString &)> m_setNote;
     bool m_typingTold = false;

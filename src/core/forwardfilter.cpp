@@ -10,7 +10,7 @@ QList<Keystroke> filterPiece(const QByteArray &piece, bool &lineEndSent)
     for (const char c : piece) {
         if (c == '\n' || c == '\r') {
             if (!lineEndSent)
-                keys.append({kEnterKey, true});
+                keys.append({KeyString::enter(), true});
             lineEndSent = true;
         } else if (c == '-' || c == '.' || c == ',' || (c >= '0' && c <= '9')) {
             keys.append({QString(QLatin1Char(c)), false});

@@ -2,21 +2,20 @@
 
 #pragma once
 
+#include "core/keystring.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 namespace rz {
 
-// The keystroke text that stands for the Enter key.
-inline const QString kEnterKey = QStringLiteral("{ENTER}");
-
 // One keystroke text; wait asks to return only after it was processed (the Enter).
 struct Keystroke
 {
     QString keys;
     bool wait = false;
-    bool isEnter() const { return keys == kEnterKey; }
+    bool isEnter() const { return KeyString::isEnter(keys); }
     friend bool operator==(const Keystroke &, const Keystroke &) = default;
 };
 

@@ -21,7 +21,8 @@ class KeystrokeOutput
 public:
     virtual ~KeystrokeOutput() = default;
 
-    // keys is either "{ENTER}" (the Enter key) or characters that stand for themselves.
+    // keys is either the Enter token (the Enter key) or characters that stand for themselves, as
+    // KeyString (core/keystring.h) reads them; a key name it does not know is refused.
     // With wait true the call returns only after the window system has processed the keystrokes.
     // Throws KeystrokeError when the platform refuses a keystroke.
     virtual void sendKeys(const QString &keys, bool wait) = 0;

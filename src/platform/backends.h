@@ -12,7 +12,7 @@ namespace rz {
 class Clock;
 class FocusProbe;
 class KeystrokeOutput;
-class PrintKeyGrab;
+class PrintKeyCatcher;
 
 // What the backends need from the program.
 struct BackendContext
@@ -35,7 +35,7 @@ struct BackendContext
 struct Backends
 {
     std::unique_ptr<KeystrokeOutput> keystrokes;
-    std::unique_ptr<PrintKeyGrab> printKey;
+    std::unique_ptr<PrintKeyCatcher> printKeyCatcher;
     std::unique_ptr<FocusProbe> focusProbe;
     QString typingBy;   // e.g. "the X server (XTEST)"
     QString printKeyBy; // e.g. "a grab on the X server"
@@ -51,7 +51,7 @@ bool waylandSession();
 
 // One backend each, as makeBackends chooses them.
 std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput(Clock &clock);
-std::unique_ptr<PrintKeyGrab> makePrintKeyGrab(Clock &clock);
+std::unique_ptr<PrintKeyCatcher> makePrintKeyCatcher(Clock &clock);
 std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()> ownWindows);
 
 } // namespace rz

@@ -2,33 +2,47 @@
 
 #pragma once
 
-#include <QString>
-#include <functional>
+#include "platform/printkeycatcher.h"
+
+#include <QObject>
+#include <QtGlobal>
 
 namespace rz {
 
-// Catches the print key (F12) system-wide and keeps it from every application while installed.
-class PrintKeyGrab
-{
-public:
-    enum class Result {
-        Installed,
-        Taken,   // another program holds the key already
-        Failed,  // no way to catch keys here
-        Pending, // the desktop is being asked; the result comes to the settled handler
-    };
+class PrintKeyReceiver;
+class MessageBoxes;
 
-    virtual ~PrintKeyGrab() = default;
-    // onKeyDown runs on the user-interface thread for every key-down of F12, automatic repeats
-    // included, whatever modifiers are held, except with Alt (swallowed, nothing reported).
-    // Never waits for the desktop: where it must be asked, the result is Pending.
-    virtual Result install(std::function<void()> onKeyDown) = 0;
-    // Also gives up an installation still pending: its result does not come then.
-    virtual void remove() = 0;
-    virtual QString reason() const = 0;
-    // Where install() gave Pending, the result (never Pending) once the desktop has answered,
-    // from the event loop. Grabs that always know at once never call it.
-    virtual void setSettledHandler(std::function<void(Result)> onSettled) { (void)onSettled; }
+// The print key: while the hook is installed, F12 anywhere is kept from every application and
+// reported to the registered PrintKeyReceiver.
+class PrintKey : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint32 kVkF12 = 123;
+
+    PrintKey(PrintKeyCatcher &catcher, MessageBoxes &boxes);
+
+    // Where the print key is reported.
+    void setReceiver(PrintKeyReceiver *receiver) { m_receiver = receiver; }
+
+    void HookKeyboard();
+    void UnhookKeyboard();
+
+    bool hook_installed = false;
+    quint32 hook_key = 0;
+
+    // What the last installation gave; Pending while the desktop is being asked.
+    PrintKeyCatcher::Result lastResult() const { return m_lastResult; }
+
+signals:
+    // An installation that was pending has its result (lastResult() holds it too).
+    void installSettled(rz::PrintKeyCatcher::Result result);
+
+private:
+    PrintKeyCatcher &m_catcher;
+    MessageBoxes &m_boxes;
+    PrintKeyReceiver *m_receiver = nullptr;
+    PrintKeyCatcher::Result m_lastResult = PrintKeyCatcher::Result::Failed;
 };
 
 } // namespace rz

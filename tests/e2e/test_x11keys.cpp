@@ -6,7 +6,7 @@
 #include "e2e/xkeyboard.h"
 #include "e2e/xserver.h"
 #include "platform/backends.h"
-#include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 #include "serial/systemclock.h"
 #include "support/testsupport.h"
 
@@ -38,9 +38,9 @@ bool xdotoolKey(const QString &command, const QString &keys)
 struct PrintCounter
 {
     SystemClock clock;
-    std::unique_ptr<PrintKeyGrab> grab = makePrintKeyGrab(clock);
+    std::unique_ptr<PrintKeyCatcher> grab = makePrintKeyCatcher(clock);
     int presses = 0;
-    PrintKeyGrab::Result install()
+    PrintKeyCatcher::Result install()
     {
         return grab->install([this] { ++presses; });
     }
@@ -238,7 +238,7 @@ void TestX11Keys::printKeyIsCaughtAndSwallowed()
     QFETCH(QString, lock);
     QFETCH(int, reports);
     PrintCounter printKey;
-    QCOMPARE(printKey.install(), PrintKeyGrab::Result::Installed);
+    QCOMPARE(printKey.install(), PrintKeyCatcher::Result::Installed);
     const QStringList locks = lock.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &l : locks)
         QVERIFY(xdotoolKey(QStringLiteral("key"), l));
@@ -259,7 +259,7 @@ void TestX11Keys::printKeyIsCaughtAndSwallowed()
 void TestX11Keys::heldPrintKeyReportsEveryRepeat()
 {
     PrintCounter printKey;
-    QCOMPARE(printKey.install(), PrintKeyGrab::Result::Installed);
+    QCOMPARE(printKey.install(), PrintKeyCatcher::Result::Installed);
     QVERIFY(xdotoolKey(QStringLiteral("keydown"), QStringLiteral("F12")));
     const bool repeated = test::waitUntil([&] { return printKey.presses >= 3; }, 10000);
     QVERIFY(xdotoolKey(QStringLiteral("keyup"), QStringLiteral("F12")));
@@ -270,14 +270,14 @@ void TestX11Keys::heldPrintKeyReportsEveryRepeat()
 void TestX11Keys::removedGrabLetsF12Through()
 {
     PrintCounter printKey;
-    QCOMPARE(printKey.install(), PrintKeyGrab::Result::Installed);
+    QCOMPARE(printKey.install(), PrintKeyCatcher::Result::Installed);
     printKey.grab->remove();
     QVERIFY(xdotoolKey(QStringLiteral("key"), QStringLiteral("F12")));
     QVERIFY(test::waitUntil([&] { return m_window->keys.contains(Qt::Key_F12); }));
     QCOMPARE(printKey.presses, 0);
 
     // And installing again catches it again.
-    QCOMPARE(printKey.install(), PrintKeyGrab::Result::Installed);
+    QCOMPARE(printKey.install(), PrintKeyCatcher::Result::Installed);
     m_window->clear();
     QVERIFY(xdotoolKey(QStringLiteral("key"), QStringLiteral("F12")));
     QVERIFY(test::waitUntil([&] { return printKey.presses == 1; }));
@@ -288,8 +288,8 @@ void TestX11Keys::f12HeldByAnotherProgramIsTaken()
 {
     PrintCounter first;
     PrintCounter second; // a connection of its own: another program, for the server
-    QCOMPARE(first.install(), PrintKeyGrab::Result::Installed);
-    QCOMPARE(second.install(), PrintKeyGrab::Result::Taken);
+    QCOMPARE(first.install(), PrintKeyCatcher::Result::Installed);
+    QCOMPARE(second.install(), PrintKeyCatcher::Result::Taken);
     QVERIFY(second.grab->reason().contains(QStringLiteral("another program")));
 
     // The refused program has left the other's grab alone.
@@ -298,7 +298,7 @@ void TestX11Keys::f12HeldByAnotherProgramIsTaken()
     QCOMPARE(second.presses, 0);
 
     first.grab->remove();
-    QCOMPARE(second.install(), PrintKeyGrab::Result::Installed);
+    QCOMPARE(second.install(), PrintKeyCatcher::Result::Installed);
     QVERIFY(xdotoolKey(QStringLiteral("key"), QStringLiteral("F12")));
     QVERIFY(test::waitUntil([&] { return second.presses == 1; }));
     QCOMPARE(first.presses, 1);
@@ -329,7 +329,7 @@ void TestX11Keys::noDisplaySaysWhy()
     qputenv("WAYLAND_DISPLAY", wayland);
     SystemClock clock;
     const auto keys = makeKeystrokeOutput(clock);
-    const auto printKey = makePrintKeyGrab(clock);
+    const auto printKey = makePrintKeyCatcher(clock);
     qputenv("DISPLAY", display);
     qputenv("WAYLAND_DISPLAY", oldWayland);
 
@@ -337,7 +337,7 @@ void TestX11Keys::noDisplaySaysWhy()
     QVERIFY2(keys->reason().contains(reasonHolds), qPrintable(keys->reason()));
     QVERIFY_THROWS_EXCEPTION(KeystrokeError, keys->sendKeys(QStringLiteral("1"), true));
     // Where a session bus is at hand, the portal's answer comes later.
-    QCOMPARE(test::installPrintKey(*printKey, [] {}), PrintKeyGrab::Result::Failed);
+    QCOMPARE(test::installPrintKey(*printKey, [] {}), PrintKeyCatcher::Result::Failed);
     QVERIFY2(printKey->reason().contains(printKeyReasonHolds), qPrintable(printKey->reason()));
     printKey->remove();
 }

@@ -226,7 +226,7 @@ void TestMenus::printKeyTakenStoresFalse()
              QStringLiteral("False"));
 
     // Another program holds F12: the mark does not stay on, and the store says so.
-    rig.printKey.result = PrintKeyGrab::Result::Taken;
+    rig.printKey.result = PrintKeyCatcher::Result::Taken;
     w.mnuF12forPrint->trigger();
     QVERIFY(!w.mnuF12forPrint->isChecked());
     QVERIFY(!rig.g.options.mnuF12forPrint.isChecked());

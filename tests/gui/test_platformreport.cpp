@@ -6,7 +6,7 @@
 #include "app/platformreport.h"
 #include "core/focusprobe.h"
 #include "platform/backends.h"
-#include "platform/keyhook.h"
+#include "platform/printkey.h"
 #include "support/testsupport.h"
 #include "support/windowrig.h"
 
@@ -49,13 +49,13 @@ struct ReportRig
     ReportRig()
     {
         backends.keystrokes = std::make_unique<AskingKeystrokes>();
-        auto grab = std::make_unique<test::FakePrintKeyGrab>();
-        grab->result = PrintKeyGrab::Result::Pending;
+        auto grab = std::make_unique<test::FakePrintKeyCatcher>();
+        grab->result = PrintKeyCatcher::Result::Pending;
         printKey = grab.get();
-        backends.printKey = std::move(grab);
+        backends.printKeyCatcher = std::move(grab);
         backends.typingBy = QStringLiteral("the portal");
         backends.printKeyBy = QStringLiteral("the shortcuts");
-        keyhook = std::make_unique<Keyhook>(*backends.printKey, boxes);
+        keyhook = std::make_unique<PrintKey>(*backends.printKeyCatcher, boxes);
         report = std::make_unique<PlatformReport>(
             backends, *keyhook, [this](const QString &line) { lines.append(line); },
             [this](const QString &text) { note = text; });
@@ -63,9 +63,9 @@ struct ReportRig
     AskingKeystrokes &keys() { return static_cast<AskingKeystrokes &>(*backends.keystrokes); }
 
     Backends backends;
-    test::FakePrintKeyGrab *printKey = nullptr;
+    test::FakePrintKeyCatcher *printKey = nullptr;
     test::RecordingMessageBoxes boxes;
-    std::unique_ptr<Keyhook> keyhook;
+    std::unique_ptr<PrintKey> keyhook;
     std::unique_ptr<PlatformReport> report;
     QStringList lines;
     QString note;
@@ -83,7 +83,7 @@ private slots:
         ReportRig r;
         r.keys().asking = false;
         r.keys().allowed = true;
-        r.printKey->result = PrintKeyGrab::Result::Installed;
+        r.printKey->result = PrintKeyCatcher::Result::Installed;
         r.keyhook->HookKeyboard();
         r.report->start();
         QCOMPARE(r.lines, (QStringList{QStringLiteral("Typing: through the portal."),
@@ -103,7 +103,7 @@ private slots:
                                         "F12: the desktop is being asked to let the shortcuts "
                                         "catch it."));
 
-        r.printKey->settle(PrintKeyGrab::Result::Failed);
+        r.printKey->settle(PrintKeyCatcher::Result::Failed);
         QCOMPARE(r.lines, QStringList{QStringLiteral("F12: not caught: fake")});
         r.keys().answer(false, QStringLiteral("the user said no"));
         QCOMPARE(r.lines, (QStringList{QStringLiteral("F12: not caught: fake"),
@@ -114,7 +114,7 @@ private slots:
         // the error channel has said its piece.
         r.keyhook->UnhookKeyboard();
         r.keyhook->HookKeyboard();
-        r.printKey->settle(PrintKeyGrab::Result::Installed);
+        r.printKey->settle(PrintKeyCatcher::Result::Installed);
         r.keys().answer(true, QString());
         QCOMPARE(r.lines.size(), 2);
         QCOMPARE(r.note, QStringLiteral("Typing: through the portal.\n"

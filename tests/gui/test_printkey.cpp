@@ -10,7 +10,7 @@
 
 using namespace rz;
 
-Q_DECLARE_METATYPE(rz::PrintKeyGrab::Result)
+Q_DECLARE_METATYPE(rz::PrintKeyCatcher::Result)
 
 namespace {
 const QString kTwiceText =
@@ -20,7 +20,7 @@ const QString kTwiceText =
 struct PrintRig
 {
     explicit PrintRig(const QString &stored = QString(),
-                      PrintKeyGrab::Result result = PrintKeyGrab::Result::Installed)
+                      PrintKeyCatcher::Result result = PrintKeyCatcher::Result::Installed)
     {
         if (!stored.isEmpty())
             rig.store.write(QStringLiteral("Properties"), QStringLiteral("F12forPrint"), stored);
@@ -70,7 +70,7 @@ void TestPrintKey::startUpInstallsWhenTheOptionIsOn()
     PrintRig p(stored);
     QCOMPARE(p.rig.keyhook.hook_installed, installed);
     QCOMPARE(p.rig.printKey.installs, installed ? 1 : 0);
-    QCOMPARE(p.rig.keyhook.hook_key, installed ? Keyhook::kVkF12 : 0u);
+    QCOMPARE(p.rig.keyhook.hook_key, installed ? PrintKey::kVkF12 : 0u);
     QVERIFY(p.rig.boxes.shown.isEmpty());
 }
 
@@ -136,7 +136,7 @@ void TestPrintKey::installingTwiceIsRefused()
 
 void TestPrintKey::f12TakenByAnotherProgramIsTold()
 {
-    PrintRig p(QStringLiteral("True"), PrintKeyGrab::Result::Taken);
+    PrintRig p(QStringLiteral("True"), PrintKeyCatcher::Result::Taken);
     // Not during start-up: once the program runs.
     QVERIFY(p.rig.boxes.shown.isEmpty());
     QTRY_COMPARE(p.rig.boxes.shown.size(), 1);
@@ -149,7 +149,7 @@ void TestPrintKey::f12TakenByAnotherProgramIsTold()
              QStringLiteral("True"));
 
     // Trying again once the key is free works, without the warning about installing twice.
-    p.rig.printKey.result = PrintKeyGrab::Result::Installed;
+    p.rig.printKey.result = PrintKeyCatcher::Result::Installed;
     p.rig.g.options.mnuF12forPrint.setChecked(true);
     p.rig.window->setPrintKey(true);
     QVERIFY(p.rig.keyhook.hook_installed);
@@ -158,7 +158,7 @@ void TestPrintKey::f12TakenByAnotherProgramIsTold()
 
 void TestPrintKey::failedInstallationIsNotReported()
 {
-    PrintRig p(QStringLiteral("True"), PrintKeyGrab::Result::Failed);
+    PrintRig p(QStringLiteral("True"), PrintKeyCatcher::Result::Failed);
     QVERIFY(p.rig.boxes.shown.isEmpty());
     QVERIFY(p.rig.keyhook.hook_installed);
     QVERIFY(p.rig.g.options.mnuF12forPrint.isChecked());
@@ -166,25 +166,25 @@ void TestPrintKey::failedInstallationIsNotReported()
 
 void TestPrintKey::desktopThatAnswersLater_data()
 {
-    QTest::addColumn<PrintKeyGrab::Result>("answer");
+    QTest::addColumn<PrintKeyCatcher::Result>("answer");
     QTest::addColumn<bool>("prints");
     QTest::addColumn<bool>("told");
 
-    QTest::newRow("bound") << PrintKeyGrab::Result::Installed << true << false;
-    QTest::newRow("refused") << PrintKeyGrab::Result::Failed << false << false;
-    QTest::newRow("held by another program") << PrintKeyGrab::Result::Taken << false << true;
+    QTest::newRow("bound") << PrintKeyCatcher::Result::Installed << true << false;
+    QTest::newRow("refused") << PrintKeyCatcher::Result::Failed << false << false;
+    QTest::newRow("held by another program") << PrintKeyCatcher::Result::Taken << false << true;
 }
 
 // Start-up does not wait for the desktop: the hook counts as installed while it is being asked,
 // and its answer is met when it comes as one that came at once.
 void TestPrintKey::desktopThatAnswersLater()
 {
-    QFETCH(PrintKeyGrab::Result, answer);
+    QFETCH(PrintKeyCatcher::Result, answer);
     QFETCH(bool, prints);
     QFETCH(bool, told);
-    PrintRig p(QStringLiteral("True"), PrintKeyGrab::Result::Pending);
+    PrintRig p(QStringLiteral("True"), PrintKeyCatcher::Result::Pending);
     QVERIFY(p.rig.keyhook.hook_installed);
-    QCOMPARE(p.rig.keyhook.lastResult(), PrintKeyGrab::Result::Pending);
+    QCOMPARE(p.rig.keyhook.lastResult(), PrintKeyCatcher::Result::Pending);
 
     p.rig.printKey.settle(answer);
     QCOMPARE(p.rig.keyhook.lastResult(), answer);

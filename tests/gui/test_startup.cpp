@@ -47,9 +47,9 @@ struct StoredRig
     Terminal terminal;
     FrameCaptions captions;
     test::ScriptedFileDialogs dialogs;
-    test::FakePrintKeyGrab printKey;
+    test::FakePrintKeyCatcher printKey;
     ResponseFiles files;
-    Keyhook keyhook;
+    PrintKey keyhook;
     frmMain window;
 };
 

@@ -6,7 +6,7 @@
 // through the program's receive handler and forwarding, and are typed through the portal into a
 // native Wayland window of another program (wlobserver), which reports what it receives.
 #include "core/keystrokeoutput.h"
-#include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 #include "platform/wayland/portalbackends.h"
 #include "platform/wayland/portalkeystrokes.h"
 #include "portal/portalrig.h"
@@ -173,8 +173,8 @@ private slots:
         output->retry();
         QVERIFY(waitForState(*output, State::Failed));
 
-        const auto grab = wayland::makePortalPrintKeyGrab(m_clock);
-        QCOMPARE(test::installPrintKey(*grab, [] {}), PrintKeyGrab::Result::Failed);
+        const auto grab = wayland::makePortalPrintKeyCatcher(m_clock);
+        QCOMPARE(test::installPrintKey(*grab, [] {}), PrintKeyCatcher::Result::Failed);
         QVERIFY2(grab->reason().contains(QLatin1String("rerezer --print")),
                  qPrintable(grab->reason()));
     }
@@ -306,8 +306,8 @@ private slots:
     void gnomePrintKeyFails()
     {
         NEED_DESKTOP("gnome");
-        const auto grab = wayland::makePortalPrintKeyGrab(m_clock);
-        QCOMPARE(test::installPrintKey(*grab, [] {}), PrintKeyGrab::Result::Failed);
+        const auto grab = wayland::makePortalPrintKeyCatcher(m_clock);
+        QCOMPARE(test::installPrintKey(*grab, [] {}), PrintKeyCatcher::Result::Failed);
         QVERIFY2(grab->reason().contains(QLatin1String("rerezer --print")),
                  qPrintable(grab->reason()));
     }
@@ -370,10 +370,10 @@ private slots:
         auto output = makeOutput();
         QVERIFY(output);
         QVERIFY(waitForState(*output, State::Open));
-        const auto grab = wayland::makePortalPrintKeyGrab(m_clock);
+        const auto grab = wayland::makePortalPrintKeyCatcher(m_clock);
         int pressed = 0;
         QCOMPARE(test::installPrintKey(*grab, [&pressed] { ++pressed; }),
-                 PrintKeyGrab::Result::Installed);
+                 PrintKeyCatcher::Result::Installed);
         QVERIFY(output->pressAndRelease(kKeysymF12, true));
         QVERIFY(test::waitUntil([&] { return pressed == 1; }, 10000));
         QVERIFY(output->pressAndRelease(kKeysymF10, true));

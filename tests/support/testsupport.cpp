@@ -99,15 +99,15 @@ sim::BalanceModel::Options quietOptions()
     return options;
 }
 
-PrintKeyGrab::Result installPrintKey(PrintKeyGrab &grab, std::function<void()> onKeyDown,
-                                     int timeoutMs)
+PrintKeyCatcher::Result installPrintKey(PrintKeyCatcher &grab, std::function<void()> onKeyDown,
+                                        int timeoutMs)
 {
-    auto settled = std::make_shared<PrintKeyGrab::Result>(PrintKeyGrab::Result::Pending);
-    grab.setSettledHandler([settled](PrintKeyGrab::Result result) { *settled = result; });
-    const PrintKeyGrab::Result result = grab.install(std::move(onKeyDown));
-    if (result != PrintKeyGrab::Result::Pending)
+    auto settled = std::make_shared<PrintKeyCatcher::Result>(PrintKeyCatcher::Result::Pending);
+    grab.setSettledHandler([settled](PrintKeyCatcher::Result result) { *settled = result; });
+    const PrintKeyCatcher::Result result = grab.install(std::move(onKeyDown));
+    if (result != PrintKeyCatcher::Result::Pending)
         return result;
-    waitUntil([&] { return *settled != PrintKeyGrab::Result::Pending; }, timeoutMs);
+    waitUntil([&] { return *settled != PrintKeyCatcher::Result::Pending; }, timeoutMs);
     return *settled;
 }
 

@@ -8,7 +8,7 @@
 #include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
 #include "core/messageboxes.h"
-#include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
 #include "serial/simulatedportbackend.h"
@@ -162,8 +162,8 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
 // Installs the grab and gives its result: where the desktop is asked (Pending), the result it
 // settles on, waiting up to timeoutMs for it (Pending still when none came).
-PrintKeyGrab::Result installPrintKey(PrintKeyGrab &grab, std::function<void()> onKeyDown,
-                                     int timeoutMs = 60000);
+PrintKeyCatcher::Result installPrintKey(PrintKeyCatcher &grab, std::function<void()> onKeyDown,
+                                        int timeoutMs = 60000);
 
 #if REREZER_TEST_PSEUDO_TERMINALS
 // A simulated balance on a pseudo-terminal (Linux and the like).

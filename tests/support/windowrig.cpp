@@ -4,7 +4,7 @@
 
 namespace rz::test {
 
-PrintKeyGrab::Result FakePrintKeyGrab::install(std::function<void()> onKeyDown)
+PrintKeyCatcher::Result FakePrintKeyCatcher::install(std::function<void()> onKeyDown)
 {
     ++installs;
     m_onKeyDown = std::move(onKeyDown);
@@ -12,20 +12,20 @@ PrintKeyGrab::Result FakePrintKeyGrab::install(std::function<void()> onKeyDown)
     return result;
 }
 
-void FakePrintKeyGrab::remove()
+void FakePrintKeyCatcher::remove()
 {
     ++removals;
     installed = false;
 }
 
-void FakePrintKeyGrab::settle(Result settled)
+void FakePrintKeyCatcher::settle(Result settled)
 {
     installed = settled == Result::Installed;
     if (m_onSettled)
         m_onSettled(settled);
 }
 
-void FakePrintKeyGrab::press()
+void FakePrintKeyCatcher::press()
 {
     if (installed && m_onKeyDown)
         m_onKeyDown();

@@ -4,8 +4,8 @@
 
 #include "app/frmmain.h"
 #include "logfiles/responsefiles.h"
-#include "platform/keyhook.h"
 #include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 #include "support/testsupport.h"
 
 #include <memory>
@@ -13,7 +13,7 @@
 namespace rz::test {
 
 // A print-key grab that only records; press() plays a key-down of F12.
-class FakePrintKeyGrab : public PrintKeyGrab
+class FakePrintKeyCatcher : public PrintKeyCatcher
 {
 public:
     Result install(std::function<void()> onKeyDown) override;
@@ -45,9 +45,9 @@ struct WindowRig : Rig
                        Clock *clockOverride = nullptr);
 
     ScriptedFileDialogs dialogs;
-    FakePrintKeyGrab printKey;
+    FakePrintKeyCatcher printKey;
     ResponseFiles files;
-    Keyhook keyhook;
+    PrintKey keyhook;
     std::unique_ptr<frmMain> window;
 
     // Makes the window (with the command line given) and runs its start-up sequence.

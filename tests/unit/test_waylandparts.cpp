@@ -4,6 +4,7 @@
 // print-key bindings, the reading of sway's configuration for an F12 binding of the user's,
 // and the framing of sway's IPC messages.
 
+#include "platform/wayland/portalsessionstate.h"
 #include "platform/wayland/swaybindings.h"
 #include "platform/wayland/virtualkeymap.h"
 
@@ -24,6 +25,8 @@ private slots:
     void configBindsF12_data();
     void configBindsF12();
     void ipcFraming();
+    void portalSessionTransitions_data();
+    void portalSessionTransitions();
 };
 
 void TestWaylandParts::keymapHoldsExactlyTheKeysWeType()
@@ -72,6 +75,7 @@ void TestWaylandParts::keysOfAKeystrokeCall_data()
     QTest::addColumn<int>("count");
     QTest::newRow("Enter") << "{ENTER}" << true << 1;
     QTest::newRow("Enter in lower case") << "{enter}" << true << 1;
+    QTest::newRow("another key name") << "{TAB}" << false << 0;
     QTest::newRow("a weight") << "-12,345" << true << 7;
     QTest::newRow("one digit") << "0" << true << 1;
     QTest::newRow("plus sign") << "+1" << false << 0;
@@ -175,6 +179,38 @@ void TestWaylandParts::ipcFraming()
     QCOMPARE(type, 0x80000005u);
     QCOMPARE(payload, QByteArray("{\"change\":\"run\"}"));
     QVERIFY(buffer.isEmpty());
+}
+
+void TestWaylandParts::portalSessionTransitions_data()
+{
+    using S = PortalSessionState;
+    QTest::addColumn<S>("from");
+    QTest::addColumn<S>("to");
+    QTest::addColumn<bool>("allowed");
+    // Every pair: the allowed ones listed, all others refused.
+    const QList<QPair<S, S>> allowed{
+        {S::Closed, S::Opening}, {S::Closed, S::Failed},   {S::Closed, S::Closed},
+        {S::Opening, S::Open},   {S::Opening, S::Refused}, {S::Opening, S::Failed},
+        {S::Opening, S::Closed}, {S::Open, S::Failed},     {S::Open, S::Closed},
+        {S::Refused, S::Closed}, {S::Failed, S::Closed},
+    };
+    const QList<S> all{S::Closed, S::Opening, S::Open, S::Refused, S::Failed};
+    for (const S from : all) {
+        for (const S to : all) {
+            const QByteArray name =
+                (portalSessionStateName(from) + QStringLiteral(" to ") + portalSessionStateName(to))
+                    .toLatin1();
+            QTest::newRow(name.constData()) << from << to << allowed.contains({from, to});
+        }
+    }
+}
+
+void TestWaylandParts::portalSessionTransitions()
+{
+    QFETCH(PortalSessionState, from);
+    QFETCH(PortalSessionState, to);
+    QFETCH(bool, allowed);
+    QCOMPARE(portalSessionMayGo(from, to), allowed);
 }
 
 QTEST_APPLESS_MAIN(TestWaylandParts)

@@ -5,19 +5,89 @@
 // of the user's own in sway's configuration is left alone and reported as taken.
 
 #include "core/keystrokeoutput.h"
-#include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
+#include "platform/wayland/swaybindings.h"
 #include "platform/wayland/swayprintkey.h"
 #include "platform/wayland/virtualkeyboard.h"
 #include "support/testsupport.h"
 #include "wayland/swaysession.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
 #include <QRegularExpression>
 #include <QTest>
 
 using namespace rz;
 
-Q_DECLARE_METATYPE(rz::PrintKeyGrab::Result)
+Q_DECLARE_METATYPE(rz::PrintKeyCatcher::Result)
+
+namespace {
+
+// A key of the test's own, bound in sway to a command that does nothing: pressed after a key
+// whose report must not come, its binding event proves sway has handled the key before it.
+const QByteArray kMarkerBinding = "bindsym F10 nop rerezer-test-marker\n";
+const QString kMarkerCommand = QStringLiteral("nop rerezer-test-marker");
+
+// The commands of sway's binding events, in the order sway ran them, as a subscriber of its own
+// sees them (the grab under test has a subscription of its own).
+class BindingWatch : public QObject
+{
+public:
+    bool subscribe(const QString &socketPath)
+    {
+        m_socket.connectToServer(socketPath);
+        if (!m_socket.waitForConnected(5000))
+            return false;
+        constexpr quint32 kSubscribe = 2;
+        m_socket.write(wayland::swayIpcMessage(kSubscribe, QByteArrayLiteral("[\"binding\"]")));
+        connect(&m_socket, &QLocalSocket::readyRead, this, [this] { read(); });
+        return test::waitUntil([&] { return m_subscribed; });
+    }
+    // Presses the marker key and waits until sway reports its binding; then gives the commands
+    // of the bindings sway ran before it, since the marker before (or since subscribing).
+    QStringList pressMarker(const wl::SwaySession &session)
+    {
+        const auto marker = [&] { return m_commands.indexOf(kMarkerCommand, m_seen); };
+        if (!session.run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("F10")}) ||
+            !test::waitUntil([&] { return marker() >= 0; }))
+            return {QStringLiteral("(no marker)")};
+        const qsizetype at = marker();
+        const QStringList before = m_commands.mid(m_seen, at - m_seen);
+        m_seen = at + 1;
+        return before;
+    }
+
+private:
+    void read()
+    {
+        m_buffer.append(m_socket.readAll());
+        quint32 type = 0;
+        QByteArray payload;
+        constexpr quint32 kBindingEvent = 0x80000005;
+        while (wayland::takeSwayIpcMessage(m_buffer, &type, &payload)) {
+            if (type != kBindingEvent) {
+                m_subscribed = true;
+                continue;
+            }
+            m_commands.append(QJsonDocument::fromJson(payload)
+                                  .object()
+                                  .value(QStringLiteral("binding"))
+                                  .toObject()
+                                  .value(QStringLiteral("command"))
+                                  .toString());
+        }
+    }
+
+    QLocalSocket m_socket;
+    QByteArray m_buffer;
+    bool m_subscribed = false;
+    QStringList m_commands;
+    qsizetype m_seen = 0;
+};
+
+} // namespace
 
 class TestWaylandBackends : public QObject
 {
@@ -84,37 +154,39 @@ void TestWaylandBackends::noCompositorNoTyping()
 void TestWaylandBackends::printKey_data()
 {
     QTest::addColumn<QByteArray>("config");
-    QTest::addColumn<PrintKeyGrab::Result>("result");
-    QTest::newRow("free") << QByteArray() << PrintKeyGrab::Result::Installed;
+    QTest::addColumn<PrintKeyCatcher::Result>("result");
+    QTest::newRow("free") << QByteArray() << PrintKeyCatcher::Result::Installed;
     QTest::newRow("Alt+F12 of the user's")
-        << QByteArray("bindsym Mod1+F12 exec true\n") << PrintKeyGrab::Result::Installed;
+        << QByteArray("bindsym Mod1+F12 exec true\n") << PrintKeyCatcher::Result::Installed;
     QTest::newRow("F12 of the user's")
-        << QByteArray("bindsym F12 exec true\n") << PrintKeyGrab::Result::Taken;
+        << QByteArray("bindsym F12 exec true\n") << PrintKeyCatcher::Result::Taken;
 }
 
 void TestWaylandBackends::printKey()
 {
     QFETCH(QByteArray, config);
-    QFETCH(PrintKeyGrab::Result, result);
+    QFETCH(PrintKeyCatcher::Result, result);
     m_session = std::make_unique<wl::SwaySession>();
     wl::SwaySession::Options options;
-    options.extraConfig = config;
+    options.extraConfig = config + kMarkerBinding;
     QString error;
     QVERIFY2(m_session->start(options, &error), qPrintable(error));
     QString socket = m_session->environment().value(QStringLiteral("SWAYSOCK"));
-    QVERIFY(wayland::SwayPrintKeyGrab::answers(socket));
-    QVERIFY(!wayland::SwayPrintKeyGrab::answers(socket + QStringLiteral(".none")));
+    BindingWatch bindings;
+    QVERIFY(bindings.subscribe(socket));
+    QVERIFY(wayland::SwayPrintKeyCatcher::answers(socket));
+    QVERIFY(!wayland::SwayPrintKeyCatcher::answers(socket + QStringLiteral(".none")));
 
-    wayland::SwayPrintKeyGrab grab(socket);
+    wayland::SwayPrintKeyCatcher grab(socket);
     int presses = 0;
     QCOMPARE(grab.install([&] { ++presses; }), result);
-    if (result == PrintKeyGrab::Result::Taken) {
+    if (result == PrintKeyCatcher::Result::Taken) {
         QVERIFY2(grab.reason().contains(QLatin1String("binds F12 already")),
                  qPrintable(grab.reason()));
         // The user's binding still runs: ours were never made.
         QVERIFY(
             m_session->run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("F12")}));
-        QTest::qWait(300);
+        QCOMPARE(bindings.pressMarker(*m_session), QStringList{QStringLiteral("exec true")});
         QCOMPARE(presses, 0);
         return;
     }
@@ -125,17 +197,20 @@ void TestWaylandBackends::printKey()
                            {QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"),
                             QStringLiteral("F12"), QStringLiteral("-m"), QStringLiteral("ctrl")}));
     QVERIFY(test::waitUntil([&] { return presses == 2; }));
+    QCOMPARE(bindings.pressMarker(*m_session), QStringList(2, wayland::swayPrintCommand()));
     QVERIFY(m_session->run(QStringLiteral("wtype"),
                            {QStringLiteral("-M"), QStringLiteral("alt"), QStringLiteral("-k"),
                             QStringLiteral("F12"), QStringLiteral("-m"), QStringLiteral("alt")}));
-    QTest::qWait(300);
+    const QStringList altF12 = bindings.pressMarker(*m_session);
+    QVERIFY2(!altF12.contains(wayland::swayPrintCommand()), qPrintable(altF12.join(u'|')));
     QCOMPARE(presses, 2);
     // Removed: no more reports, and installed again without trouble.
     grab.remove();
     QVERIFY(m_session->run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("F12")}));
-    QTest::qWait(300);
+    const QStringList removed = bindings.pressMarker(*m_session);
+    QVERIFY2(removed.isEmpty(), qPrintable(removed.join(u'|')));
     QCOMPARE(presses, 2);
-    QCOMPARE(grab.install([&] { ++presses; }), PrintKeyGrab::Result::Installed);
+    QCOMPARE(grab.install([&] { ++presses; }), PrintKeyCatcher::Result::Installed);
     QVERIFY(m_session->run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("F12")}));
     QVERIFY(test::waitUntil([&] { return presses == 3; }));
 }

@@ -88,13 +88,13 @@ void judgeTable(Results &r)
 
 void keyInputTable(Results &r)
 {
-    const auto enter = rz::win::keyInputs(u"{ENTER}");
+    const auto enter = rz::win::returnKeyInputs();
     r.check(enter.size() == 2 && enter[0].ki.wVk == VK_RETURN && enter[0].ki.dwFlags == 0 &&
                 enter[1].ki.wVk == VK_RETURN && enter[1].ki.dwFlags == KEYEVENTF_KEYUP,
             "Enter is the Return key, down and up");
 
     const std::u16string text = u"-12.5,0";
-    const auto keys = rz::win::keyInputs(text);
+    const auto keys = rz::win::characterInputs(text);
     bool ok = keys.size() == text.size() * 2;
     for (std::size_t i = 0; ok && i < text.size(); ++i) {
         const INPUT &down = keys[2 * i];
@@ -105,13 +105,12 @@ void keyInputTable(Results &r)
     }
     r.check(ok, "characters are Unicode key events, down and up");
 
-    bool threw = false;
-    try {
-        rz::win::keyInputs(u"{TAB}");
-    } catch (const std::invalid_argument &) {
-        threw = true;
-    }
-    r.check(threw, "an unknown key name is refused");
+    // Which keys a keystroke call stands for (the Enter token, a refused key name such as
+    // "{TAB}") is read before these, in core: tests/unit/test_keystring.cpp.
+    const std::u16string braces = u"{TAB}";
+    const auto named = rz::win::characterInputs(braces);
+    r.check(named.size() == braces.size() * 2 && named[0].ki.wScan == u'{',
+            "characters in braces are characters here");
 
     r.check(rz::win::heldModifierReleases([](int) { return false; }).empty(),
             "no modifier down: nothing to let go");
@@ -130,9 +129,9 @@ void realHook(Results &r)
     r.check(hook.install([&] { ++reports; }), "the low-level hook installs");
 
     // Typing through SendInput: every event taken.
-    const auto keys = rz::win::keyInputs(u"-12.345");
+    const auto keys = rz::win::characterInputs(u"-12.345");
     r.check(rz::win::sendKeyInputs(keys) == keys.size(), "SendInput takes every character");
-    const auto enter = rz::win::keyInputs(u"{ENTER}");
+    const auto enter = rz::win::returnKeyInputs();
     r.check(rz::win::sendKeyInputs(enter) == enter.size(), "SendInput takes Enter");
     pumpMessages(300);
     r.check(reports == 0, "other keys are not reported");

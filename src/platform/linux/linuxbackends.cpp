@@ -5,7 +5,7 @@
 #include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
 #include "platform/backends.h"
-#include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 #include "platform/wayland/portalbackends.h"
 #include "platform/wayland/swayprintkey.h"
 #include "platform/wayland/virtualkeyboard.h"
@@ -86,16 +86,16 @@ TypingChoice waylandTyping(const BackendContext &context)
     return {std::move(portal), QStringLiteral("the desktop portal's RemoteDesktop interface")};
 }
 
-std::unique_ptr<PrintKeyGrab> waylandPrintKey(Clock &clock, QString *by)
+std::unique_ptr<PrintKeyCatcher> waylandPrintKey(Clock &clock, QString *by)
 {
     const QString sway = qEnvironmentVariable("SWAYSOCK");
-    if (!sway.isEmpty() && wayland::SwayPrintKeyGrab::answers(sway)) {
+    if (!sway.isEmpty() && wayland::SwayPrintKeyCatcher::answers(sway)) {
         *by = QStringLiteral("sway's key bindings");
-        return std::make_unique<wayland::SwayPrintKeyGrab>(sway);
+        return std::make_unique<wayland::SwayPrintKeyCatcher>(sway);
     }
     *by = QStringLiteral("the desktop portal's GlobalShortcuts interface");
     // It says what to do instead where the desktop offers no way.
-    return wayland::makePortalPrintKeyGrab(clock);
+    return wayland::makePortalPrintKeyCatcher(clock);
 }
 } // namespace
 
@@ -104,7 +104,7 @@ Backends makeBackends(BackendContext context)
     Backends backends;
     if (!waylandSession()) {
         backends.keystrokes = std::make_unique<x11::KeystrokeOutputX11>();
-        backends.printKey = std::make_unique<x11::PrintKeyGrabX11>();
+        backends.printKeyCatcher = std::make_unique<x11::PrintKeyCatcherX11>();
         backends.focusProbe = std::make_unique<x11::FocusProbeX11>(std::move(context.ownWindows));
         backends.typingBy = QStringLiteral("the X server's XTEST extension");
         backends.printKeyBy = QStringLiteral("a key grab on the X server");
@@ -113,7 +113,7 @@ Backends makeBackends(BackendContext context)
     TypingChoice typing = waylandTyping(context);
     backends.keystrokes = std::move(typing.output);
     backends.typingBy = typing.by;
-    backends.printKey = waylandPrintKey(context.clock, &backends.printKeyBy);
+    backends.printKeyCatcher = waylandPrintKey(context.clock, &backends.printKeyBy);
     backends.focusProbe = std::make_unique<ApplicationFocusProbe>(context.applicationActive);
     return backends;
 }
@@ -125,10 +125,10 @@ std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput(Clock &clock)
     return waylandTyping({clock, {}, {}, {}, {}}).output;
 }
 
-std::unique_ptr<PrintKeyGrab> makePrintKeyGrab(Clock &clock)
+std::unique_ptr<PrintKeyCatcher> makePrintKeyCatcher(Clock &clock)
 {
     if (!waylandSession())
-        return std::make_unique<x11::PrintKeyGrabX11>();
+        return std::make_unique<x11::PrintKeyCatcherX11>();
     QString by;
     return waylandPrintKey(clock, &by);
 }

@@ -3,7 +3,7 @@
 #include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
 #include "platform/backends.h"
-#include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 
 namespace rz {
 
@@ -19,7 +19,7 @@ public:
     QString reason() const override { return kNoBackend; }
 };
 
-class NullPrintKeyGrab : public PrintKeyGrab
+class NullPrintKeyCatcher : public PrintKeyCatcher
 {
 public:
     Result install(std::function<void()>) override { return Result::Failed; }
@@ -33,9 +33,9 @@ std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput(Clock &)
     return std::make_unique<NullKeystrokeOutput>();
 }
 
-std::unique_ptr<PrintKeyGrab> makePrintKeyGrab(Clock &)
+std::unique_ptr<PrintKeyCatcher> makePrintKeyCatcher(Clock &)
 {
-    return std::make_unique<NullPrintKeyGrab>();
+    return std::make_unique<NullPrintKeyCatcher>();
 }
 
 std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()>)
@@ -45,8 +45,8 @@ std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()>)
 
 Backends makeBackends(BackendContext context)
 {
-    return {makeKeystrokeOutput(context.clock), makePrintKeyGrab(context.clock), makeFocusProbe({}),
-            QString(), QString()};
+    return {makeKeystrokeOutput(context.clock), makePrintKeyCatcher(context.clock),
+            makeFocusProbe({}), QString(), QString()};
 }
 
 } // namespace rz

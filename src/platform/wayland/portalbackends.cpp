@@ -13,9 +13,9 @@ std::unique_ptr<KeystrokeOutput> makePortalKeystrokeOutput(PortalTokenStore toke
     return std::make_unique<PortalKeystrokeOutput>(std::move(tokens), clock, askNow);
 }
 
-std::unique_ptr<PrintKeyGrab> makePortalPrintKeyGrab(Clock &clock)
+std::unique_ptr<PrintKeyCatcher> makePortalPrintKeyCatcher(Clock &clock)
 {
-    return std::make_unique<PortalPrintKeyGrab>(clock);
+    return std::make_unique<PortalPrintKeyCatcher>(clock);
 }
 
 } // namespace rz::wayland

@@ -9,7 +9,7 @@
 namespace rz {
 class Clock;
 class KeystrokeOutput;
-class PrintKeyGrab;
+class PrintKeyCatcher;
 } // namespace rz
 
 namespace rz::wayland {
@@ -32,6 +32,6 @@ std::unique_ptr<KeystrokeOutput> makePortalKeystrokeOutput(PortalTokenStore toke
 // The print key through the desktop portal's GlobalShortcuts interface. Never null: install()
 // gives Pending and later, to the settled handler, Installed or Failed with a reason where the
 // desktop does not offer it (Failed at once without a session bus).
-std::unique_ptr<PrintKeyGrab> makePortalPrintKeyGrab(Clock &clock);
+std::unique_ptr<PrintKeyCatcher> makePortalPrintKeyCatcher(Clock &clock);
 
 } // namespace rz::wayland

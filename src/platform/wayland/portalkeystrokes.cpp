@@ -3,9 +3,11 @@
 #include "platform/wayland/portalkeystrokes.h"
 
 #include "core/deadline.h"
+#include "core/keystring.h"
+#include "platform/wayland/plasmalayoutwatch.h"
+#include "platform/wayland/portalkeyqueue.h"
 #include "platform/wayland/portalrequest.h"
 
-#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -35,8 +37,6 @@ constexpr std::chrono::milliseconds kSettleTime{100};
 constexpr std::chrono::milliseconds kAnswerTime{25000};
 // How long an Enter that waits waits for the portal to take its keys.
 constexpr std::chrono::milliseconds kKeyWait{2000};
-// How long a key held down when the session ends may take to be released.
-constexpr std::chrono::milliseconds kReleaseWait{250};
 
 const QString kAskingReason =
     QStringLiteral("the desktop is being asked to allow remote interaction; a weight that arrives "
@@ -84,22 +84,19 @@ QStringList desktopBackends()
         names.append(QStringLiteral("org.freedesktop.impl.portal.desktop.") + desktop);
     return names;
 }
-
-// KDE Plasma's portal maps key symbols through its first layout, whatever layout is active:
-// Plasma 5 does, and Plasma 6 still does (seen on 6.3).
-bool onPlasma()
-{
-    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toUpper();
-    return desktop.split(':').contains("KDE");
-}
 } // namespace
 
 PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, Clock &clock, bool askNow,
                                              QObject *parent)
     : QObject(parent), m_tokens(std::move(tokens)), m_clock(clock),
-      m_bus(QDBusConnection::sessionBus())
+      m_bus(QDBusConnection::sessionBus()), m_keys(new PortalKeyQueue(m_bus, this))
 {
     m_reason = kAskingReason;
+    connect(m_keys, &PortalKeyQueue::refused, this, [this](const QString &why) {
+        fail(QStringLiteral("the desktop portal refused a keystroke (%1); turn Forward on again "
+                            "to try again")
+                 .arg(why));
+    });
     m_reopen.setSingleShot(true);
     m_reopen.setInterval(0);
     connect(&m_reopen, &QTimer::timeout, this, [this] {
@@ -115,8 +112,8 @@ PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, Clock &clo
             m_portalWatcher->addWatchedService(backend);
         connect(m_portalWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
                 [this] { onPortalGone(); });
-        if (onPlasma())
-            readLayouts();
+        if (PlasmaLayoutWatch::onPlasma())
+            m_layouts = new PlasmaLayoutWatch(m_bus, this);
     }
     // Asked for when the event loop runs: the desktop's dialog comes while the user is at
     // Rerezer, not at the first weight.
@@ -129,11 +126,17 @@ PortalKeystrokeOutput::PortalKeystrokeOutput(PortalTokenStore tokens, Clock &clo
 PortalKeystrokeOutput::~PortalKeystrokeOutput()
 {
     m_onSettled = nullptr;
-    closeSession();
+    endSession(Ending::CloseAtPortal);
 }
 
-void PortalKeystrokeOutput::setState(SessionState state, const QString &reason)
+bool PortalKeystrokeOutput::setState(SessionState state, const QString &reason)
 {
+    if (!portalSessionMayGo(m_state, state)) {
+        qWarning("Rerezer: the portal session cannot go from %s to %s",
+                 qPrintable(portalSessionStateName(m_state)),
+                 qPrintable(portalSessionStateName(state)));
+        return false;
+    }
     const bool wasSettling = m_state == SessionState::Opening;
     m_state = state;
     if (!reason.isEmpty() || state == SessionState::Open)
@@ -145,6 +148,7 @@ void PortalKeystrokeOutput::setState(SessionState state, const QString &reason)
         if (handler)
             handler();
     }
+    return true;
 }
 
 void PortalKeystrokeOutput::stopSettling()
@@ -185,14 +189,9 @@ void PortalKeystrokeOutput::open()
                          kNoPortalHint);
                     return;
                 }
-                onVersion(reply.value().variant().toUInt());
+                m_version = reply.value().variant().toUInt();
+                createSession();
             });
-}
-
-void PortalKeystrokeOutput::onVersion(uint version)
-{
-    m_version = version;
-    createSession();
 }
 
 void PortalKeystrokeOutput::createSession()
@@ -203,7 +202,7 @@ void PortalKeystrokeOutput::createSession()
         [this](PortalRequest::Outcome outcome, const QVariantMap &results, const QString &why) {
             m_request->deleteLater();
             if (outcome == PortalRequest::Outcome::Cancelled) {
-                setState(SessionState::Refused, kRefusedReason);
+                refuse();
                 return;
             }
             const QString session = sessionPathOf(results.value(QStringLiteral("session_handle")));
@@ -239,8 +238,7 @@ void PortalKeystrokeOutput::selectDevices()
         [this](PortalRequest::Outcome outcome, const QVariantMap &, const QString &why) {
             m_request->deleteLater();
             if (outcome == PortalRequest::Outcome::Cancelled) {
-                closeSession();
-                setState(SessionState::Refused, kRefusedReason);
+                refuse();
             } else if (outcome != PortalRequest::Outcome::Granted) {
                 fail(
                     QStringLiteral("the desktop portal did not offer a keyboard (%1); turn Forward "
@@ -263,8 +261,7 @@ void PortalKeystrokeOutput::start()
         [this](PortalRequest::Outcome outcome, const QVariantMap &results, const QString &why) {
             m_request->deleteLater();
             if (outcome == PortalRequest::Outcome::Cancelled) {
-                closeSession();
-                setState(SessionState::Refused, kRefusedReason);
+                refuse();
             } else if (outcome != PortalRequest::Outcome::Granted) {
                 fail(QStringLiteral("the desktop did not start remote interaction (%1); turn "
                                     "Forward on again to try again")
@@ -288,8 +285,9 @@ void PortalKeystrokeOutput::onStarted(const QVariantMap &results)
     if (!token.isEmpty() && m_tokens.save)
         m_tokens.save(token);
     // A harmless key and a pause go first (see kSettleTime); weights wait for the pause's end.
-    enqueue(kKeysymShiftL, true);
-    enqueue(kKeysymShiftL, false);
+    m_keys->setSession(m_session);
+    m_keys->push(kKeysymShiftL, true);
+    m_keys->push(kKeysymShiftL, false);
     stopSettling();
     m_settle = m_clock.wakeUpAt(m_clock.elapsedMs() + kSettleTime.count(), [this] {
         m_settle = 0;
@@ -302,13 +300,7 @@ void PortalKeystrokeOutput::onSessionClosed(const QDBusMessage &message)
 {
     if (message.path() != m_session || m_session.isEmpty())
         return;
-    m_bus.disconnect(kPortalService, m_session, kPortalSessionInterface, QStringLiteral("Closed"),
-                     this, SLOT(onSessionClosed(QDBusMessage)));
-    m_session.clear();
-    m_down.clear();
-    m_queue.clear();
-    stopSettling();
-    dropRequest();
+    endSession(Ending::EndedByDesktop);
     if (m_state == SessionState::Opening || m_state == SessionState::Open)
         setState(SessionState::Closed, kClosedReason);
 }
@@ -318,14 +310,7 @@ void PortalKeystrokeOutput::onPortalGone()
     if (m_state != SessionState::Opening && m_state != SessionState::Open)
         return;
     // Its sessions and requests went with it.
-    if (!m_session.isEmpty())
-        m_bus.disconnect(kPortalService, m_session, kPortalSessionInterface,
-                         QStringLiteral("Closed"), this, SLOT(onSessionClosed(QDBusMessage)));
-    m_session.clear();
-    m_down.clear();
-    m_queue.clear();
-    stopSettling();
-    dropRequest();
+    endSession(Ending::EndedByDesktop);
     setState(SessionState::Closed, kPortalGoneReason);
 }
 
@@ -341,90 +326,37 @@ void PortalKeystrokeOutput::dropRequest()
 
 void PortalKeystrokeOutput::fail(const QString &reason)
 {
-    closeSession();
+    endSession(Ending::CloseAtPortal);
     setState(SessionState::Failed, reason);
 }
 
-void PortalKeystrokeOutput::closeSession()
+void PortalKeystrokeOutput::refuse()
+{
+    endSession(Ending::CloseAtPortal);
+    setState(SessionState::Refused, kRefusedReason);
+}
+
+void PortalKeystrokeOutput::endSession(Ending ending)
 {
     stopSettling();
     // A request still waiting is closed with it (its dialog goes away).
     dropRequest();
+    const QList<quint32> down = m_keys->endSession();
     if (m_session.isEmpty())
         return;
     m_bus.disconnect(kPortalService, m_session, kPortalSessionInterface, QStringLiteral("Closed"),
                      this, SLOT(onSessionClosed(QDBusMessage)));
-    // Keys not yet sent are dropped: they were meant for this session's moment, not a later one.
-    m_queue.clear();
-    // Keys let go of before the session ends, so none stays down in the desktop; each waits for
-    // its answer (briefly), since the portal may handle calls out of order.
-    const QList<quint32> down = m_down.values();
-    for (const quint32 keysym : down)
-        m_bus.call(notifyMessage(keysym, false), QDBus::Block, int(kReleaseWait.count()));
-    m_bus.send(QDBusMessage::createMethodCall(kPortalService, m_session, kPortalSessionInterface,
-                                              QStringLiteral("Close")));
+    // Keys let go of before the session ends, so none stays down in the desktop.
+    if (ending == Ending::CloseAtPortal)
+        releaseAndClose(m_bus, m_session, down);
     m_session.clear();
-    m_down.clear();
-}
-
-QDBusMessage PortalKeystrokeOutput::notifyMessage(quint32 keysym, bool pressed) const
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kRemoteDesktop,
-                                                       QStringLiteral("NotifyKeyboardKeysym"));
-    call.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap(),
-                       QVariant::fromValue(int(keysym)),
-                       QVariant::fromValue(uint(pressed ? 1 : 0))});
-    return call;
-}
-
-void PortalKeystrokeOutput::enqueue(quint32 keysym, bool pressed)
-{
-    m_queue.push_back({keysym, pressed});
-    sendNext();
-}
-
-void PortalKeystrokeOutput::sendNext()
-{
-    // One key event at a time: the portal handles the calls it has in threads of its own, so
-    // two calls under way may reach the desktop the other way round (seen: "-12.45" then "3").
-    if (m_inFlight || m_session.isEmpty())
-        return;
-    if (m_queue.empty())
-        return;
-    const KeyEvent event = m_queue.front();
-    m_queue.pop_front();
-    if (event.pressed)
-        m_down.insert(event.keysym);
-    else
-        m_down.remove(event.keysym);
-    m_inFlight = true;
-    auto *watcher = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(notifyMessage(event.keysym, event.pressed)), this);
-    const QString session = m_session;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, session](QDBusPendingCallWatcher *w) {
-                w->deleteLater();
-                m_inFlight = false;
-                if (session != m_session) {
-                    // An answer from a session that ended: the queue belongs to the next one.
-                    sendNext();
-                    return;
-                }
-                if (w->isError()) {
-                    fail(QStringLiteral("the desktop portal refused a keystroke (%1); turn "
-                                        "Forward on again to try again")
-                             .arg(w->error().message()));
-                    return;
-                }
-                sendNext();
-            });
 }
 
 bool PortalKeystrokeOutput::sendKeyEvent(quint32 keysym, bool pressed, bool wait)
 {
     if (m_state != SessionState::Open)
         return false;
-    enqueue(keysym, pressed);
+    m_keys->push(keysym, pressed);
     return !wait || waitDrained();
 }
 
@@ -432,14 +364,14 @@ bool PortalKeystrokeOutput::pressAndRelease(quint32 keysym, bool wait)
 {
     if (m_state != SessionState::Open)
         return false;
-    enqueue(keysym, true);
-    enqueue(keysym, false);
+    m_keys->push(keysym, true);
+    m_keys->push(keysym, false);
     return !wait || waitDrained();
 }
 
 bool PortalKeystrokeOutput::waitDrained()
 {
-    const auto drained = [this] { return m_queue.empty() && !m_inFlight; };
+    const auto drained = [this] { return m_keys->drained(); };
     // The program's one way to wait (as the line's waits): each pass sleeps on the clock until
     // the next event, here the portal's answer to a key, or the deadline. The caller asked to
     // have the keys taken before it goes on (an Enter that waits, the keys of the last weight
@@ -458,16 +390,17 @@ void PortalKeystrokeOutput::sendKeys(const QString &keys, bool wait)
 {
     if (!available())
         throw KeystrokeError(reason().toStdString());
+    const KeyString parsed = KeyString::toType(keys);
     QList<quint32> keysyms;
-    if (keys == QLatin1String("{ENTER}")) {
+    if (parsed.kind == KeyString::Kind::Enter) {
         keysyms.append(kKeysymReturn);
     } else {
-        for (const QChar c : keys)
+        for (const QChar c : parsed.characters)
             keysyms.append(keysymFor(c));
     }
     for (const quint32 keysym : keysyms) {
-        enqueue(keysym, true);
-        enqueue(keysym, false);
+        m_keys->push(keysym, true);
+        m_keys->push(keysym, false);
     }
     if (wait && !waitDrained()) {
         throw KeystrokeError(
@@ -484,17 +417,13 @@ bool PortalKeystrokeOutput::available() const
         m_reopen.start();
     if (m_state != SessionState::Open)
         return false;
-    return !(m_kdeLayoutsMatter && m_activeLayout != 0);
+    return !m_layouts || m_layouts->mismatch().isEmpty();
 }
 
 QString PortalKeystrokeOutput::reason() const
 {
-    if (m_state == SessionState::Open && m_kdeLayoutsMatter && m_activeLayout != 0) {
-        return QStringLiteral("KDE Plasma types through its remote-desktop portal correctly "
-                              "only in the first of its keyboard layouts (%1), and %2 is active: "
-                              "switch to %1 while weights are typed, or make %2 the first layout")
-            .arg(m_layouts.value(0), m_layouts.value(int(m_activeLayout)));
-    }
+    if (m_state == SessionState::Open && m_layouts && !m_layouts->mismatch().isEmpty())
+        return m_layouts->mismatch();
     return m_reason;
 }
 
@@ -502,69 +431,8 @@ void PortalKeystrokeOutput::retry()
 {
     if (m_state == SessionState::Opening || m_state == SessionState::Open)
         return;
-    m_state = SessionState::Closed;
+    setState(SessionState::Closed);
     open();
-}
-
-void PortalKeystrokeOutput::readLayouts()
-{
-    const QString service = QStringLiteral("org.kde.keyboard");
-    const QString path = QStringLiteral("/Layouts");
-    const QString interface = QStringLiteral("org.kde.KeyboardLayouts");
-    m_bus.connect(service, path, interface, QStringLiteral("layoutChanged"), this,
-                  SLOT(onLayoutChanged(QDBusMessage)));
-    m_bus.connect(service, path, interface, QStringLiteral("layoutListChanged"), this,
-                  SLOT(onLayoutChanged(QDBusMessage)));
-    auto *list = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(QDBusMessage::createMethodCall(service, path, interface,
-                                                       QStringLiteral("getLayoutsList"))),
-        this);
-    connect(list, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        const QDBusMessage reply = w->reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return;
-        // a(sss): short name, variant, long name of each layout.
-        QStringList layouts;
-        const auto arg = reply.arguments().at(0).value<QDBusArgument>();
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            QString shortName, variant, longName;
-            arg.beginStructure();
-            arg >> shortName >> variant >> longName;
-            arg.endStructure();
-            layouts.append(longName.isEmpty() ? shortName : longName);
-        }
-        arg.endArray();
-        m_layouts = layouts;
-        m_kdeLayoutsMatter = m_layouts.size() > 1;
-    });
-    auto *active =
-        new QDBusPendingCallWatcher(m_bus.asyncCall(QDBusMessage::createMethodCall(
-                                        service, path, interface, QStringLiteral("getLayout"))),
-                                    this);
-    connect(active, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        const QDBusPendingReply<uint> reply = *w;
-        if (!reply.isError())
-            m_activeLayout = reply.value();
-    });
-}
-
-void PortalKeystrokeOutput::onLayoutChanged(const QDBusMessage &message)
-{
-    if (message.member() == QLatin1String("layoutChanged") && !message.arguments().isEmpty()) {
-        m_activeLayout = message.arguments().at(0).toUInt();
-        return;
-    }
-    // The list changed: read it and the active one again.
-    m_bus.disconnect(QStringLiteral("org.kde.keyboard"), QStringLiteral("/Layouts"),
-                     QStringLiteral("org.kde.KeyboardLayouts"), QStringLiteral("layoutChanged"),
-                     this, SLOT(onLayoutChanged(QDBusMessage)));
-    m_bus.disconnect(QStringLiteral("org.kde.keyboard"), QStringLiteral("/Layouts"),
-                     QStringLiteral("org.kde.KeyboardLayouts"), QStringLiteral("layoutListChanged"),
-                     this, SLOT(onLayoutChanged(QDBusMessage)));
-    readLayouts();
 }
 
 } // namespace rz::wayland

@@ -5,21 +5,21 @@
 #include "core/clock.h"
 #include "core/keystrokeoutput.h"
 #include "platform/wayland/portalbackends.h"
+#include "platform/wayland/portalsessionstate.h"
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
-#include <deque>
 
 class QDBusMessage;
 class QDBusServiceWatcher;
 
 namespace rz::wayland {
 
+class PlasmaLayoutWatch;
+class PortalKeyQueue;
 class PortalRequest;
 
 // Types through the desktop portal's RemoteDesktop interface (GNOME, KDE): a session with a
@@ -33,18 +33,13 @@ class PortalRequest;
 // retry(). Nothing waits for the desktop: the steps follow one another as it answers, on the
 // event loop; those that show nothing have a time limit on the program's clock, Start (which may
 // open a dialog) has none. Only an Enter that waits waits, on the program's clock, for the portal
-// to take its keys.
+// to take its keys. The session's state changes only along portalSessionMayGo(); every way a
+// session ends goes through one teardown, which lets go of held keys without waiting.
 class PortalKeystrokeOutput : public QObject, public KeystrokeOutput
 {
     Q_OBJECT
 public:
-    enum class SessionState {
-        Closed,  // none yet, or the desktop ended it: asked for at the next weight
-        Opening, // CreateSession, SelectDevices, Start (a dialog may be open), the first key
-        Open,    // typing
-        Refused, // the user declined: off until retry()
-        Failed,  // the portal cannot type here: off until retry()
-    };
+    using SessionState = PortalSessionState;
 
     // With askNow the desktop is asked once the event loop runs; otherwise at the first retry().
     PortalKeystrokeOutput(PortalTokenStore tokens, Clock &clock, bool askNow = true,
@@ -70,36 +65,36 @@ public:
     bool sendKeyEvent(quint32 keysym, bool pressed, bool wait);
 
 signals:
-    void stateChanged(rz::wayland::PortalKeystrokeOutput::SessionState state);
+    void stateChanged(rz::wayland::PortalSessionState state);
 
 private slots:
     void onSessionClosed(const QDBusMessage &message);
-    void onLayoutChanged(const QDBusMessage &message);
 
 private:
+    // How a session ends: closed by us at the portal, or ended by the desktop (its Closed
+    // signal, or the portal gone), which needs nothing more from us.
+    enum class Ending { CloseAtPortal, EndedByDesktop };
+
     void open();
-    void onVersion(uint version);
     void createSession();
     void selectDevices();
     void start();
     void onStarted(const QVariantMap &results);
-    void setState(SessionState state, const QString &reason = QString());
-    // Ends the session at the portal: keys still down are released first.
-    void closeSession();
+    // Moves to state if portalSessionMayGo allows it (a reason, when given, replaces the
+    // current one); false, with a warning, otherwise.
+    bool setState(SessionState state, const QString &reason = QString());
+    // The one teardown: the request under way, the settling pause, the keys not yet sent and
+    // the session go; keys still down are let go of at the portal first (without waiting).
+    void endSession(Ending ending);
     void fail(const QString &reason);
+    void refuse();
     void dropRequest();
     void stopSettling();
     void onPortalGone();
-    QDBusMessage notifyMessage(quint32 keysym, bool pressed) const;
-    void enqueue(quint32 keysym, bool pressed);
-    void sendNext();
     // Waits on the program's clock, events handled meanwhile, until every queued key event has
     // been taken by the portal (or the time is up, or the session ended); true when they all
     // were.
     bool waitDrained();
-    // KDE Plasma (5, and 6 still) maps key symbols in its first layout only: reads the layouts
-    // to say so.
-    void readLayouts();
 
     PortalTokenStore m_tokens;
     Clock &m_clock;
@@ -112,21 +107,12 @@ private:
     quint64 m_attempt = 0; // each open() is one
     QPointer<PortalRequest> m_request;
     QDBusServiceWatcher *m_portalWatcher = nullptr;
-    QSet<quint32> m_down; // keys pressed and not yet released
-    struct KeyEvent
-    {
-        quint32 keysym;
-        bool pressed;
-    };
-    std::deque<KeyEvent> m_queue; // not yet sent
-    bool m_inFlight = false;      // one sent, its answer awaited
+    PortalKeyQueue *m_keys = nullptr;
     // available() is asked at each weight: a session the desktop ended is asked for again then.
     mutable QTimer m_reopen;
     Clock::WakeUpId m_settle = 0; // the end of the harmless first key's time to take effect
-    // KDE Plasma with several layouts: empty while the first is active.
-    bool m_kdeLayoutsMatter = false;
-    QStringList m_layouts;
-    uint m_activeLayout = 0;
+    // On KDE Plasma only.
+    PlasmaLayoutWatch *m_layouts = nullptr;
 };
 
 } // namespace rz::wayland

@@ -93,20 +93,20 @@ QString portalPrintKeyFailure(const QString &what)
     return what + kHint;
 }
 
-PortalPrintKeyGrab::PortalPrintKeyGrab(Clock &clock, QObject *parent)
+PortalPrintKeyCatcher::PortalPrintKeyCatcher(Clock &clock, QObject *parent)
     : QObject(parent), m_clock(clock), m_bus(QDBusConnection::sessionBus())
 {
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<QList<Shortcut>>();
 }
 
-PortalPrintKeyGrab::~PortalPrintKeyGrab()
+PortalPrintKeyCatcher::~PortalPrintKeyCatcher()
 {
     dropRequest();
     closeSession();
 }
 
-PrintKeyGrab::Result PortalPrintKeyGrab::install(std::function<void()> onKeyDown)
+PrintKeyCatcher::Result PortalPrintKeyCatcher::install(std::function<void()> onKeyDown)
 {
     dropRequest();
     closeSession();
@@ -125,8 +125,8 @@ PrintKeyGrab::Result PortalPrintKeyGrab::install(std::function<void()> onKeyDown
     return Result::Pending;
 }
 
-void PortalPrintKeyGrab::ask(Step step, const QString &method, const QVariantList &arguments,
-                             const QVariantMap &options)
+void PortalPrintKeyCatcher::ask(Step step, const QString &method, const QVariantList &arguments,
+                                const QVariantMap &options)
 {
     m_step = step;
     auto *request = new PortalRequest(
@@ -175,7 +175,7 @@ void PortalPrintKeyGrab::ask(Step step, const QString &method, const QVariantLis
     m_request = request;
 }
 
-void PortalPrintKeyGrab::onSessionCreated(const QVariantMap &results)
+void PortalPrintKeyCatcher::onSessionCreated(const QVariantMap &results)
 {
     const QVariant handle = results.value(QStringLiteral("session_handle"));
     m_session = handle.userType() == qMetaTypeId<QDBusObjectPath>()
@@ -195,7 +195,7 @@ void PortalPrintKeyGrab::onSessionCreated(const QVariantMap &results)
         {QVariant::fromValue(QDBusObjectPath(m_session))}, {});
 }
 
-void PortalPrintKeyGrab::onListed(const QVariantMap &results)
+void PortalPrintKeyCatcher::onListed(const QVariantMap &results)
 {
     if (holdsPrint(results)) {
         succeed();
@@ -205,7 +205,7 @@ void PortalPrintKeyGrab::onListed(const QVariantMap &results)
         {QVariant::fromValue(QDBusObjectPath(m_session)), shortcutsArgument(), QString()}, {});
 }
 
-void PortalPrintKeyGrab::onBound(const QVariantMap &results)
+void PortalPrintKeyCatcher::onBound(const QVariantMap &results)
 {
     if (!holdsPrint(results)) {
         failWith(QStringLiteral("the desktop did not bind F12"));
@@ -214,14 +214,14 @@ void PortalPrintKeyGrab::onBound(const QVariantMap &results)
     succeed();
 }
 
-void PortalPrintKeyGrab::succeed()
+void PortalPrintKeyCatcher::succeed()
 {
     m_step = Step::Installed;
     m_reason.clear();
     settle(Result::Installed);
 }
 
-void PortalPrintKeyGrab::failWith(const QString &what)
+void PortalPrintKeyCatcher::failWith(const QString &what)
 {
     closeSession();
     m_step = Step::Failed;
@@ -229,7 +229,7 @@ void PortalPrintKeyGrab::failWith(const QString &what)
     settle(Result::Failed);
 }
 
-void PortalPrintKeyGrab::settle(Result result)
+void PortalPrintKeyCatcher::settle(Result result)
 {
     // The handler may remove or install anew: it runs from a copy.
     const auto handler = m_onSettled;
@@ -237,7 +237,7 @@ void PortalPrintKeyGrab::settle(Result result)
         handler(result);
 }
 
-void PortalPrintKeyGrab::dropRequest()
+void PortalPrintKeyCatcher::dropRequest()
 {
     if (!m_request)
         return;
@@ -248,14 +248,14 @@ void PortalPrintKeyGrab::dropRequest()
     m_request = nullptr;
 }
 
-void PortalPrintKeyGrab::remove()
+void PortalPrintKeyCatcher::remove()
 {
     dropRequest();
     closeSession();
     m_step = Step::Idle;
 }
 
-void PortalPrintKeyGrab::closeSession()
+void PortalPrintKeyCatcher::closeSession()
 {
     m_onKeyDown = nullptr;
     if (m_session.isEmpty())
@@ -269,7 +269,7 @@ void PortalPrintKeyGrab::closeSession()
     m_session.clear();
 }
 
-void PortalPrintKeyGrab::onActivated(const QDBusMessage &message)
+void PortalPrintKeyCatcher::onActivated(const QDBusMessage &message)
 {
     // Activated(o session, s shortcut id, t timestamp, a{sv} options)
     const QVariantList args = message.arguments();
@@ -284,7 +284,7 @@ void PortalPrintKeyGrab::onActivated(const QDBusMessage &message)
     handler();
 }
 
-void PortalPrintKeyGrab::onSessionClosed(const QDBusMessage &message)
+void PortalPrintKeyCatcher::onSessionClosed(const QDBusMessage &message)
 {
     if (message.path() != m_session || m_session.isEmpty())
         return;

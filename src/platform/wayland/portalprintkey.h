@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -30,7 +30,7 @@ class PortalRequest;
 // answers, on the event loop, and the result goes to the settled handler. The steps that show
 // nothing have a time limit on the program's clock; BindShortcuts, which may open a dialog, has
 // none: the user may keep it open as long as they like.
-class PortalPrintKeyGrab : public QObject, public PrintKeyGrab
+class PortalPrintKeyCatcher : public QObject, public PrintKeyCatcher
 {
     Q_OBJECT
 public:
@@ -46,8 +46,8 @@ public:
         Failed,           // reason() says why
     };
 
-    explicit PortalPrintKeyGrab(Clock &clock, QObject *parent = nullptr);
-    ~PortalPrintKeyGrab() override;
+    explicit PortalPrintKeyCatcher(Clock &clock, QObject *parent = nullptr);
+    ~PortalPrintKeyCatcher() override;
 
     Result install(std::function<void()> onKeyDown) override;
     void remove() override;

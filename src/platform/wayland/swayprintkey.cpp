@@ -41,14 +41,14 @@ bool readMessage(QLocalSocket &socket, QByteArray &buffer, quint32 *type, QByteA
 }
 } // namespace
 
-SwayPrintKeyGrab::SwayPrintKeyGrab(const QString &socketPath) : m_socketPath(socketPath) {}
+SwayPrintKeyCatcher::SwayPrintKeyCatcher(const QString &socketPath) : m_socketPath(socketPath) {}
 
-SwayPrintKeyGrab::~SwayPrintKeyGrab()
+SwayPrintKeyCatcher::~SwayPrintKeyCatcher()
 {
     remove();
 }
 
-bool SwayPrintKeyGrab::answers(const QString &socketPath)
+bool SwayPrintKeyCatcher::answers(const QString &socketPath)
 {
     const auto socket = connectTo(socketPath);
     if (!socket)
@@ -60,7 +60,7 @@ bool SwayPrintKeyGrab::answers(const QString &socketPath)
     return readMessage(*socket, buffer, &type, &payload) && type == kGetConfig;
 }
 
-QByteArray SwayPrintKeyGrab::request(quint32 type, const QByteArray &payload)
+QByteArray SwayPrintKeyCatcher::request(quint32 type, const QByteArray &payload)
 {
     if (!m_commands || m_commands->state() != QLocalSocket::ConnectedState)
         m_commands = connectTo(m_socketPath);
@@ -80,7 +80,7 @@ QByteArray SwayPrintKeyGrab::request(quint32 type, const QByteArray &payload)
     return answer;
 }
 
-bool SwayPrintKeyGrab::commandsSucceeded(const QByteArray &answer)
+bool SwayPrintKeyCatcher::commandsSucceeded(const QByteArray &answer)
 {
     const QJsonArray results = QJsonDocument::fromJson(answer).array();
     if (results.isEmpty()) {
@@ -98,7 +98,7 @@ bool SwayPrintKeyGrab::commandsSucceeded(const QByteArray &answer)
     return true;
 }
 
-PrintKeyGrab::Result SwayPrintKeyGrab::install(std::function<void()> onKeyDown)
+PrintKeyCatcher::Result SwayPrintKeyCatcher::install(std::function<void()> onKeyDown)
 {
     remove();
     m_onKeyDown = std::move(onKeyDown);
@@ -137,7 +137,7 @@ PrintKeyGrab::Result SwayPrintKeyGrab::install(std::function<void()> onKeyDown)
     return Result::Installed;
 }
 
-void SwayPrintKeyGrab::onEvents()
+void SwayPrintKeyCatcher::onEvents()
 {
     m_eventBuffer.append(m_events->readAll());
     quint32 type = 0;
@@ -156,7 +156,7 @@ void SwayPrintKeyGrab::onEvents()
     }
 }
 
-void SwayPrintKeyGrab::remove()
+void SwayPrintKeyCatcher::remove()
 {
     if (m_events) {
         m_events->disconnect();
@@ -171,7 +171,7 @@ void SwayPrintKeyGrab::remove()
     }
 }
 
-QString SwayPrintKeyGrab::reason() const
+QString SwayPrintKeyCatcher::reason() const
 {
     return m_reason;
 }

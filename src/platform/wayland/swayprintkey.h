@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,11 +16,11 @@ namespace rz::wayland {
 // combination of modifiers but Alt is bound to a command that does nothing, which keeps the key
 // from every application, and the binding events tell us of each press. The bindings go when
 // the grab is removed.
-class SwayPrintKeyGrab : public PrintKeyGrab
+class SwayPrintKeyCatcher : public PrintKeyCatcher
 {
 public:
-    explicit SwayPrintKeyGrab(const QString &socketPath);
-    ~SwayPrintKeyGrab() override;
+    explicit SwayPrintKeyCatcher(const QString &socketPath);
+    ~SwayPrintKeyCatcher() override;
 
     // Whether sway answers on the socket at all.
     static bool answers(const QString &socketPath);

@@ -2,6 +2,8 @@
 
 #include "platform/wayland/virtualkeymap.h"
 
+#include "core/keystring.h"
+
 #include <array>
 
 namespace rz::wayland {
@@ -31,8 +33,6 @@ constexpr std::array<Key, 14> kKeys{{{'0', "0"},
                                      {'.', "period"},
                                      {',', "comma"},
                                      {0, "Return"}}};
-
-const QString kEnterToken = QStringLiteral("{ENTER}");
 } // namespace
 
 std::optional<quint32> VirtualKeymap::keyFor(QChar c)
@@ -52,10 +52,13 @@ quint32 VirtualKeymap::enterKey()
 
 std::optional<QList<quint32>> VirtualKeymap::keysFor(const QString &keys)
 {
-    if (keys.compare(kEnterToken, Qt::CaseInsensitive) == 0)
+    const KeyString parsed = KeyString::parse(keys);
+    if (parsed.kind == KeyString::Kind::Enter)
         return QList<quint32>{enterKey()};
+    if (parsed.kind == KeyString::Kind::UnknownName)
+        return std::nullopt;
     QList<quint32> result;
-    for (const QChar c : keys) {
+    for (const QChar c : parsed.characters) {
         const auto key = keyFor(c);
         if (!key)
             return std::nullopt;

@@ -22,8 +22,8 @@ struct VirtualKeymap
     static std::optional<quint32> keyFor(QChar c);
     // The key of Return.
     static quint32 enterKey();
-    // The keys of one keystroke call: "{ENTER}" (any case) or characters standing for
-    // themselves; nothing when one of them has no key.
+    // The keys of one keystroke call (core/keystring.h): the Enter token or characters standing
+    // for themselves; nothing when one of them has no key, or for a key name other than Enter.
     static std::optional<QList<quint32>> keysFor(const QString &keys);
 };
 

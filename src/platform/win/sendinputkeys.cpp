@@ -2,13 +2,9 @@
 
 #include "platform/win/sendinputkeys.h"
 
-#include <stdexcept>
-
 namespace rz::win {
 
 namespace {
-constexpr std::u16string_view kEnterToken = u"{ENTER}";
-
 INPUT keyEvent(WORD virtualKey, WORD scan, DWORD flags)
 {
     INPUT input{};
@@ -20,18 +16,16 @@ INPUT keyEvent(WORD virtualKey, WORD scan, DWORD flags)
 }
 } // namespace
 
-std::vector<INPUT> keyInputs(std::u16string_view keys)
+std::vector<INPUT> returnKeyInputs()
+{
+    return {keyEvent(VK_RETURN, 0, 0), keyEvent(VK_RETURN, 0, KEYEVENTF_KEYUP)};
+}
+
+std::vector<INPUT> characterInputs(std::u16string_view characters)
 {
     std::vector<INPUT> inputs;
-    if (keys == kEnterToken) {
-        inputs.push_back(keyEvent(VK_RETURN, 0, 0));
-        inputs.push_back(keyEvent(VK_RETURN, 0, KEYEVENTF_KEYUP));
-        return inputs;
-    }
-    if (keys.size() > 1 && keys.front() == u'{' && keys.back() == u'}')
-        throw std::invalid_argument("unknown key name");
-    inputs.reserve(keys.size() * 2);
-    for (const char16_t c : keys) {
+    inputs.reserve(characters.size() * 2);
+    for (const char16_t c : characters) {
         inputs.push_back(keyEvent(0, c, KEYEVENTF_UNICODE));
         inputs.push_back(keyEvent(0, c, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
     }

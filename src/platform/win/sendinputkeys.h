@@ -13,10 +13,12 @@
 
 namespace rz::win {
 
-// The key events that type keys: "{ENTER}" is the Return key (down, up); every other character
-// goes out as a Unicode key event (down, up), whatever the keyboard layout. Throws
-// std::invalid_argument for a key name in braces other than ENTER.
-std::vector<INPUT> keyInputs(std::u16string_view keys);
+// The key events of the Enter key: the Return key, down and up.
+std::vector<INPUT> returnKeyInputs();
+// The key events that type characters: each one goes out as a Unicode key event (down, up),
+// whatever the keyboard layout. Which keys a keystroke call stands for is read before, by the
+// toolkit's side (core/keystring.h).
+std::vector<INPUT> characterInputs(std::u16string_view characters);
 
 // Key-up events for the modifier keys that are down (Shift or Ctrl still held from Shift+F12,
 // AltGr, the logo keys): typed while they are down, a weight would turn into shortcuts. They are

@@ -3,9 +3,10 @@
 // The toolkit's side of the Windows backends: thin wrappers over the Win32 parts.
 
 #include "core/focusprobe.h"
+#include "core/keystring.h"
 #include "core/keystrokeoutput.h"
 #include "platform/backends.h"
-#include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 #include "platform/win/foreground.h"
 #include "platform/win/lowlevelhook.h"
 #include "platform/win/sendinputkeys.h"
@@ -24,13 +25,14 @@ public:
         // so that the focused window takes them.
         std::vector<INPUT> inputs = win::heldModifierReleases(
             [](int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; });
-        try {
-            const std::vector<INPUT> typed = win::keyInputs(std::u16string_view(
-                reinterpret_cast<const char16_t *>(keys.utf16()), std::size_t(keys.size())));
-            inputs.insert(inputs.end(), typed.begin(), typed.end());
-        } catch (const std::invalid_argument &) {
-            throw KeystrokeError("Unknown key name: " + keys.toStdString());
-        }
+        const KeyString parsed = KeyString::toType(keys);
+        const std::vector<INPUT> typed =
+            parsed.kind == KeyString::Kind::Enter
+                ? win::returnKeyInputs()
+                : win::characterInputs(std::u16string_view(
+                      reinterpret_cast<const char16_t *>(parsed.characters.utf16()),
+                      std::size_t(parsed.characters.size())));
+        inputs.insert(inputs.end(), typed.begin(), typed.end());
         const unsigned sent = win::sendKeyInputs(inputs);
         if (sent != inputs.size())
             throw KeystrokeError("Windows refused the keystroke (error " +
@@ -40,7 +42,7 @@ public:
     QString reason() const override { return QString(); }
 };
 
-class LowLevelHookPrintKeyGrab : public PrintKeyGrab
+class LowLevelHookPrintKeyCatcher : public PrintKeyCatcher
 {
 public:
     Result install(std::function<void()> onKeyDown) override
@@ -79,9 +81,9 @@ std::unique_ptr<KeystrokeOutput> makeKeystrokeOutput(Clock &)
     return std::make_unique<SendInputKeystrokeOutput>();
 }
 
-std::unique_ptr<PrintKeyGrab> makePrintKeyGrab(Clock &)
+std::unique_ptr<PrintKeyCatcher> makePrintKeyCatcher(Clock &)
 {
-    return std::make_unique<LowLevelHookPrintKeyGrab>();
+    return std::make_unique<LowLevelHookPrintKeyCatcher>();
 }
 
 std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()>)
@@ -91,8 +93,9 @@ std::unique_ptr<FocusProbe> makeFocusProbe(std::function<QList<quintptr>()>)
 
 Backends makeBackends(BackendContext context)
 {
-    return {makeKeystrokeOutput(context.clock), makePrintKeyGrab(context.clock), makeFocusProbe({}),
-            QStringLiteral("SendInput"), QStringLiteral("a low-level keyboard hook")};
+    return {makeKeystrokeOutput(context.clock), makePrintKeyCatcher(context.clock),
+            makeFocusProbe({}), QStringLiteral("SendInput"),
+            QStringLiteral("a low-level keyboard hook")};
 }
 
 } // namespace rz

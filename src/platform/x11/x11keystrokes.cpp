@@ -2,6 +2,8 @@
 
 #include "platform/x11/x11keystrokes.h"
 
+#include "core/keystring.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -10,8 +12,6 @@
 namespace rz::x11 {
 
 namespace {
-// The key string that stands for the Enter key.
-const QString kEnterToken = QStringLiteral("{ENTER}");
 // How long a borrowed key keeps its symbol after its last use: the focused application reads
 // the new mapping only when it handles the key, which may be a while after we sent it.
 constexpr int kBorrowHoldMs = 2000;
@@ -243,13 +243,14 @@ void KeystrokeOutputX11::sendKeys(const QString &keys, bool wait)
 {
     if (!available())
         throw KeystrokeError(reason().toStdString());
+    const KeyString parsed = KeyString::toType(keys);
     refresh();
     if (m_heldMods != 0)
         releaseHeldModifiers();
-    if (keys.compare(kEnterToken, Qt::CaseInsensitive) == 0) {
+    if (parsed.kind == KeyString::Kind::Enter) {
         press(strokeFor(XK_Return));
     } else {
-        for (const QChar c : keys)
+        for (const QChar c : parsed.characters)
             press(strokeFor(keysymFor(c)));
     }
     Display *display = m_connection->display();

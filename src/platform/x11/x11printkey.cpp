@@ -15,7 +15,7 @@ constexpr unsigned kModifierCombinations = 256;
 constexpr int kGrabKeyRequest = 33;
 } // namespace
 
-PrintKeyGrabX11::PrintKeyGrabX11()
+PrintKeyCatcherX11::PrintKeyCatcherX11()
 {
     m_connection = Connection::open(&m_reason);
     if (!m_connection)
@@ -29,12 +29,12 @@ PrintKeyGrabX11::PrintKeyGrabX11()
     m_connection->setEventHandler([this](XEvent &e) { onEvent(e); });
 }
 
-PrintKeyGrabX11::~PrintKeyGrabX11()
+PrintKeyCatcherX11::~PrintKeyCatcherX11()
 {
     remove();
 }
 
-QString PrintKeyGrabX11::reason() const
+QString PrintKeyCatcherX11::reason() const
 {
     if (m_connection && m_connection->dead())
         return QStringLiteral("the connection to the X display \"%1\" was lost.")
@@ -42,7 +42,7 @@ QString PrintKeyGrabX11::reason() const
     return m_reason;
 }
 
-QVector<unsigned> PrintKeyGrabX11::printKeycodes() const
+QVector<unsigned> PrintKeyCatcherX11::printKeycodes() const
 {
     Display *display = m_connection->display();
     int minKeycode = 0, maxKeycode = 0;
@@ -66,7 +66,7 @@ QVector<unsigned> PrintKeyGrabX11::printKeycodes() const
     return keycodes;
 }
 
-unsigned PrintKeyGrabX11::altMask() const
+unsigned PrintKeyCatcherX11::altMask() const
 {
     Display *display = m_connection->display();
     unsigned mask = 0;
@@ -86,7 +86,7 @@ unsigned PrintKeyGrabX11::altMask() const
     return mask ? mask : Mod1Mask;
 }
 
-PrintKeyGrab::Result PrintKeyGrabX11::grab()
+PrintKeyCatcher::Result PrintKeyCatcherX11::grab()
 {
     Display *display = m_connection->display();
     const Window root = DefaultRootWindow(display);
@@ -120,7 +120,7 @@ PrintKeyGrab::Result PrintKeyGrabX11::grab()
     return Result::Installed;
 }
 
-void PrintKeyGrabX11::ungrab()
+void PrintKeyCatcherX11::ungrab()
 {
     Display *display = m_connection->display();
     // Releases only our own grabs; those of other programs stay.
@@ -130,7 +130,7 @@ void PrintKeyGrabX11::ungrab()
     m_keycodes.clear();
 }
 
-PrintKeyGrab::Result PrintKeyGrabX11::install(std::function<void()> onKeyDown)
+PrintKeyCatcher::Result PrintKeyCatcherX11::install(std::function<void()> onKeyDown)
 {
     if (!m_connection || m_connection->dead())
         return Result::Failed;
@@ -142,7 +142,7 @@ PrintKeyGrab::Result PrintKeyGrabX11::install(std::function<void()> onKeyDown)
     return result;
 }
 
-void PrintKeyGrabX11::remove()
+void PrintKeyCatcherX11::remove()
 {
     if (!m_installed)
         return;
@@ -152,7 +152,7 @@ void PrintKeyGrabX11::remove()
         ungrab();
 }
 
-void PrintKeyGrabX11::onEvent(XEvent &event)
+void PrintKeyCatcherX11::onEvent(XEvent &event)
 {
     if (event.type == KeyPress) {
         if (!m_installed || !m_keycodes.contains(event.xkey.keycode))

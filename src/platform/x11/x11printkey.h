@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "platform/printkey.h"
+#include "platform/printkeycatcher.h"
 #include "platform/x11/x11connection.h"
 
 #include <QVector>
@@ -12,11 +12,11 @@ namespace rz::x11 {
 
 // Catches F12 through passive grabs on the root window, one for every combination of
 // modifiers, so the key reaches no other application whatever is held or locked.
-class PrintKeyGrabX11 : public PrintKeyGrab
+class PrintKeyCatcherX11 : public PrintKeyCatcher
 {
 public:
-    PrintKeyGrabX11();
-    ~PrintKeyGrabX11() override;
+    PrintKeyCatcherX11();
+    ~PrintKeyCatcherX11() override;
 
     Result install(std::function<void()> onKeyDown) override;
     void remove() override;

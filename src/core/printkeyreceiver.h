@@ -5,10 +5,10 @@
 namespace rz {
 
 // Receiver of the system-wide print key. The main window implements it.
-class KeyboardHook
+class PrintKeyReceiver
 {
 public:
-    virtual ~KeyboardHook() = default;
+    virtual ~PrintKeyReceiver() = default;
     virtual void HookAction() {}
 };
 

@@ -1,22 +1,23 @@
 // SPDX-License-Identifier: MIT
 
-#include "platform/keyhook.h"
+#include "platform/printkey.h"
 
-#include "core/keyboardhook.h"
 #include "core/messageboxes.h"
+#include "core/printkeyreceiver.h"
 
 namespace rz {
 
-Keyhook::Keyhook(PrintKeyGrab &grab, MessageBoxes &boxes) : m_grab(grab), m_boxes(boxes)
+PrintKey::PrintKey(PrintKeyCatcher &catcher, MessageBoxes &boxes)
+    : m_catcher(catcher), m_boxes(boxes)
 {
-    m_grab.setSettledHandler([this](PrintKeyGrab::Result result) {
-        // An answer for a hook removed meanwhile does not come: the grab drops it.
+    m_catcher.setSettledHandler([this](PrintKeyCatcher::Result result) {
+        // An answer for a hook removed meanwhile does not come: the catcher drops it.
         m_lastResult = result;
         emit installSettled(result);
     });
 }
 
-void Keyhook::HookKeyboard()
+void PrintKey::HookKeyboard()
 {
     hook_key = kVkF12;
     if (hook_installed) {
@@ -25,17 +26,17 @@ void Keyhook::HookKeyboard()
             QStringLiteral("Rerezer"), MessageBoxes::Icon::None, MessageBoxes::Buttons::Ok);
         return;
     }
-    m_lastResult = m_grab.install([this] {
+    m_lastResult = m_catcher.install([this] {
         if (m_receiver)
             m_receiver->HookAction();
     });
     hook_installed = true;
 }
 
-void Keyhook::UnhookKeyboard()
+void PrintKey::UnhookKeyboard()
 {
     if (hook_installed)
-        m_grab.remove();
+        m_catcher.remove();
     hook_installed = false;
 }
 
