@@ -14,17 +14,31 @@
 // line comes) gives the median and the 90th percentile beside the mean: on a virtual machine the
 // host now and then takes the processor from a line, which the guest counts as the line's.
 //
-//   bench_steady [--seconds N] [--rate N] [--idle N] [--forward on|off|both] [--program PATH]
-//                [--per-line]
-//     --seconds  how long the lines come (default 30)
-//     --rate     weight lines per second (default 10)
-//     --idle     seconds measured before the lines come, nothing arriving (default 5)
-//     --forward  Forward on (typing), off, or one run of each (default both)
-//     --program  the program to measure (default: the rerezer of this build)
-//     --per-line each line's CPU in milliseconds, in the order they came
+// Each line's read latency is the time from its bytes going into the pseudo-terminal to the
+// program having read them all from its side: the slave's input queue empty (looked at every
+// 20 us through a descriptor of the bench's own that reads nothing) once it held them, or once
+// the program's count of bytes read (/proc/PID/io) went up by the line's length.
 //
-// bench/reference-terminal.sh, given as --program, runs a reference serial terminal in the
-// program's place (Forward off), for its figures beside these on the same machine.
+//   bench_steady [--seconds N] [--rate N] [--idle N] [--forward on|off|both] [--program PATH]
+//                [--per-line] [--prefill N] [--reference PATH [--rounds N]]
+//     --seconds   how long the lines come (default 30)
+//     --rate      weight lines per second (default 10)
+//     --idle      seconds measured before the lines come, nothing arriving (default 5)
+//     --forward   Forward on (typing), off, or one run of each (default both)
+//     --program   the program to measure (default: the rerezer of this build)
+//     --per-line  each line's CPU in milliseconds, in the order they came
+//     --prefill   weight lines sent at once before the measured ones, for a long response pane
+//                 (default 0)
+//     --reference another program measured the same way, in turns with --program (Forward
+//                 off), --rounds times each (default 3); the medians of the rounds side by side
+//
+// bench/reference-terminal.sh, given as --program or --reference, runs a reference serial
+// terminal in the program's place (Forward off), for its figures beside these on the same
+// machine. A pane that already holds 200,000 lines, against the reference, in five rounds
+// (one command line):
+//
+//   bench_steady --prefill 200000 --idle 0 --seconds 20 --rounds 5
+//                --reference bench/reference-terminal.sh
 
 #include "benchsupport.h"
 #include "e2e/xserver.h"
@@ -36,12 +50,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <optional>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,6 +85,14 @@ constexpr int kSampleMs = 1000;
 // Threads that woke less often than this are summed up in one row of the table.
 constexpr double kMinRowWakeupsPerSecond = 0.5;
 const QString kXdotool = QStringLiteral("xdotool");
+// The prefill goes out in pieces of this many lines, each once the pseudo-terminal took the last.
+constexpr int kPrefillChunkLines = 2000;
+// After the prefill the program is settled once it used no CPU for this long.
+constexpr int kPrefillQuietMs = 1000;
+constexpr int kPrefillTimeoutMs = 600000;
+// A line's read is looked for this often, for at most this long.
+constexpr long kReadPollNs = 20000;
+constexpr qint64 kReadTimeoutNs = 200000000;
 
 // One thread of the program, as its counters stood when last looked at.
 struct ThreadCounters
@@ -289,9 +317,83 @@ void pumpFor(int ms)
     test::waitUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
 }
 
+// How long the program takes to read what arrives on its side of the pseudo-terminal: the
+// slave's input queue, seen through a descriptor of the bench's own that reads nothing.
+class ReadWatch
+{
+public:
+    ReadWatch(const QString &slavePath, qint64 pid)
+        : m_fd(::open(QFile::encodeName(slavePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK)),
+          m_io(QStringLiteral("/proc/%1/io").arg(pid))
+    {
+        // The looks every few microseconds come when asked, not up to 50 us later.
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    }
+    ~ReadWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReadWatch(const ReadWatch &) = delete;
+    ReadWatch &operator=(const ReadWatch &) = delete;
+
+    qsizetype queued() const
+    {
+        int count = 0;
+        return m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &count) == 0 ? count : 0;
+    }
+
+    // Bytes the program has read so far, from any file.
+    qint64 bytesRead() const
+    {
+        const QByteArray io = readProcFile(m_io);
+        const qsizetype at = io.indexOf("rchar:");
+        if (at < 0)
+            return 0;
+        const qsizetype end = io.indexOf('\n', at);
+        return io.mid(at + 6, end - at - 6).trimmed().toLongLong();
+    }
+
+    // Milliseconds from `sent` until the queue, once it held the bytes, is empty again, or the
+    // program read as many bytes as the line has since `readBefore` (a line read before the
+    // queue was first looked at).
+    double latencyMs(const QElapsedTimer &sent, qint64 readBefore, qsizetype length) const
+    {
+        const timespec pause{0, kReadPollNs};
+        bool seen = false;
+        for (;;) {
+            const qsizetype now = queued();
+            const qint64 ns = sent.nsecsElapsed();
+            if (now > 0)
+                seen = true;
+            else if (seen || bytesRead() - readBefore >= length)
+                return static_cast<double>(ns) / 1e6;
+            if (ns >= kReadTimeoutNs)
+                return static_cast<double>(ns) / 1e6;
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+
+private:
+    int m_fd = -1;
+    QString m_io;
+};
+
+// The figures of one run, for the medians of several.
+struct Figures
+{
+    double cpuPerLineMs = 0;
+    double medianLineMs = 0;
+    double medianReadMs = 0;
+    double readP90Ms = 0;
+};
+
 struct Options
 {
     QString program;
+    QString reference;
+    int rounds = 3;
+    int prefill = 0;
     double seconds = kDefaultSeconds;
     double rate = kDefaultRate;
     double idleSeconds = kDefaultIdleSeconds;
@@ -324,29 +426,73 @@ void printThreads(const ThreadLedger &ledger, double seconds)
                              .arg(static_cast<double>(restNs) / 1e6, 9, 'f', 1));
 }
 
-// One run of the program: a quiet spell, then the lines. False when it could not be measured.
-bool measure(const Options &options, bool forward, e2e::KeyRecorder &window)
+// Sends lines at once and waits until the program has taken them all and gone quiet.
+bool prefill(sim::PtyBalance &balance, const ReadWatch &reads, const ProcessWatch &watch,
+             int lines)
+{
+    QElapsedTimer wall;
+    wall.start();
+    int sent = 0;
+    while (sent < lines) {
+        QByteArray chunk;
+        const int count = std::min(kPrefillChunkLines, lines - sent);
+        for (int i = 0; i < count; ++i)
+            chunk += sim::BalanceModel::weightLine(balance.model().nextWeight());
+        balance.send(chunk);
+        sent += count;
+        if (!test::waitUntil([&] { return balance.pendingOutput() == 0; }, kPrefillTimeoutMs))
+            return false;
+    }
+    double lastCpu = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    const bool settled = test::waitUntil(
+        [&] {
+            const double cpu = watch.cpuSeconds();
+            if (cpu != lastCpu || balance.pendingOutput() > 0 || reads.queued() > 0) {
+                lastCpu = cpu;
+                quiet.restart();
+            }
+            return quiet.elapsed() >= kPrefillQuietMs;
+        },
+        kPrefillTimeoutMs);
+    bench::printFigure(QStringLiteral("prefill: lines in the pane before the measured ones"),
+                       lines, QString());
+    bench::printFigure(QStringLiteral("prefill: seconds until the program went quiet"),
+                       static_cast<double>(wall.elapsed()) / 1000.0, QStringLiteral("s"));
+    return settled;
+}
+
+// One run of the program: a quiet spell, then the lines. Nothing when it could not be measured.
+std::optional<Figures> measure(const Options &options, const QString &executable, bool forward,
+                               e2e::KeyRecorder &window)
 {
     auto balance = test::makeBalance();
     Program program;
     QString error;
-    if (!program.start(options.program, balance->slavePath(), forward, &error)) {
+    if (!program.start(executable, balance->slavePath(), forward, &error)) {
         bench::printNote(QStringLiteral("bench_steady: ") + error);
-        return false;
+        return std::nullopt;
     }
     window.clear();
     if (!e2e::focus(window)) {
         bench::printNote(QStringLiteral("bench_steady: the bench's window did not get the focus"));
-        return false;
+        return std::nullopt;
     }
     pumpFor(kSettleMs);
     ProcessWatch watch(program.pid());
+    ReadWatch reads(balance->slavePath(), program.pid());
 
-    bench::printNote(QStringLiteral("Forward %1: rerezer pid %2 on %3")
-                         .arg(forward ? QStringLiteral("on (typing into the bench's window)")
+    bench::printNote(QStringLiteral("%1, Forward %2: pid %3 on %4")
+                         .arg(QFileInfo(executable).fileName(),
+                              forward ? QStringLiteral("on (typing into the bench's window)")
                                       : QStringLiteral("off"))
                          .arg(program.pid())
                          .arg(balance->slavePath()));
+    if (options.prefill > 0 && !prefill(*balance, reads, watch, options.prefill)) {
+        bench::printNote(QStringLiteral("bench_steady: the program did not take the prefill"));
+        return std::nullopt;
+    }
 
     // Idle: the port open, nothing arriving.
     if (options.idleSeconds > 0) {
@@ -392,6 +538,8 @@ bool measure(const Options &options, bool forward, e2e::KeyRecorder &window)
     // the median shows what a line costs, the mean what the lines cost together.
     std::vector<double> perLineMs;
     perLineMs.reserve(static_cast<size_t>(lines));
+    std::vector<double> readMs;
+    readMs.reserve(static_cast<size_t>(lines));
     double lastCpu = cpuBefore;
     QObject::connect(&feed, &QTimer::timeout, [&] {
         if (sent < lines) {
@@ -400,7 +548,12 @@ bool measure(const Options &options, bool forward, e2e::KeyRecorder &window)
                 perLineMs.push_back((now - lastCpu) * 1000.0);
                 lastCpu = now;
             }
-            balance->send(sim::BalanceModel::weightLine(balance->model().nextWeight()));
+            const QByteArray line = sim::BalanceModel::weightLine(balance->model().nextWeight());
+            const qint64 readBefore = reads.bytesRead();
+            QElapsedTimer sentAt;
+            sentAt.start();
+            balance->send(line);
+            readMs.push_back(reads.latencyMs(sentAt, readBefore, line.size()));
             ++sent;
         }
     });
@@ -445,6 +598,15 @@ bool measure(const Options &options, bool forward, e2e::KeyRecorder &window)
     bench::printFigure(QStringLiteral("  median line"), quantile(0.5), QStringLiteral("ms"));
     bench::printFigure(QStringLiteral("  line at the 90th percentile"), quantile(0.9),
                        QStringLiteral("ms"));
+    Figures figures;
+    figures.cpuPerLineMs = sent ? cpu * 1000.0 / sent : 0;
+    figures.medianLineMs = quantile(0.5);
+    figures.medianReadMs = bench::percentile(readMs, 0.5);
+    figures.readP90Ms = bench::percentile(readMs, 0.9);
+    bench::printFigure(QStringLiteral("read latency, median line"), figures.medianReadMs,
+                       QStringLiteral("ms"));
+    bench::printFigure(QStringLiteral("read latency, line at the 90th percentile"),
+                       figures.readP90Ms, QStringLiteral("ms"));
     bench::printFigure(QStringLiteral("share of one core (wall clock)"), 100.0 * cpu / wallSeconds,
                        QStringLiteral("%"));
     bench::printFigure(QStringLiteral("wake-ups per second"),
@@ -453,9 +615,58 @@ bool measure(const Options &options, bool forward, e2e::KeyRecorder &window)
     bench::printFigure(QStringLiteral("  of which involuntary (preempted)"),
                        static_cast<double>(ledger.totalInvoluntary()) / wallSeconds, QString());
     printThreads(ledger, wallSeconds);
-    if (!program.running())
+    if (!program.running()) {
         bench::printNote(QStringLiteral("bench_steady: the program ended during the run"));
-    return program.running();
+        return std::nullopt;
+    }
+    return figures;
+}
+
+// Ours and the reference in turns, Forward off, and the medians of the rounds side by side.
+bool compare(const Options &options, e2e::KeyRecorder &window)
+{
+    std::vector<Figures> ours;
+    std::vector<Figures> theirs;
+    for (int round = 1; round <= options.rounds; ++round) {
+        bench::printNote(QStringLiteral("-- round %1 of %2").arg(round).arg(options.rounds));
+        if (const auto f = measure(options, options.program, false, window))
+            ours.push_back(*f);
+        if (const auto f = measure(options, options.reference, false, window))
+            theirs.push_back(*f);
+    }
+    if (ours.empty() || theirs.empty())
+        return false;
+    const auto median = [](const std::vector<Figures> &runs, double Figures::*field) {
+        std::vector<double> values;
+        for (const Figures &f : runs)
+            values.push_back(f.*field);
+        return bench::percentile(values, 0.5);
+    };
+    bench::printNote(QStringLiteral("Medians of %1 and %2 rounds, %3 lines in the pane before: "
+                                    "%4 | %5 | ratio")
+                         .arg(ours.size())
+                         .arg(theirs.size())
+                         .arg(options.prefill)
+                         .arg(QFileInfo(options.program).fileName(),
+                              QFileInfo(options.reference).fileName()));
+    const struct
+    {
+        const char *what;
+        double Figures::*field;
+    } rows[] = {{"CPU per line (ms)", &Figures::cpuPerLineMs},
+                {"median line's CPU (ms)", &Figures::medianLineMs},
+                {"read latency, median (ms)", &Figures::medianReadMs},
+                {"read latency, 90th percentile (ms)", &Figures::readP90Ms}};
+    for (const auto &row : rows) {
+        const double a = median(ours, row.field);
+        const double b = median(theirs, row.field);
+        bench::printNote(QStringLiteral("  %1 %2 | %3 | %4")
+                             .arg(QString::fromLatin1(row.what), -36)
+                             .arg(a, 8, 'f', 3)
+                             .arg(b, 8, 'f', 3)
+                             .arg(b > 0 ? a / b : 0.0, 5, 'f', 2));
+    }
+    return true;
 }
 
 } // namespace
@@ -491,6 +702,15 @@ int main(int argc, char *argv[])
                       QStringLiteral("PATH"), QStringLiteral(REREZER_PROGRAM)});
     parser.addOption({QStringLiteral("per-line"),
                       QStringLiteral("Each line's CPU in milliseconds, in the order they came.")});
+    parser.addOption({QStringLiteral("prefill"),
+                      QStringLiteral("Lines sent at once before the measured ones."),
+                      QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("reference"),
+                      QStringLiteral("Another program measured in turns with --program."),
+                      QStringLiteral("PATH")});
+    parser.addOption({QStringLiteral("rounds"),
+                      QStringLiteral("Runs of each program with --reference."),
+                      QStringLiteral("N"), QStringLiteral("3")});
     parser.process(app);
 
     Options options;
@@ -501,6 +721,11 @@ int main(int argc, char *argv[])
     options.warmUpSeconds =
         bench::numberOption(parser, QStringLiteral("warm-up"), kDefaultWarmUpSeconds);
     options.perLine = parser.isSet(QStringLiteral("per-line"));
+    options.prefill =
+        static_cast<int>(bench::numberOption(parser, QStringLiteral("prefill"), 0));
+    options.reference = parser.value(QStringLiteral("reference"));
+    options.rounds =
+        std::max(1, static_cast<int>(bench::numberOption(parser, QStringLiteral("rounds"), 3)));
     const QString forward = parser.value(QStringLiteral("forward"));
     std::vector<bool> runs;
     if (forward != QLatin1String("off"))
@@ -518,8 +743,10 @@ int main(int argc, char *argv[])
                          .arg(options.program, server.display())
                          .arg(options.rate)
                          .arg(options.seconds));
+    if (!options.reference.isEmpty())
+        return compare(options, window) ? 0 : 1;
     bool ok = true;
     for (const bool on : runs)
-        ok = measure(options, on, window) && ok;
+        ok = measure(options, options.program, on, window).has_value() && ok;
     return ok ? 0 : 1;
 }

@@ -26,7 +26,7 @@
 namespace rz {
 
 namespace {
-constexpr int kMargin = 3;
+constexpr int kMargin = ResponseLayout::kMargin;
 constexpr char16_t kControlPictures = 0x2400; // U+2400..U+241F show the C0 control codes
 constexpr char16_t kDeletePicture = 0x2421;   // U+2421 shows DEL
 // Appends closer together than this are shown with one repaint (about one display frame).
@@ -37,7 +37,7 @@ constexpr int kMinHexPixelSize = 5;
 } // namespace
 
 ResponseView::ResponseView(ResponseText &text, QWidget *parent)
-    : QAbstractScrollArea(parent), m_text(text)
+    : QAbstractScrollArea(parent), m_text(text), m_layout(text)
 {
     // Following the end moves the slider with each line: only the slider is repainted then.
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical));
@@ -88,6 +88,7 @@ void ResponseView::updateMetrics()
     m_lineHeight = std::max(1, fm.lineSpacing());
     m_charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
     m_ascent = fm.ascent();
+    m_layout.setCell(m_charWidth, m_lineHeight);
     for (int b = 0; b < 256; ++b) {
         QChar glyph = displayChar(static_cast<unsigned char>(b));
         // Control pictures are missing from many fonts, where they would all show as the same
@@ -136,32 +137,9 @@ void ResponseView::updateMetrics()
     }
 }
 
-qsizetype ResponseView::lineLimit(qsizetype line) const
-{
-    return rz::lineLimit(m_text, line);
-}
-
-qsizetype ResponseView::lineEnd(qsizetype line) const
-{
-    return lineContentEnd(m_text, line);
-}
-
-qsizetype ResponseView::lineOf(qsizetype offset) const
-{
-    return lineOfOffset(m_text, offset);
-}
-
-void ResponseView::measureLines(qsizetype fromLine)
-{
-    const qsizetype count = m_text.lineCount();
-    for (qsizetype i = std::max<qsizetype>(0, fromLine); i < count; ++i)
-        m_longestLine = std::max(m_longestLine, lineEnd(i) - m_text.lineStart(i));
-    m_measuredLines = count;
-}
-
 int ResponseView::linesPerPage() const
 {
-    return std::max(1, (viewport()->height() - 2 * kMargin) / m_lineHeight);
+    return m_layout.linesPerPage(viewport()->height());
 }
 
 qsizetype ResponseView::firstVisibleLine() const
@@ -176,17 +154,14 @@ void ResponseView::updateScrollBars()
     const bool hadRoom = bar->maximum() > bar->minimum();
     bar->setSingleStep(1);
     bar->setPageStep(page);
-    bar->setRange(0,
-                  static_cast<int>(std::clamp<qsizetype>(m_text.lineCount() - page, 0, INT_MAX)));
+    bar->setRange(0, m_layout.lastFirstLine(viewport()->height()));
     if (m_layoutOnRange && hadRoom != (bar->maximum() > bar->minimum()) &&
         verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
         QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars", Qt::QueuedConnection);
     // Horizontally the unit is one column; one more for the line end of a selection.
-    const int columns = std::max(1, (viewport()->width() - 2 * kMargin) / m_charWidth);
     horizontalScrollBar()->setSingleStep(1);
-    horizontalScrollBar()->setPageStep(columns);
-    horizontalScrollBar()->setRange(
-        0, static_cast<int>(std::clamp<qsizetype>(m_longestLine + 1 - columns, 0, INT_MAX)));
+    horizontalScrollBar()->setPageStep(m_layout.columnsPerPage(viewport()->width()));
+    horizontalScrollBar()->setRange(0, m_layout.lastFirstColumn(viewport()->width()));
 }
 
 void ResponseView::scrollToEnd()
@@ -196,9 +171,9 @@ void ResponseView::scrollToEnd()
 
 void ResponseView::onAppended(qsizetype)
 {
-    // The last measured line may have grown; the rest is new. This costs what the piece costs;
-    // the scroll bars and the picture catch up at the next refresh.
-    measureLines(m_measuredLines - 1);
+    // This costs what the piece costs; the scroll bars and the picture catch up at the next
+    // refresh.
+    m_layout.appended();
     m_followPending = true;
     // The first append after a quiet spell is shown at once, in the same repaint as whatever
     // else its event changed (the caption); appends closer than the interval to the last refresh
@@ -273,13 +248,8 @@ void ResponseView::onReset()
 {
     m_refreshTimer.stop();
     m_followPending = false;
-    m_longestLine = 0;
-    m_measuredLines = 0;
-    measureLines(0);
+    m_layout.reset();
     m_refreshedLines = m_text.lineCount();
-    m_anchor = m_position = 0;
-    m_unitStart = m_unitEnd = 0;
-    m_selectBy = SelectBy::Byte;
     updateScrollBars();
     horizontalScrollBar()->setValue(0);
     scrollToEnd();
@@ -288,41 +258,15 @@ void ResponseView::onReset()
 
 void ResponseView::onEdited(qsizetype from)
 {
-    // The longest line may have grown; lines before the edit are as they were.
-    measureLines(lineOf(std::min(from, m_text.size())));
+    m_layout.edited(from);
     m_refreshedLines = m_text.lineCount();
-    m_anchor = std::min(m_anchor, m_text.size());
-    m_position = std::min(m_position, m_text.size());
     updateScrollBars();
     viewport()->update();
 }
 
 void ResponseView::insertBytes(const QByteArray &bytes)
 {
-    const qsizetype start = std::min(selectionStart(), m_text.size());
-    const qsizetype end = std::min(selectionEnd(), m_text.size());
-    m_anchor = m_position = start + bytes.size();
-    m_text.replace(start, end - start, bytes);
-}
-
-void ResponseView::deleteAtCaret(bool backward)
-{
-    if (hasSelection()) {
-        insertBytes(QByteArray());
-        return;
-    }
-    const QByteArray &bytes = m_text.bytes();
-    const qsizetype at = std::min(m_position, m_text.size());
-    qsizetype from = at;
-    qsizetype to = at;
-    if (backward)
-        from = previousCharStart(bytes, at);
-    else
-        to = nextCharEnd(bytes, at);
-    if (from == to)
-        return;
-    m_anchor = m_position = from;
-    m_text.replace(from, to - from, QByteArray());
+    m_layout.insertBytes(bytes);
 }
 
 void ResponseView::resizeEvent(QResizeEvent *event)
@@ -448,8 +392,8 @@ void ResponseView::paintEvent(QPaintEvent *event)
                                      : QRect(0, y - m_lineHeight, width, 3 * m_lineHeight)))
             continue;
         const qsizetype start = m_text.lineStart(i);
-        const qsizetype end = lineEnd(i);
-        const qsizetype limit = lineLimit(i);
+        const qsizetype end = m_layout.lineEnd(i);
+        const qsizetype limit = m_layout.lineLimit(i);
         const int baseline = y + m_ascent;
 
         // The selected part of the line, its line end as one cell more.
@@ -479,7 +423,7 @@ void ResponseView::paintEvent(QPaintEvent *event)
     // The caret, where typing goes: below the top margin, which shows nothing of a line above
     // the view.
     if (hasFocus() && !hasSelection()) {
-        const QRect caret = cellRect(m_position) & QRect(0, kMargin, width, viewport()->height());
+        const QRect caret = cellRect(m_layout.position()) & QRect(0, kMargin, width, viewport()->height());
         if (!caret.isEmpty())
             painter.fillRect(caret.left(), caret.top(), 1, caret.height(), pal.text());
     }
@@ -529,20 +473,14 @@ void ResponseView::measureRowBounds(qreal pixelRatio)
 
 // --- Positions ----------------------------------------------------------------------------------
 
+ResponseLayout::Place ResponseView::place() const
+{
+    return {verticalScrollBar()->value(), horizontalScrollBar()->value()};
+}
+
 qsizetype ResponseView::hitTest(const QPoint &pos, bool nearest) const
 {
-    const int row = pos.y() - kMargin;
-    const qsizetype line =
-        firstVisibleLine() + (row < 0 ? -1 - (-row - 1) / m_lineHeight : row / m_lineHeight);
-    if (line < 0)
-        return 0;
-    if (line >= m_text.lineCount())
-        return lineEnd(m_text.lineCount() - 1);
-    const int x = pos.x() - kMargin + (nearest ? m_charWidth / 2 : 0);
-    const qsizetype column =
-        horizontalScrollBar()->value() + (x < 0 ? 0 : static_cast<qsizetype>(x / m_charWidth));
-    const qsizetype start = m_text.lineStart(line);
-    return start + std::min(column, lineEnd(line) - start);
+    return m_layout.hitTest(pos, place(), nearest);
 }
 
 qsizetype ResponseView::offsetAt(const QPoint &viewportPos) const
@@ -552,46 +490,21 @@ qsizetype ResponseView::offsetAt(const QPoint &viewportPos) const
 
 QRect ResponseView::cellRect(qsizetype offset) const
 {
-    offset = std::clamp<qsizetype>(offset, 0, m_text.size());
-    const qsizetype line = lineOf(offset);
-    const qsizetype column = std::min(offset, lineEnd(line)) - m_text.lineStart(line);
-    const qsizetype x = kMargin + (column - horizontalScrollBar()->value()) * m_charWidth;
-    const qsizetype y = kMargin + (line - firstVisibleLine()) * m_lineHeight;
-    return QRect(static_cast<int>(std::clamp<qsizetype>(x, INT_MIN / 2, INT_MAX / 2)),
-                 static_cast<int>(std::clamp<qsizetype>(y, INT_MIN / 2, INT_MAX / 2)), m_charWidth,
-                 m_lineHeight);
-}
-
-qsizetype ResponseView::wordStart(qsizetype offset) const
-{
-    return rz::wordStart(m_text.bytes(), offset);
-}
-
-qsizetype ResponseView::wordEnd(qsizetype offset) const
-{
-    return rz::wordEnd(m_text.bytes(), offset);
+    return m_layout.cellRect(offset, place());
 }
 
 // --- Selection and clipboard --------------------------------------------------------------------
 
-QByteArray ResponseView::selectedBytes() const
-{
-    const qsizetype start = std::min(selectionStart(), m_text.size());
-    const qsizetype end = std::min(selectionEnd(), m_text.size());
-    return m_text.bytes().mid(start, end - start);
-}
-
 void ResponseView::setSelection(qsizetype anchor, qsizetype position)
 {
-    m_anchor = std::clamp<qsizetype>(anchor, 0, m_text.size());
-    m_position = std::clamp<qsizetype>(position, 0, m_text.size());
+    m_layout.setSelection(anchor, position);
     viewport()->update();
 }
 
 void ResponseView::selectAll()
 {
-    m_selectBy = SelectBy::Byte;
-    setSelection(0, m_text.size());
+    m_layout.selectAll();
+    viewport()->update();
     copyTo(QClipboard::Selection);
 }
 
@@ -627,28 +540,8 @@ void ResponseView::copyTo(QClipboard::Mode mode) const
 
 void ResponseView::extendSelectionTo(const QPoint &pos)
 {
-    const qsizetype offset = offsetAt(pos);
-    switch (m_selectBy) {
-    case SelectBy::Byte:
-        setSelection(m_anchor, offset);
-        break;
-    case SelectBy::Word: {
-        const qsizetype at = hitTest(pos, false);
-        if (at < m_unitStart)
-            setSelection(m_unitEnd, wordStart(at));
-        else
-            setSelection(m_unitStart, std::max(m_unitEnd, wordEnd(at)));
-        break;
-    }
-    case SelectBy::Line: {
-        const qsizetype line = lineOf(offset);
-        if (m_text.lineStart(line) < m_unitStart)
-            setSelection(m_unitEnd, m_text.lineStart(line));
-        else
-            setSelection(m_unitStart, std::max(m_unitEnd, lineLimit(line)));
-        break;
-    }
-    }
+    m_layout.dragTo(offsetAt(pos), hitTest(pos, false));
+    viewport()->update();
 }
 
 // --- Input --------------------------------------------------------------------------------------
@@ -692,10 +585,10 @@ void ResponseView::keyPressEvent(QKeyEvent *event)
     }
     switch (event->key()) {
     case Qt::Key_Backspace:
-        deleteAtCaret(true);
+        m_layout.deleteAtCaret(true);
         return;
     case Qt::Key_Delete:
-        deleteAtCaret(false);
+        m_layout.deleteAtCaret(false);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -766,20 +659,11 @@ void ResponseView::mousePressEvent(QMouseEvent *event)
     m_tripleClickTimer.stop();
     m_dragging = true;
     m_dragPos = pos;
-    if (triple) {
-        const qsizetype line = lineOf(offsetAt(pos));
-        m_selectBy = SelectBy::Line;
-        m_unitStart = m_text.lineStart(line);
-        m_unitEnd = lineLimit(line);
-        setSelection(m_unitStart, m_unitEnd);
-    } else if (event->modifiers() & Qt::ShiftModifier) {
-        m_selectBy = SelectBy::Byte;
-        setSelection(m_anchor, offsetAt(pos));
-    } else {
-        m_selectBy = SelectBy::Byte;
-        const qsizetype offset = offsetAt(pos);
-        setSelection(offset, offset);
-    }
+    if (triple)
+        m_layout.selectLineAt(offsetAt(pos));
+    else
+        m_layout.click(offsetAt(pos), event->modifiers().testFlag(Qt::ShiftModifier));
+    viewport()->update();
     event->accept();
 }
 
@@ -790,11 +674,8 @@ void ResponseView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     const QPoint pos = event->position().toPoint();
-    const qsizetype at = hitTest(pos, false);
-    m_selectBy = SelectBy::Word;
-    m_unitStart = wordStart(at);
-    m_unitEnd = wordEnd(at);
-    setSelection(m_unitStart, m_unitEnd);
+    m_layout.selectWordAt(hitTest(pos, false));
+    viewport()->update();
     m_dragging = true;
     m_dragPos = pos;
     m_lastDoubleClickPos = pos;

@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "core/responselayout.h"
+
 #include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QClipboard>
@@ -20,7 +22,9 @@ namespace rz {
 
 class ResponseText;
 
-// A view of the response text that the user can edit. It draws only the lines and columns in sight,
+// A view of the response text that the user can edit: the widget that paints what its layout
+// (ResponseLayout: cells, lines, selection) says and turns the user's input into changes of it.
+// It draws only the lines and columns in sight,
 // straight from the text's bytes, so that a million received lines, or a line of a megabyte, cost
 // no more to show than ten. Every append moves the view to the end, as the caret of a text box
 // would; appends that come close together are shown with one repaint.
@@ -46,10 +50,10 @@ public:
     static QChar displayChar(unsigned char byte);
 
     // The selection as byte offsets into the text; start == end when nothing is selected.
-    qsizetype selectionStart() const { return std::min(m_anchor, m_position); }
-    qsizetype selectionEnd() const { return std::max(m_anchor, m_position); }
-    bool hasSelection() const { return m_anchor != m_position; }
-    QByteArray selectedBytes() const;
+    qsizetype selectionStart() const { return m_layout.selectionStart(); }
+    qsizetype selectionEnd() const { return m_layout.selectionEnd(); }
+    bool hasSelection() const { return m_layout.hasSelection(); }
+    QByteArray selectedBytes() const { return m_layout.selectedBytes(); }
     void setSelection(qsizetype anchor, qsizetype position);
 
     // The byte offset nearest to a point of the viewport, and the cell of the byte at an offset
@@ -89,17 +93,13 @@ protected:
 
 private:
     void endDrag();
-    enum class SelectBy { Byte, Word, Line };
 
     void onAppended(qsizetype from);
     void onReset();
     void onEdited(qsizetype from);
-    // Deletes the selection, or the character before (backward) or after the caret.
-    void deleteAtCaret(bool backward);
     void refresh();
     // Marks the lines from `line` to the end of the view for repainting.
     void updateLinesFrom(qsizetype line);
-    void measureLines(qsizetype fromLine);
     void updateMetrics();
     void updateScrollBars();
     void scrollToEnd();
@@ -107,21 +107,17 @@ private:
     void autoScrollStep();
     void copyTo(QClipboard::Mode mode) const;
 
-    qsizetype lineOf(qsizetype offset) const;
-    qsizetype lineEnd(qsizetype line) const;   // after the line's content, before its line end
-    qsizetype lineLimit(qsizetype line) const; // after its line end
-    qsizetype wordStart(qsizetype offset) const;
-    qsizetype wordEnd(qsizetype offset) const;
+    // The line and column first in sight, as the scroll bars stand.
+    ResponseLayout::Place place() const;
     qsizetype hitTest(const QPoint &viewportPos, bool nearest) const;
 
     void drawBytes(QPainter &painter, int x, int baseline, const char *data, qsizetype count);
     void measureRowBounds(qreal pixelRatio);
 
     ResponseText &m_text;
-    qsizetype m_longestLine = 0;
-    qsizetype m_measuredLines = 0;
+    ResponseLayout m_layout;
 
-    // Font cell and how each byte value is drawn.
+    // The font's cell (also the layout's) and how each byte value is drawn.
     int m_lineHeight = 1;
     int m_charWidth = 1;
     int m_ascent = 0;
@@ -153,12 +149,7 @@ private:
     // and what follows.
     qsizetype m_refreshedLines = 1;
 
-    // Selection: m_anchor stays, m_position moves.
-    qsizetype m_anchor = 0;
-    qsizetype m_position = 0;
-    SelectBy m_selectBy = SelectBy::Byte;
-    qsizetype m_unitStart = 0; // the word or line first picked, kept while dragging by units
-    qsizetype m_unitEnd = 0;
+    // A drag selection in progress.
     bool m_dragging = false;
     QPoint m_dragPos;
     QTimer m_autoScrollTimer;

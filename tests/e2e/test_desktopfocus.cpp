@@ -220,8 +220,10 @@ void TestDesktopFocus::weightsGoOnlyToOtherWindows()
     QVERIFY(waitForRecords(5));
     QVERIFY(activate(observerId, kObserverTitle));
     balance->send("5.5 g\r\n");
-    test::waitUntil([&] { return observer.typed.size() > expected.size(); }, kWaitMs);
-    QCOMPARE(observer.typed, expected + QStringLiteral("5.5\n"));
+    // The whole line: a wait that wakes with each keystroke may see it in part.
+    const QString more = expected + QStringLiteral("5.5\n");
+    test::waitUntil([&] { return observer.typed.size() >= more.size(); }, kWaitMs);
+    QCOMPARE(observer.typed, more);
     QVERIFY(waitForRecords(6));
 
     // Nothing went back to the balance: no weight reached the command pane.

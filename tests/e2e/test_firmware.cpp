@@ -154,8 +154,15 @@ void TestFirmware::notCompatibleWaitsForTheUser()
     QVERIFY(
         test::waitUntil([] { return windowShown(QStringLiteral("Program file error")); }, 30000));
     // A while later the box is still there and start-up still waits for the answer (the exit
-    // timer is set only after it).
-    QTest::qWait(3000);
+    // timer is set only after it). Had start-up gone on, the exit timer of a second would have
+    // ended the program, or more would have gone to the balance: the wait ends as soon as
+    // either comes, and neither comes within three times the timer's interval.
+    QVERIFY(!test::waitUntil(
+        [&] {
+            return program.state() != QProcess::Running ||
+                   balance->received() != QByteArray("\r\nREADE3F0\r\n");
+        },
+        3000));
     QVERIFY(windowShown(QStringLiteral("Program file error")));
     QCOMPARE(program.state(), QProcess::Running);
     QCOMPARE(balance->received(), QByteArray("\r\nREADE3F0\r\n"));

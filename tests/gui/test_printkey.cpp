@@ -33,6 +33,18 @@ struct PrintRig
     std::unique_ptr<sim::PtyBalance> balance = test::makeBalance();
     test::WindowRig rig{balance->slavePath()};
 };
+
+// Sends a marker on the line after whatever the program sent before and waits for it: the line
+// keeps the order of the bytes, so the balance has then received all that came before it. True
+// when nothing came before it.
+bool markerArrivesAlone(PrintRig &p)
+{
+    const QByteArray marker = QByteArrayLiteral("MARKER");
+    if (!p.rig.terminal.SendText(marker))
+        return false;
+    return test::waitUntil([&] { return p.balance->received().endsWith(marker); }) &&
+           p.balance->received() == marker;
+}
 } // namespace
 
 class TestPrintKey : public QObject
@@ -82,12 +94,12 @@ void TestPrintKey::f12SendsThePrintCommand()
     // The balance answers with a weight, which is typed like any other.
     QVERIFY(test::waitUntil([&] { return p.rig.keystrokes.keys.contains("{ENTER}"); }));
 
-    // Without the hook, the notification sends nothing.
+    // Without the hook, the notification sends nothing: a marker sent after it reaches the
+    // balance alone.
     p.rig.keyhook.UnhookKeyboard();
     p.balance->clearReceived();
     p.rig.window->HookAction();
-    QTest::qWait(50);
-    QVERIFY(p.balance->received().isEmpty());
+    QVERIFY(markerArrivesAlone(p));
 }
 
 void TestPrintKey::heldF12SendsOneCommandPerKeyDown()
@@ -106,8 +118,8 @@ void TestPrintKey::switchingTheOptionRemovesAndInstalls()
     QVERIFY(!p.rig.keyhook.hook_installed);
     QCOMPARE(p.rig.printKey.removals, 1);
     p.rig.printKey.press();
-    QTest::qWait(50);
-    QVERIFY(p.balance->received().isEmpty());
+    QVERIFY(markerArrivesAlone(p));
+    p.balance->clearReceived();
 
     // A fresh hook, without the warning.
     p.rig.window->setPrintKey(true);

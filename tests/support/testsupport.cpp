@@ -4,8 +4,6 @@
 
 #include "serial/portnaming.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTest>
 
 namespace rz::test {
@@ -109,18 +107,6 @@ PrintKeyCatcher::Result installPrintKey(PrintKeyCatcher &grab, std::function<voi
         return result;
     waitUntil([&] { return *settled != PrintKeyCatcher::Result::Pending; }, timeoutMs);
     return *settled;
-}
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qSleep(1);
-    }
-    return true;
 }
 
 #if REREZER_TEST_PSEUDO_TERMINALS

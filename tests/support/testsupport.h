@@ -15,6 +15,7 @@
 #include "serial/systemclock.h"
 #include "serial/terminal.h"
 #include "settings/settingsstore.h"
+#include "support/wait.h"
 #if REREZER_TEST_PSEUDO_TERMINALS
 #include "sim/ptybalance.h"
 #endif
@@ -156,9 +157,6 @@ struct Rig
 
 // A simulated balance, silent unless the test says otherwise.
 sim::BalanceModel::Options quietOptions();
-
-// Handles events until the condition holds or the time is up; the condition's last value.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
 // Installs the grab and gives its result: where the desktop is asked (Pending), the result it
 // settles on, waiting up to timeoutMs for it (Pending still when none came).
