@@ -150,9 +150,10 @@ public:
         tap(code);
         key(kLeftAlt, false);
     }
-    // "Allow remote interaction" on, "Remember this selection" on where asked for and offered,
-    // then Share. GNOME 43: Tab to the switch, Space, Alt+S. GNOME 48 has the checkbox first in
-    // the tab order and mnemonics for all three: Alt+I, Alt+R, Alt+S.
+    // "Allow remote interaction" on, "Remember this selection" on where asked for, then Share.
+    // GNOME 43: Tab to the switch, Space, Alt+S. GNOME 48's dialog has mnemonics for all three,
+    // which do not depend on where the focus is: Alt+I, Alt+R (where the checkbox is shown),
+    // Alt+S.
     void acceptDialog(bool remember = false)
     {
         if (!m_remembers) {

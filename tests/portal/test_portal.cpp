@@ -259,8 +259,8 @@ private slots:
     // start asks, and the user allows it and asks to have it remembered. Where the desktop gives
     // a token, it is kept; the next start types without asking, and keeps the new token the
     // desktop gives; a kept token the desktop no longer knows (the user took the permission back)
-    // leads to one question, not to silence. Where it gives none (GNOME 48 for a session with a
-    // keyboard only), the next start asks again, once.
+    // leads to one question, not to silence. Where it gives none (GNOME 48, whose dialog offers
+    // no "Remember" for this keyboard-only session), the next start asks again, once.
     void gnomeRemembered()
     {
         NEED_DESKTOP("gnome");
