@@ -182,7 +182,10 @@ run() {
   # desktop tests (the X11 end-to-end and widget tests are Debian 12's lane).
   local targets=(rerezer balance-sim wlobserver test_waylandwedge test_waylandbackends test_portal
     unit_and_integration_tests)
+  # Debug (assertions on, no optimization) without debugging information: the root goes away
+  # after the run, and leaving it out makes compiling and linking quicker.
   in_root cmake -S /rerezer/src -B /rerezer/build -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 \
     -DREREZER_WERROR=ON -DREREZER_BUILD_BENCH=OFF \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null &&
     in_root cmake --build /rerezer/build -j"$(nproc)" --target "${targets[@]}" -- -k 0 || { say "the build FAILED"; return 1; }

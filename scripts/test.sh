@@ -5,8 +5,9 @@
 # (offscreen), end-to-end tests on a virtual X server and on headless Wayland desktops. Then builds
 # and checks the Debian package, runs the unit and integration tests again under the address and
 # undefined-behaviour sanitizers, runs every fuzzer for about a minute, and builds the Windows
-# program and its installer and tests them under wine. With REREZER_TRIXIE_LANE=1 it also builds
-# and tests in a Debian 13 root (Qt 6.8, sway 1.10, GNOME 48, Plasma 6).
+# program and its installer and tests them under wine. Last it builds and tests in a Debian 13
+# root (Qt 6.8, GCC 14, sway 1.10, GNOME 48, Plasma 6): under CI (CI=true) always, where it fails
+# when it cannot run; elsewhere with REREZER_TRIXIE_LANE=1. REREZER_TRIXIE_LANE=0 leaves it out.
 #
 # Arguments go to the first ctest (e.g. `scripts/test.sh -R test_switches`) and then leave out the
 # other stages.
@@ -14,10 +15,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-# The Debian 13 lane (REREZER_TRIXIE_LANE=1): its root is made while the Debian 12 build and tests
-# use the processor, since making it waits on the network and on dpkg.
+# The Debian 13 lane: its root is made while the Debian 12 build and tests use the processor,
+# since making it waits on the network and on dpkg.
+trixie_lane=${REREZER_TRIXIE_LANE:-}
+if [ -z "$trixie_lane" ]; then
+  trixie_lane=0
+  [ "${CI:-}" != true ] || trixie_lane=1
+fi
 trixie_prepare=""
-if (($# == 0)) && [ "${REREZER_TRIXIE_LANE:-}" = 1 ]; then
+if (($# == 0)) && [ "$trixie_lane" = 1 ]; then
   mkdir -p build-trixie
   scripts/test-trixie.sh prepare >build-trixie/prepare.log 2>&1 &
   trixie_prepare=$!

@@ -9,6 +9,7 @@
 #include <QDBusInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
@@ -111,8 +112,27 @@ public:
             *error = started.errorMessage();
             return false;
         }
+        // Which dialog the portal shows: the one that may remember the answer comes with the
+        // interface's version 2 (GNOME 48); GNOME 43's has version 1.
+        QDBusInterface properties(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                  QStringLiteral("/org/freedesktop/portal/desktop"),
+                                  QStringLiteral("org.freedesktop.DBus.Properties"));
+        const QDBusReply<QDBusVariant> version =
+            properties.call(QStringLiteral("Get"), QStringLiteral("org.freedesktop.portal.RemoteDesktop"),
+                            QStringLiteral("version"));
+        if (!version.isValid()) {
+            *error = QStringLiteral("the portal's RemoteDesktop version: ") +
+                     version.error().message();
+            return false;
+        }
+        m_remembers = version.value().variant().toUInt() >= 2;
+        // Mutter 48 drops the first key of a new remote-desktop keyboard (a key pressed into a
+        // window came out from the second on): a harmless one goes first, before any window.
+        tap(kLeftShift);
         return true;
     }
+    // The dialog offers to remember the answer (GNOME 48).
+    bool dialogRemembers() const { return m_remembers; }
     // evdev key codes, pressed or released.
     void key(uint code, bool pressed)
     {
@@ -124,22 +144,37 @@ public:
         key(code, true);
         key(code, false);
     }
-    // "Allow remote interaction" on (Tab to the switch, Space), then Share (Alt+S).
-    void acceptDialog()
+    void altTap(uint code)
     {
-        constexpr uint kTab = 15, kSpace = 57, kLeftAlt = 56, kS = 31;
-        tap(kTab);
-        tap(kSpace);
         key(kLeftAlt, true);
-        tap(kS);
+        tap(code);
         key(kLeftAlt, false);
+    }
+    // "Allow remote interaction" on, "Remember this selection" on where asked for, then Share.
+    // GNOME 43: Tab to the switch, Space, Alt+S. GNOME 48's dialog has mnemonics for all three,
+    // which do not depend on where the focus is: Alt+I, Alt+R (where the checkbox is shown),
+    // Alt+S.
+    void acceptDialog(bool remember = false)
+    {
+        if (!m_remembers) {
+            tap(kTab);
+            tap(kSpace);
+        } else {
+            altTap(kI);
+            if (remember)
+                altTap(kR);
+        }
+        altTap(kS);
     }
     void cancelDialog()
     {
-        constexpr uint kEscape = 1;
         tap(kEscape);
     }
 
+private:
+    static constexpr uint kEscape = 1, kTab = 15, kI = 23, kS = 31, kR = 19, kSpace = 57,
+                          kLeftAlt = 56, kLeftShift = 42;
+    bool m_remembers = false;
 private:
     std::unique_ptr<QDBusInterface> m_session;
 };

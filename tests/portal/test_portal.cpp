@@ -60,10 +60,12 @@ private:
     MutterKeyboard m_mutter;
     QList<TypedLine> m_records;
 
+    // token: where the desktop's restore token is kept, as the program keeps it in its settings
+    // between runs; without, none is kept.
     std::unique_ptr<PortalKeystrokeOutput> makeOutput(QString *token = nullptr)
     {
         wayland::PortalTokenStore tokens;
-        tokens.load = [] { return QString(); };
+        tokens.load = [token] { return token ? *token : QString(); };
         tokens.save = [token](const QString &t) {
             if (token)
                 *token = t;
@@ -118,14 +120,17 @@ private:
         return pid.isValid() && ::kill(pid_t(pid.value()), SIGKILL) == 0;
     }
 
+    // How often a window (the desktop's dialog) took the focus from the observer.
+    qsizetype focusTaken() const { return m_observer.lines.count(QStringLiteral("STATE:2")); }
+
     // Answers the desktop's dialog as a user would, once it has come up and taken the focus.
-    bool allowWhenAsked(PortalKeystrokeOutput &output)
+    bool allowWhenAsked(PortalKeystrokeOutput &output, bool remember = false)
     {
         if (!waitForDialog())
             return false;
         // The dialog takes the focus before it takes keys.
         QTest::qWait(kDialogReadyMs);
-        m_mutter.acceptDialog();
+        m_mutter.acceptDialog(remember);
         return waitForState(output, State::Open) &&
                test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs);
     }
@@ -248,6 +253,66 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(m_observer.entered().mid(before), QStringList{m_records.last().text});
         QCOMPARE(m_records.last().status, TypedLine::Status::Typed);
+    }
+
+    // The answer remembered (the portal's persistent sessions, interface version 2): the first
+    // start asks, and the user allows it and asks to have it remembered. Where the desktop gives
+    // a token, it is kept; the next start types without asking, and keeps the new token the
+    // desktop gives; a kept token the desktop no longer knows (the user took the permission back)
+    // leads to one question, not to silence. Where it gives none (GNOME 48, whose dialog offers
+    // no "Remember" for this keyboard-only session), the next start asks again, once.
+    void gnomeRemembered()
+    {
+        NEED_DESKTOP("gnome");
+        if (!m_mutter.dialogRemembers())
+            QSKIP("this desktop's dialog does not offer to remember the answer (GNOME 43)");
+        QString token;
+        const auto typesOne = [this](test::BalanceLine &line, const QByteArray &weight) {
+            const qsizetype before = m_observer.entered().size();
+            return line.deliver(weight) && m_observer.waitForEntered(before + 1) &&
+                   m_observer.entered().mid(before) == QStringList{m_records.last().text};
+        };
+        // A start that asks once: allowed and remembered, a weight typed, no second question.
+        const auto askedOnce = [&](const QByteArray &weight) {
+            const qsizetype asked = focusTaken();
+            auto output = makeOutput(&token);
+            auto line = makeLine(*output);
+            return allowWhenAsked(*output, true) && focusTaken() == asked + 1 &&
+                   typesOne(*line, weight) && focusTaken() == asked + 1;
+        };
+        QVERIFY(askedOnce("  8.25 g\r\n"));
+        if (token.isEmpty()) {
+            qWarning("the desktop gave no restore token: each start asks");
+            QVERIFY(askedOnce("  8.5 g\r\n"));
+            QVERIFY(token.isEmpty());
+            return;
+        }
+        // The second start: no dialog takes the focus, the session opens, weights are typed.
+        const QString firstToken = token;
+        {
+            const qsizetype asked = focusTaken();
+            auto output = makeOutput(&token);
+            QVERIFY(output);
+            auto line = makeLine(*output);
+            // A dialog would keep Start from being answered, and the state from Open.
+            QVERIFY(waitForState(*output, State::Open));
+            QCOMPARE(focusTaken(), asked);
+            QVERIFY(m_observer.focused());
+            QVERIFY(typesOne(*line, "  9.25 g\r\n"));
+            QVERIFY(!token.isEmpty());
+        }
+        // The user takes the permission back: the desktop forgets the token the program kept.
+        const QString revoked = token;
+        QVERIFY(revoked != firstToken);
+        QDBusInterface store(QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
+                             QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+                             QStringLiteral("org.freedesktop.impl.portal.PermissionStore"));
+        const QDBusMessage deleted =
+            store.call(QStringLiteral("Delete"), QStringLiteral("remote-desktop"), revoked);
+        QVERIFY2(deleted.type() == QDBusMessage::ReplyMessage, qPrintable(deleted.errorMessage()));
+        // The next start asks once, and once allowed types and keeps a new token.
+        QVERIFY(askedOnce("  10.25 g\r\n"));
+        QVERIFY(!token.isEmpty() && token != revoked);
     }
 
     // The portal goes away while typing is on: typing ends with a reason, the program goes on,
