@@ -355,14 +355,32 @@ private slots:
         QVERIFY(killService(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome")));
         QVERIFY(waitForState(*output, State::Closed));
         QVERIFY(output->reason().contains(QLatin1String("portal went away")));
-        // The weight that finds it gone is not typed, and asks again.
+        // The weight that finds it gone is not typed, and asks again. What the desktop answers
+        // depends on whether its bus has started the backend again by then: either the session
+        // cannot be made (the reason names the step), or the user is asked once more.
         QVERIFY(line->deliver("  5.5 g\r\n"));
         QCOMPARE(m_records.last().status, TypedLine::Status::NotTyped);
-        QVERIFY(waitForState(*output, State::Failed));
-        QVERIFY2(output->reason().contains(QLatin1String("CreateSession")),
-                 qPrintable(output->reason()));
+        QVERIFY(test::waitUntil(
+            [&] {
+                return output->state() == State::Failed || m_observer.lastState() == "STATE:2";
+            },
+            test::kDesktopMs));
+        const bool askedAgain = output->state() != State::Failed;
+        if (askedAgain)
+            QCOMPARE(output->state(), State::Opening);
+        else
+            QVERIFY2(output->reason().contains(QLatin1String("CreateSession")),
+                     qPrintable(output->reason()));
         QVERIFY(line->deliver("  6.5 g\r\n"));
         QCOMPARE(m_records.last().status, TypedLine::Status::NotTyped);
+        // Asked again: the user declines, and nothing has been typed meanwhile.
+        for (int i = 0; askedAgain && i < 5 && output->state() == State::Opening; ++i) {
+            QTest::qWait(kDialogReadyMs);
+            m_mutter.cancelDialog();
+            test::waitUntil([&] { return output->state() != State::Opening; }, 3000);
+        }
+        if (askedAgain)
+            QVERIFY(waitForState(*output, State::Refused));
         QTest::qWait(300);
         QCOMPARE(m_observer.entered().size(), before);
     }
