@@ -4,7 +4,7 @@
 
 #include "app/framecaptions.h"
 #include "core/hex.h"
-#include "serial/commport.h"
+#include "serial/commerror.h"
 #include "serial/globals.h"
 #include "serial/sendqueue.h"
 
@@ -120,7 +120,7 @@ bool CommandPane::keyPress(const QKeyEvent &event)
     g.line().openPortIfClosed();
     bool swallowed = false;
     // When the port cannot be opened, Enter is an ordinary key: a line break in the pane.
-    if (enter && g.MSComm1.portOpen()) {
+    if (enter && g.line().portOpen()) {
         swallowed = true;
         try {
             sendOnEnter();
@@ -135,14 +135,14 @@ bool CommandPane::keyPress(const QKeyEvent &event)
 void CommandPane::sendOnEnter()
 {
     if (g.options.mnuSendZero.isChecked()) {
-        g.MSComm1.output(QByteArray(1, kCodeNUL));
+        g.line().output(QByteArray(1, kCodeNUL));
         setPaneText(QString());
         return;
     }
     if (g.options.mnuModeBinary.isChecked()) {
         const QByteArray decoded = HexToText(paneBytes());
         if (!decoded.isEmpty())
-            g.MSComm1.output(decoded);
+            g.line().output(decoded);
         setPaneText(QString());
         return;
     }

@@ -4,7 +4,7 @@
 
 #include "core/captions.h"
 #include "logfiles/responsefiles.h"
-#include "serial/commport.h"
+#include "serial/commerror.h"
 #include "serial/globals.h"
 #include "serial/terminal.h"
 
@@ -64,7 +64,7 @@ void FrameCaptions::onResponseCleared()
     m_frameInputTag = captions::responsePrefix(g.log().responseFile());
     showShortResponseCaption();
     try {
-        setCommandCaption(captions::command(g.MSComm1.ctsHolding(), g.MSComm1.outBufferCount()));
+        setCommandCaption(captions::command(g.line().ctsHolding(), g.line().outBufferCount()));
     } catch (const CommError &) {
         // The port is closed: the command caption keeps its text.
     }

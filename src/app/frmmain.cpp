@@ -10,8 +10,9 @@
 #include "core/storedvalues.h"
 #include "logfiles/exittimertick.h"
 #include "logfiles/typinglog.h"
+#include "logfiles/watchtrace.h"
 #include "platform/keyhook.h"
-#include "serial/commport.h"
+#include "serial/commerror.h"
 #include "serial/downloadsession.h"
 #include "serial/globals.h"
 #include "serial/terminal.h"
@@ -76,7 +77,7 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     connect(&g.log().watch(), &ResponseText::reset, this, [this] { Watch->clear(); });
     // The user's edit of the response pane is unsaved until the next write.
     connect(&g.log().response(), &ResponseText::edited, this, [this] { g.log().markEdited(); });
-    connect(&g.line(), &Line::lblTimeChanged, lblTime, &QLabel::setText);
+    connect(&services.watch, &WatchTrace::lblTimeChanged, lblTime, &QLabel::setText);
     m_terminal.connectPort();
     new TypingLog(g, m_terminal, m_store, this);
     m_frmDownloadC51 = std::make_unique<QtDownloadStatus>(DownloadWindowDesign::C51, this);
@@ -154,7 +155,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmMain::readStoredSettings()
+UserLine frmMain::readStoredSettings()
 {
     const auto read = [this](const char *key, const QString &def) {
         return m_store.read(kSectionProperties, QLatin1String(key), def);
@@ -162,7 +163,7 @@ void frmMain::readStoredSettings()
     // A stored value that does not convert leaves its property as it was.
     if (const auto port = stored::toInt16(read("CommPort", QStringLiteral("1")))) {
         try {
-            g.MSComm1.setCommPort(*port);
+            g.line().setPortNumber(*port);
         } catch (const CommError &) {
         }
     }
@@ -170,7 +171,7 @@ void frmMain::readStoredSettings()
     user.settings = read("Settings", kDefaultSettings);
     if (const auto hs = stored::toByte(read("Handshaking", QStringLiteral("0"))))
         user.handshaking = static_cast<Handshaking>(*hs);
-    g.line().setUserLine(user);
+    return user;
 }
 
 void frmMain::Form_Load()
@@ -191,7 +192,7 @@ void frmMain::Form_Load()
     }
     lblState->setText(QStringLiteral("No file loaded"));
 
-    readStoredSettings();
+    UserLine user = readStoredSettings();
     // The stored options hold before the port can deliver anything: a weight received during a
     // start-up wait is shown, kept and typed with the decimal separator the user chose.
     const auto storedOption = [this](Option &option, const char *key) {
@@ -208,31 +209,14 @@ void frmMain::Form_Load()
         g.options.mnuTypingLog.setChecked(*value);
     if (!g.typingLogFile().isEmpty())
         g.options.mnuTypingLog.setChecked(true);
-    UserLine user = g.line().userLine();
     user.receiveThreshold = 1;
-    g.line().setUserLine(user);
-    const auto skipOnFailure = [](auto &&step) {
-        try {
-            step();
-        } catch (const CommError &) {
-        }
-    };
-    skipOnFailure([this, &user] { g.MSComm1.setSettings(user.settings); });
-    skipOnFailure([this, &user] { g.MSComm1.setHandshaking(static_cast<int>(user.handshaking)); });
-    skipOnFailure([this, &user] { g.MSComm1.setRThreshold(user.receiveThreshold); });
-    skipOnFailure([this] { g.MSComm1.setOutBufferSize(1); });
-    try {
-        if (g.MSComm1.portOpen())
-            g.MSComm1.setPortOpen(false);
-        g.MSComm1.setPortOpen(true);
-    } catch (const CommError &e) {
+    if (const auto why = g.line().startUserLine(user))
         // Start-up goes on without the port; the error channel says which device and why.
         qWarning().noquote() << QStringLiteral("Rerezer: port %1 is not open: %2")
-                                    .arg(g.MSComm1.commPort())
-                                    .arg(QString::fromLocal8Bit(e.what()));
-    }
+                                    .arg(g.line().portNumber())
+                                    .arg(*why);
     g.line().setTimes({g.line().times().sent, 0});
-    g.line().setLineEndSent(false);
+    m_terminal.typing.setState({});
     // The Update Balance menu is enabled; it stays hidden.
     mnuUpdate->setEnabled(true);
     m_terminal.Clear_Received();

@@ -5,6 +5,7 @@
 #include "app/responseframe.h"
 #include "core/keyboardhook.h"
 #include "core/layout.h"
+#include "core/portsettings.h"
 #include "core/switches.h"
 #include "download/downloadc161.h"
 #include "download/programimage.h"
@@ -36,6 +37,7 @@ class ResponseView;
 class RunWhenShown;
 class SettingsStore;
 class Terminal;
+class WatchTrace;
 
 // What the main window works with, made in main (or by a test).
 struct MainServices
@@ -43,6 +45,8 @@ struct MainServices
     Globals &g;
     Terminal &terminal;
     FrameCaptions &captions;
+    // The line's trace into the watch pane, with its time line.
+    WatchTrace &watch;
     SettingsStore &store;
     ResponseFiles &files;
     FileDialogs &dialogs;
@@ -185,7 +189,8 @@ private:
     // Registers the window for the print key and installs the hook when the option is on.
     void connectPrintKey();
     void applyLayout();
-    void readStoredSettings();
+    // Puts the stored port number on the line; the user's line as the store has it.
+    UserLine readStoredSettings();
     void onCaptionsChanged();
     void onWatchAppended(qsizetype from);
 

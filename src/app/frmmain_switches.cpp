@@ -7,7 +7,6 @@
 #include "core/switches.h"
 #include "logfiles/exittimertick.h"
 #include "logfiles/responsefiles.h"
-#include "serial/commport.h"
 #include "serial/globals.h"
 #include "serial/terminal.h"
 
@@ -90,7 +89,7 @@ void frmMain::startUnattendedSwitches()
             if (const auto ms = switchMilliseconds(delay); ms && *ms >= 0)
                 g.line().PumpDelay(std::chrono::milliseconds(*ms));
             if (!m_terminal.SendText(command.toLatin1() + "\r\n", kStartCommandWait) &&
-                g.MSComm1.portOpen() && !g.line().ending())
+                g.line().portOpen() && !g.line().ending())
                 qWarning().noquote()
                     << QStringLiteral("Rerezer: the command %1 could not be sent within %2 s: "
                                       "the line takes nothing (flow control holds it)")

@@ -62,11 +62,6 @@ private:
     void showDeviceOfSelectedPort();
     // Whether the device field names another device than the store does for the port.
     bool deviceChanged(int port, const QString &device) const;
-    // Changes the port number, reopening the port if it was open. A device to try (not empty)
-    // is opened on the new number in place of the one the store names, and closed again when the
-    // port was closed. False after a failure, shown, with the old number back and the port
-    // closed. Writes nothing to the store.
-    bool applyPort(int oldPort, int newPort, const QString &deviceToTry);
     void showFailure(const CommError &error);
 
     Globals &g;

@@ -12,6 +12,7 @@
 #include "core/keystrokeoutput.h"
 #include "core/switches.h"
 #include "logfiles/responsefiles.h"
+#include "logfiles/watchtrace.h"
 #include "platform/backends.h"
 #include "platform/keyhook.h"
 #include "platform/printkey.h"
@@ -182,6 +183,8 @@ int main(int argc, char *argv[])
     rz::Globals globals(port, clock, boxes, *backends.keystrokes);
     globals.setFocusProbe(*backends.focusProbe);
     globals.setTypingLogFile(request.typingLog);
+    rz::WatchTrace watch(globals.options, globals.log());
+    globals.line().setWatch(&watch);
     rz::Terminal terminal(globals);
     // The frames' captions, made from what the terminal and the response files say happened.
     rz::FrameCaptions captions(globals, terminal);
@@ -189,7 +192,7 @@ int main(int argc, char *argv[])
     rz::QtFileDialogs dialogs;
     rz::Keyhook keyhook(*backends.printKey, boxes);
     rz::frmMain window(
-        {globals, terminal, captions, store, files, dialogs, keyhook, request.start});
+        {globals, terminal, captions, watch, store, files, dialogs, keyhook, request.start});
     desktopBoxes.setParent(&window);
     dialogs.setParent(&window);
     // Typing is on from the stored option: a desktop that must allow it is asked now, not before.

@@ -7,7 +7,7 @@ namespace rz {
 Globals::Globals(CommPort &port, Clock &clock_, MessageBoxes &boxes_, KeystrokeOutput &keys,
                  QObject *parent)
     : QObject(parent), MSComm1(port), clock(clock_), boxes(boxes_), keystrokes(keys),
-      m_line(port, clock_, options, m_log, boxes_)
+      m_line(port, clock_, m_log, boxes_)
 {
 }
 

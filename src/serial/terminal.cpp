@@ -78,8 +78,7 @@ bool Terminal::receivePath(const Received &received, QByteArray &piece)
     const ReceiveOptions options{
         g.options.mnuDezimalpunkt.isChecked(), g.options.mnuModeBinary.isChecked(),
         g.options.mnuNewlineStx.isChecked(), g.options.mnuForward.isChecked()};
-    const ReceiveResult result =
-        ReceiveEngine::receive(options, ReceiveState{g.line().lineEndSent()}, received.bytes);
+    const ReceiveResult result = ReceiveEngine::receive(options, typing.state(), received.bytes);
     piece = result.piece;
     if (result.lineEnd)
         g.line().answerReceived();
@@ -90,7 +89,7 @@ bool Terminal::receivePath(const Received &received, QByteArray &piece)
         // A weight's Enter waits for the window's events, which paints the piece: what shows the
         // count hears of it first.
         emit aboutToType();
-        typing.type(result.segments);
+        typing.type(result);
     }
     return result.lineEnd;
 }

@@ -20,21 +20,37 @@ const QString kFocusCameNote = QStringLiteral("the focus came to Rerezer before 
 
 WeightTyping::WeightTyping(Globals &globals, QObject *parent) : QObject(parent), g(globals) {}
 
-void WeightTyping::type(const QList<ReceivedSegment> &segments)
+void WeightTyping::type(const ReceiveResult &result)
 {
-    // Events were handled since the last piece: a line open from it looks at the focus again.
+    // Events were handled since the last piece: a line open from it looks at the focus again, and
+    // whether typing is available is asked again.
     m_focusJustChecked = false;
-    for (const ReceivedSegment &segment : segments) {
-        m_received.append(segment.received);
-        for (const Keystroke &keystroke : segment.keys) {
-            key(keystroke);
-            // The filter's state changes with each keystroke that went out, and only then.
-            g.line().setLineEndSent(keystroke.isEnter());
+    m_available.reset();
+    // The filter's state changes with each keystroke that went out, and only then.
+    ReceiveState reached = m_state;
+    try {
+        for (const ReceivedSegment &segment : result.segments) {
+            m_received.append(segment.received);
+            for (const Keystroke &keystroke : segment.keys) {
+                key(keystroke);
+                reached.lineEndSent = keystroke.isEnter();
+            }
+            // The line ended: with its Enter when it held a weight, else without one.
+            if (segment.endsLine)
+                m_received.clear();
         }
-        // The line ended: with its Enter when it held a weight, else without one.
-        if (segment.endsLine)
-            m_received.clear();
+    } catch (...) {
+        m_state = reached;
+        throw;
     }
+    m_state = result.state;
+}
+
+bool WeightTyping::available()
+{
+    if (!m_available)
+        m_available = g.keystrokes.available();
+    return *m_available;
 }
 
 void WeightTyping::typingSwitchedOn()
@@ -47,7 +63,7 @@ void WeightTyping::send(const Keystroke &keystroke)
 {
     if (g.options.mnuWatchkeys.isChecked())
         g.log().watch().append(keystroke.keys.toLatin1());
-    if (!g.keystrokes.available()) {
+    if (!available()) {
         // Say once why nothing is typed, and again only when the reason changes (a desktop that
         // was being asked has answered no); the terminal goes on working. Not in a box: it would
         // take the keyboard focus from the application the user is typing into.
@@ -66,8 +82,10 @@ void WeightTyping::send(const Keystroke &keystroke)
     // Typing works (again): the caption no longer says it does not.
     m_typingOffNote.clear();
     g.keystrokes.sendKeys(keystroke.keys, keystroke.wait);
-    if (keystroke.wait)
+    if (keystroke.wait) {
         g.clock.pumpEvents();
+        m_available.reset();
+    }
 }
 
 void WeightTyping::openLine()
@@ -90,7 +108,7 @@ void WeightTyping::openLine()
     if (ours) {
         m_line.status = TypedLine::Status::NotTyped;
         m_line.note = kOwnFocusNote;
-    } else if (!g.keystrokes.available()) {
+    } else if (!available()) {
         m_line.status = TypedLine::Status::NotTyped;
         m_line.note = QStringLiteral("typing is off: ") + g.keystrokes.reason();
     }
@@ -120,7 +138,7 @@ void WeightTyping::key(const Keystroke &keystroke)
     const QString &keys = keystroke.keys;
     if (!m_lineOpen)
         openLine();
-    if (!m_withheld && !g.keystrokes.available())
+    if (!m_withheld && !available())
         noteTypingOff();
     try {
         if (!keystroke.isEnter()) {

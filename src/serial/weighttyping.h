@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 namespace rz {
 
@@ -25,10 +26,15 @@ class WeightTyping : public QObject
 public:
     explicit WeightTyping(Globals &globals, QObject *parent = nullptr);
 
-    // Types the runs of one received piece, carrying the filter's state in the line's lineEndSent
-    // keystroke by keystroke. A refused keystroke throws (KeystrokeError); the rest of the piece
-    // is not typed, and the state is as it was before that keystroke.
-    void type(const QList<ReceivedSegment> &segments);
+    // The forwarding filter's state from one received piece to the next: whether the last
+    // keystroke typed from the line was an Enter.
+    ReceiveState state() const { return m_state; }
+    void setState(ReceiveState state) { m_state = state; }
+
+    // Types the runs of one received piece (made from state()), then keeps the state the engine
+    // returned. A refused keystroke throws (KeystrokeError); the rest of the piece is not typed,
+    // and the state is the one after the last keystroke before it.
+    void type(const ReceiveResult &result);
 
     // From a line withheld because one of our windows had the focus until a line is typed again.
     bool paused() const { return m_paused; }
@@ -50,6 +56,9 @@ private:
     void openLine();
     void finishLine();
     void noteTypingOff();
+    // Whether typing is available, asked once per piece and again after a keystroke that handled
+    // events (only then can the answer change).
+    bool available();
 
     Globals &g;
     QByteArray m_received; // the present line so far, as received
@@ -60,6 +69,8 @@ private:
     // handled since (a waited keystroke handles them): it cannot have moved in between.
     bool m_focusJustChecked = false;
     bool m_paused = false;
+    ReceiveState m_state;
+    std::optional<bool> m_available;
     TypedLine m_line;
     QString m_typingOffNote;
 };

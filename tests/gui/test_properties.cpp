@@ -28,12 +28,10 @@ QString stored(const test::Rig &rig, const char *key)
     return rig.store.read(QStringLiteral("Properties"), QLatin1String(key), QString());
 }
 
-// The settings the user's line was stored with, the rest of it as it is.
-void setSavedSettings(Globals &g, const QString &settings)
+// Opens the port as start-up does, on the user's line with these settings.
+void startUserLine(test::Rig &rig, const QString &settings)
 {
-    UserLine user = g.line().userLine();
-    user.settings = settings;
-    g.line().setUserLine(user);
+    QVERIFY(!rig.g.line().startUserLine({settings, Handshaking::None, 1}));
 }
 
 void selectPort(frmProperties &dialog, int port)
@@ -267,8 +265,7 @@ void TestProperties::unopenablePortPutsBackOldNumber()
     const auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.store.write(kSectionPorts, QStringLiteral("Com2"), kNoDevice);
-    rig.openPort(QStringLiteral("9600,N,8,1"));
-    setSavedSettings(rig.g, QStringLiteral("9600,N,8,1"));
+    startUserLine(rig, QStringLiteral("9600,N,8,1"));
     const auto storedBefore = rig.store.values;
 
     frmProperties dialog(rig.g, rig.store);
@@ -388,9 +385,8 @@ void TestProperties::cancelChangesNothing()
 {
     const auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
-    rig.openPort(QStringLiteral("9600,N,8,1"));
+    startUserLine(rig, QStringLiteral("9600,N,8,1"));
     holdBytesInPort(rig, *balance, "held");
-    setSavedSettings(rig.g, QStringLiteral("9600,N,8,1"));
     const auto storedBefore = rig.store.values;
 
     frmProperties dialog(rig.g, rig.store);

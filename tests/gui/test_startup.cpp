@@ -31,10 +31,11 @@ struct StoredRig
 {
     StoredRig()
         : port(PortNaming(store).backendFactory(clock)), g(port, clock, boxes, keystrokes),
-          terminal(g), captions(g, terminal), files(g, terminal), keyhook(printKey, boxes),
-          window(
-              MainServices{g, terminal, captions, store, files, dialogs, keyhook, StartRequest()})
+          watch(g.options, g.log()), terminal(g), captions(g, terminal), files(g, terminal),
+          keyhook(printKey, boxes), window(MainServices{g, terminal, captions, watch, store, files,
+                                                        dialogs, keyhook, StartRequest()})
     {
+        g.line().setWatch(&watch);
         window.Form_Load();
     }
 
@@ -44,6 +45,7 @@ struct StoredRig
     test::RecordingMessageBoxes boxes;
     test::RecordingKeystrokes keystrokes;
     Globals g;
+    WatchTrace watch;
     Terminal terminal;
     FrameCaptions captions;
     test::ScriptedFileDialogs dialogs;

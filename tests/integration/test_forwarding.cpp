@@ -58,7 +58,7 @@ void TestForwarding::forwardOffTypesNothingAndKeepsLineEnd()
     line.rig.g.options.mnuForward.setChecked(false);
     QVERIFY(line.deliver("2"));
     QCOMPARE(line.keys(), QStringLiteral("1 {ENTER}"));
-    QVERIFY(line.rig.g.line().lineEndSent());
+    QVERIFY(line.rig.terminal.typing.state().lineEndSent);
     // Switched on again mid-line: the line end is not typed twice.
     line.rig.g.options.mnuForward.setChecked(true);
     QVERIFY(line.deliver("\r\n"));
@@ -79,14 +79,14 @@ void TestForwarding::refusedKeystrokeGoesToTheErrorBox()
     line.rig.keystrokes.refuse = QStringLiteral(",");
     line.rig.g.options.mnuDezimalpunkt.setChecked(false);
     // After a line's Enter: the filter's state changes with each keystroke that went out.
-    line.rig.g.line().setLineEndSent(true);
+    line.rig.terminal.typing.setState({true});
     QVERIFY(line.deliver("12.5\r\n"));
     QVERIFY(test::waitUntil([&] { return !line.rig.boxes.shown.isEmpty(); }));
     QCOMPARE(line.rig.boxes.shown.size(), 1);
     QCOMPARE(line.rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
     // The rest of the piece is not forwarded, and the state is what the last key sent left.
     QCOMPARE(line.keys(), QStringLiteral("1 2"));
-    QVERIFY(!line.rig.g.line().lineEndSent());
+    QVERIFY(!line.rig.terminal.typing.state().lineEndSent);
     QVERIFY(!line.rig.terminal.mscomm_on_comm_active());
     // The next weight goes through.
     line.rig.keystrokes.refuse.clear();

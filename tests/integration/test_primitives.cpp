@@ -60,7 +60,7 @@ void TestPrimitives::pumpDelayZeroPumpsOnce()
 {
     test::Rig rig;
     rig.g.options.mnuWatchReceive.setChecked(true);
-    QSignalSpy traced(&rig.g.line(), &rz::Line::lblTimeChanged);
+    QSignalSpy traced(&rig.watch, &rz::WatchTrace::lblTimeChanged);
     bool handled = false;
     QMetaObject::invokeMethod(
         &rig.g, [&] { handled = true; }, Qt::QueuedConnection);
@@ -305,7 +305,7 @@ void TestPrimitives::traceOffTouchesNothing()
 {
     PtyLine line;
     Globals &g = line.rig.g;
-    QSignalSpy traced(&g.line(), &rz::Line::lblTimeChanged);
+    QSignalSpy traced(&line.rig.watch, &rz::WatchTrace::lblTimeChanged);
     line.balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return g.log().receivedCount() == 3; }));
     g.line().PumpDelay(0ms);
@@ -314,7 +314,7 @@ void TestPrimitives::traceOffTouchesNothing()
     g.line().WaitForText(0ms, "x", false);
     line.rig.terminal.SendText("PRT\\r");
     QVERIFY(g.log().watch().isEmpty());
-    QVERIFY(g.line().lblTime().isEmpty());
+    QVERIFY(line.rig.watch.lblTime().isEmpty());
     QCOMPARE(traced.count(), 0);
 }
 
@@ -341,7 +341,8 @@ void TestPrimitives::trace()
         QVERIFY(g.log().watch().bytes().startsWith("0x0D,0x0A,\r\n0x53,0x65,"));
     static const QRegularExpression timing(
         QStringLiteral("^\\d\\d:\\d\\d:\\d\\d / \\d+[.,]\\d\\d / \\d+[.,]\\d\\d$"));
-    QVERIFY2(timing.match(g.line().lblTime()).hasMatch(), qPrintable(g.line().lblTime()));
+    QVERIFY2(timing.match(line.rig.watch.lblTime()).hasMatch(),
+             qPrintable(line.rig.watch.lblTime()));
     QVERIFY(test::waitUntil([&] { return line.balance->received() == "12\r\n"; }));
 }
 
@@ -368,7 +369,7 @@ void TestPrimitives::waitsSpanningMidnightEnd()
     QVERIFY(test::waitUntil([&] { return g.log().receivedCount() == 13; }));
     QVERIFY(g.line().times().response > 0);
     QVERIFY(g.line().times().response < 60);
-    QVERIFY(g.line().lblTime().startsWith(QStringLiteral("00:00:")));
+    QVERIFY(line.rig.watch.lblTime().startsWith(QStringLiteral("00:00:")));
 }
 
 QTEST_GUILESS_MAIN(TestPrimitives)

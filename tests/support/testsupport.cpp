@@ -74,9 +74,10 @@ Rig::Rig(const QString &device, Clock *clockOverride, KeystrokeOutput *keystroke
           simulated = new SimulatedPortBackend(clock, simOptions);
           return static_cast<PortBackend *>(simulated.data());
       }),
-      g(port, clock, boxes, keystrokesOverride ? *keystrokesOverride : keystrokes), terminal(g),
-      captions(g, terminal)
+      g(port, clock, boxes, keystrokesOverride ? *keystrokesOverride : keystrokes),
+      watch(g.options, g.log()), terminal(g), captions(g, terminal)
 {
+    g.line().setWatch(&watch);
     if (!device.isEmpty())
         PortNaming(store).setDevice(1, device);
     g.setFocusProbe(focus);

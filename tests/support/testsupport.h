@@ -8,6 +8,7 @@
 #include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
 #include "core/messageboxes.h"
+#include "logfiles/watchtrace.h"
 #include "platform/printkey.h"
 #include "serial/commport.h"
 #include "serial/globals.h"
@@ -145,6 +146,8 @@ struct Rig
     QPointer<SimulatedPortBackend> simulated;
     CommPort port;
     Globals g;
+    // The line's trace into the watch pane, as main makes it.
+    WatchTrace watch;
     Terminal terminal;
     // The frames' captions, as main makes them.
     FrameCaptions captions;

@@ -40,7 +40,7 @@ WindowRig::WindowRig(const QString &device, const QString &commandLine, Clock *c
 frmMain &WindowRig::load()
 {
     window = std::make_unique<frmMain>(
-        MainServices{g, terminal, captions, store, files, dialogs, keyhook,
+        MainServices{g, terminal, captions, watch, store, files, dialogs, keyhook,
                      readStartRequest(m_commandLine, kUpperCaseSwitchValues)});
     window->Form_Load();
     return *window;
