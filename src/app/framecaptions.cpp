@@ -3,15 +3,16 @@
 #include "app/framecaptions.h"
 
 #include "core/captions.h"
+#include "core/responselog.h"
 #include "logfiles/responsefiles.h"
 #include "serial/commerror.h"
-#include "serial/globals.h"
+#include "serial/line.h"
 #include "serial/terminal.h"
 
 namespace rz {
 
-FrameCaptions::FrameCaptions(Globals &globals, Terminal &terminal, QObject *parent)
-    : QObject(parent), g(globals), m_terminal(terminal)
+FrameCaptions::FrameCaptions(Line &line, ResponseLog &log, Terminal &terminal, QObject *parent)
+    : QObject(parent), m_line(line), m_log(log), m_terminal(terminal)
 {
     // Direct: each caption must be in place before the terminal goes on (a piece's Enter paints).
     connect(&terminal, &Terminal::responseCleared, this, &FrameCaptions::onResponseCleared,
@@ -35,8 +36,7 @@ void FrameCaptions::follow(ResponseFiles &files)
 QString FrameCaptions::longResponseCaption() const
 {
     const ExitTimer &timer = m_terminal.Exit_Timer;
-    return captions::withTypingNotes(captions::longResponse(m_frameInputTag,
-                                                            g.log().receivedCount(),
+    return captions::withTypingNotes(captions::longResponse(m_frameInputTag, m_log.receivedCount(),
                                                             timer.Interval(), timer.Enabled()),
                                      m_terminal.typing.paused(), m_terminal.typing.typingOffNote());
 }
@@ -49,7 +49,7 @@ void FrameCaptions::showLongResponseCaption()
 
 void FrameCaptions::showShortResponseCaption()
 {
-    m_frameInputCaption = captions::shortResponse(m_frameInputTag, g.log().receivedCount());
+    m_frameInputCaption = captions::shortResponse(m_frameInputTag, m_log.receivedCount());
     emit captionsChanged();
 }
 
@@ -61,10 +61,10 @@ void FrameCaptions::setCommandCaption(const QString &caption)
 
 void FrameCaptions::onResponseCleared()
 {
-    m_frameInputTag = captions::responsePrefix(g.log().responseFile());
+    m_frameInputTag = captions::responsePrefix(m_log.responseFile());
     showShortResponseCaption();
     try {
-        setCommandCaption(captions::command(g.line().ctsHolding(), g.line().outBufferCount()));
+        setCommandCaption(captions::command(m_line.ctsHolding(), m_line.outBufferCount()));
     } catch (const CommError &) {
         // The port is closed: the command caption keeps its text.
     }

@@ -7,7 +7,8 @@
 
 namespace rz {
 
-class Globals;
+class Line;
+class ResponseLog;
 class ResponseFiles;
 class Terminal;
 
@@ -24,7 +25,7 @@ class FrameCaptions : public QObject
 {
     Q_OBJECT
 public:
-    FrameCaptions(Globals &globals, Terminal &terminal, QObject *parent = nullptr);
+    FrameCaptions(Line &line, ResponseLog &log, Terminal &terminal, QObject *parent = nullptr);
 
     // Shows the short caption when a response file was read into the pane.
     void follow(ResponseFiles &files);
@@ -50,7 +51,8 @@ private:
     void onEventFailed(bool whileBusy);
     void onCtsChanged(bool ctsHolding, int outBufferCount);
 
-    Globals &g;
+    Line &m_line;
+    ResponseLog &m_log;
     Terminal &m_terminal;
     QString m_frameOutputCaption = QStringLiteral("Command");
     QString m_frameInputCaption = QStringLiteral("Response");

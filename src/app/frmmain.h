@@ -27,7 +27,13 @@ namespace rz {
 class ExitTimerTick;
 class FileDialogs;
 class FrameCaptions;
-class Globals;
+class DownloadSession;
+class Line;
+struct MenuOptions;
+class MessageBoxes;
+class ResponseLog;
+class RunState;
+struct Services;
 class frmAbout;
 class frmProperties;
 class Keyhook;
@@ -42,7 +48,13 @@ class WatchTrace;
 // What the main window works with, made in main (or by a test).
 struct MainServices
 {
-    Globals &g;
+    Line &line;
+    ResponseLog &log;
+    // Written by the menu procedures and start-up only; the other parts read it.
+    MenuOptions &options;
+    DownloadSession &session;
+    RunState &run;
+    Services &services;
     Terminal &terminal;
     FrameCaptions &captions;
     // The line's trace into the watch pane, with its time line.
@@ -195,7 +207,12 @@ private:
     void onWatchAppended(qsizetype from);
 
     MainServices m_services;
-    Globals &g;
+    Line &m_line;
+    ResponseLog &m_log;
+    MenuOptions &m_options;
+    DownloadSession &m_session;
+    RunState &m_run;
+    MessageBoxes &m_boxes;
     Terminal &m_terminal;
     FrameCaptions &m_captions;
     SettingsStore &m_store;

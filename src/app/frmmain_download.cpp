@@ -7,9 +7,11 @@
 #include "app/frmmain.h"
 #include "core/filedialogs.h"
 #include "core/messageboxes.h"
+#include "core/runstate.h"
 #include "core/switches.h"
 #include "download/downloadcommand.h"
-#include "serial/globals.h"
+#include "serial/downloadsession.h"
+#include "serial/line.h"
 #include "serial/terminal.h"
 #include "settings/settingsstore.h"
 
@@ -59,7 +61,7 @@ void frmMain::FileToProgram_New(const QString &name)
 void frmMain::mnuLoad_Click()
 {
     // A new program file clears the response pane: not while a download fills it.
-    if (g.downloadSession.keepOff(g.boxes))
+    if (m_session.keepOff(m_boxes))
         return;
     const QString name =
         m_services.dialogs.openFileName({kLoadTitle, kProgramFileFilter, QDir::currentPath()});
@@ -88,7 +90,7 @@ bool frmMain::handleDrop(QEvent *event)
             return true;
         }
         drop->acceptProposedAction();
-        if (!g.downloadSession.keepOff(g.boxes))
+        if (!m_session.keepOff(m_boxes))
             FileToProgram_New(file);
         return true;
     }
@@ -115,8 +117,10 @@ void frmMain::dropEvent(QDropEvent *event)
 DownloadOutcome frmMain::mnuDownload_Click()
 {
     // The file as it is now: a file chosen meanwhile does not change what this download sends.
-    const DownloadRequest request{m_programFile, m_bootcode, g.line().userLine()};
-    return DownloadCommand(g, {*m_frmDownloadC51, *m_frmDownloadC161}).run(request);
+    const DownloadRequest request{m_programFile, m_bootcode, m_line.userLine()};
+    return DownloadCommand(m_line, m_log, m_session, m_boxes,
+                           {*m_frmDownloadC51, *m_frmDownloadC161})
+        .run(request);
 }
 
 void frmMain::startProgramSwitch()
@@ -131,14 +135,14 @@ void frmMain::startProgramSwitch()
     const DownloadOutcome outcome = mnuDownload_Click();
     qWarning().noquote() << QStringLiteral("Rerezer: ") + outcome.text;
     if (outcome.result != DownloadOutcome::Result::Succeeded)
-        g.raiseExitStatus(Globals::kExitDownloadFailed);
+        m_run.raiseExitStatus(RunState::kExitDownloadFailed);
 }
 
 bool frmMain::mayCloseDuringDownload()
 {
-    if (!g.downloadSession.isRunning())
+    if (!m_session.isRunning())
         return true;
-    const auto answer = g.boxes.show(
+    const auto answer = m_boxes.show(
         QStringLiteral("A firmware download is running.\nClosing now stops it and leaves the "
                        "balance in download mode, where it does not work until a download has "
                        "been completed.\n\nClose anyway?"),
@@ -146,7 +150,7 @@ bool frmMain::mayCloseDuringDownload()
     if (answer != MessageBoxes::Answer::Yes)
         return false;
     // The download stops at its next step and puts the line settings back.
-    g.downloadSession.requestCancel();
+    m_session.requestCancel();
     return true;
 }
 

@@ -5,7 +5,8 @@
 #include "app/twips.h"
 #include "core/messageboxes.h"
 #include "serial/commerror.h"
-#include "serial/globals.h"
+#include "serial/downloadsession.h"
+#include "serial/line.h"
 #include "serial/portnaming.h"
 #include "serial/stabledevicenames.h"
 #include "settings/settingsstore.h"
@@ -56,10 +57,11 @@ void selectOrAdd(QComboBox *list, const QString &text)
 }
 } // namespace
 
-frmProperties::frmProperties(Globals &globals, SettingsStore &store, QWidget *parent)
+frmProperties::frmProperties(Line &line, DownloadSession &session, MessageBoxes &boxes,
+                             SettingsStore &store, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      g(globals), m_store(store), m_ports(store)
+      m_line(line), m_session(session), m_boxes(boxes), m_store(store), m_ports(store)
 {
     setWindowTitle(QStringLiteral("Interface Properties"));
     setFixedSize(twips::size(*this, kClientWidth, kClientHeight));
@@ -167,7 +169,7 @@ void frmProperties::LoadPropertySettings()
 
     // Cut at the commas, so that a field of more than one character (a speed above the list, stop
     // bits 1.5) is read whole and shown.
-    const QStringList s = g.line().settings().split(QLatin1Char(','));
+    const QStringList s = m_line.settings().split(QLatin1Char(','));
     if (s.size() == kSettingsFields) {
         selectOrAdd(cboSpeed, s[0]);
         // Exact comparison: the component reports the letter in lower case; Mark and Space
@@ -182,7 +184,7 @@ void frmProperties::LoadPropertySettings()
         selectOrAdd(cboStopBits, s[3]);
     }
 
-    const int port = g.line().portNumber();
+    const int port = m_line.portNumber();
     int portIndex = cboPort->findData(port);
     if (portIndex < 0) {
         cboPort->addItem(PortNaming::name(port), port);
@@ -192,7 +194,7 @@ void frmProperties::LoadPropertySettings()
     showDeviceOfSelectedPort();
 
     // As if clicked: flow_choice follows.
-    const auto mode = static_cast<size_t>(g.line().handshaking());
+    const auto mode = static_cast<size_t>(m_line.handshaking());
     if (mode < optFlow.size())
         optFlow[mode]->click();
 }
@@ -217,7 +219,7 @@ bool frmProperties::deviceChanged(int port, const QString &device) const
 
 void frmProperties::showFailure(const CommError &error)
 {
-    g.boxes.show(QString::fromStdString(error.what()), kApplication, MessageBoxes::Icon::Critical,
+    m_boxes.show(QString::fromStdString(error.what()), kApplication, MessageBoxes::Icon::Critical,
                  MessageBoxes::Buttons::Ok);
 }
 
@@ -225,12 +227,12 @@ void frmProperties::cmdOK_Click()
 {
     // A download switches the line itself and puts the user's settings back at its end; a
     // change now would turn the transfer into noise. The dialog stays open for a later OK.
-    if (g.downloadSession.isRunning()) {
-        g.boxes.show(DownloadSession::busyText(), kApplication, MessageBoxes::Icon::Warning,
+    if (m_session.isRunning()) {
+        m_boxes.show(DownloadSession::busyText(), kApplication, MessageBoxes::Icon::Warning,
                      MessageBoxes::Buttons::Ok);
         return;
     }
-    Line &line = g.line();
+    Line &line = m_line;
     const int newPort = selectedPort();
     const QString device = cboDevice->currentText().trimmed();
     const bool newDevice = deviceChanged(newPort, device);

@@ -4,11 +4,13 @@
 
 #include "core/messageboxes.h"
 #include "core/programfile.h"
+#include "core/responselog.h"
 #include "download/downloadc161.h"
 #include "download/downloadc51.h"
 #include "download/portdownloadline.h"
-#include "serial/commport.h"
-#include "serial/globals.h"
+#include "serial/commerror.h"
+#include "serial/downloadsession.h"
+#include "serial/line.h"
 
 namespace rz {
 
@@ -16,20 +18,24 @@ namespace {
 const QString kProgramFileError = QStringLiteral("Program file error");
 } // namespace
 
-DownloadCommand::DownloadCommand(Globals &g, DownloadWindows windows) : g(g), m_windows(windows) {}
+DownloadCommand::DownloadCommand(Line &line, ResponseLog &log, DownloadSession &session,
+                                 MessageBoxes &boxes, DownloadWindows windows)
+    : m_line(line), m_log(log), m_session(session), m_boxes(boxes), m_windows(windows)
+{
+}
 
 DownloadOutcome DownloadCommand::run(const DownloadRequest &request)
 {
     using Result = DownloadOutcome::Result;
     // One download at a time: a second one would interleave with the first on the line.
-    if (g.downloadSession.keepOff(g.boxes))
+    if (m_session.keepOff(m_boxes))
         return {Result::NotStarted, DownloadSession::busyText()};
-    DownloadSession::Scope running(g.downloadSession);
+    DownloadSession::Scope running(m_session);
 
     const QString &path = request.programFile;
     const ProgramFileKind kind = ClassifyProgramFile(path);
     if (kind == ProgramFileKind::NotProgramFile) {
-        g.boxes.show(notValidText(path), kProgramFileError, MessageBoxes::Icon::Warning,
+        m_boxes.show(notValidText(path), kProgramFileError, MessageBoxes::Icon::Warning,
                      MessageBoxes::Buttons::Ok);
         return {Result::NotStarted, QStringLiteral("Program file not valid ! File: ") + path};
     }
@@ -38,12 +44,12 @@ DownloadOutcome DownloadCommand::run(const DownloadRequest &request)
     ProgramImage image;
     QString why;
     if (!ProgramImage::load(path, &image, &why)) {
-        g.boxes.show(
+        m_boxes.show(
             QStringLiteral("The program file cannot be downloaded.\nFile: %1\n%2").arg(path, why),
             kProgramFileError, MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
         return {Result::NotStarted, QStringLiteral("Program file error: %1 %2").arg(path, why)};
     }
-    PortDownloadLine line(g);
+    PortDownloadLine line(m_line);
     // The query needs the port; one that cannot be opened is said as the downloads say it.
     if (!line.open())
         return {Result::NotStarted, QStringLiteral("Selected Port not ready")};
@@ -54,26 +60,25 @@ DownloadOutcome DownloadCommand::run(const DownloadRequest &request)
         received = line.waitFor(kNeverSent, kIdentityWait, false);
     } catch (const CommError &e) {
         const QString text = QString::fromLocal8Bit(e.what());
-        g.boxes.show(text, QStringLiteral("Interface error"), MessageBoxes::Icon::Warning,
+        m_boxes.show(text, QStringLiteral("Interface error"), MessageBoxes::Icon::Warning,
                      MessageBoxes::Buttons::Ok);
         return {Result::Failed, text};
     }
     // The main window closing during the wait: nothing more goes to the balance.
-    if (g.downloadSession.cancelRequested())
+    if (m_session.cancelRequested())
         return {Result::Cancelled, QStringLiteral("Download cancelled")};
     const Compatibility fit =
         checkCompatibility(kind, programFileHead(path), balanceIdentity(received, kind));
     if (!fit.compatible) {
         const auto answer =
-            g.boxes.show(notCompatibleText(path, fit.identity, received), kProgramFileError,
+            m_boxes.show(notCompatibleText(path, fit.identity, received), kProgramFileError,
                          MessageBoxes::Icon::Warning, MessageBoxes::Buttons::YesNo);
         if (answer != MessageBoxes::Answer::Yes)
             return {Result::NotStarted,
                     QStringLiteral("Program file not compatible ! Balance: ") + fit.identity};
     }
 
-    const DownloadContext context{line, g.boxes, g.log().response(), g.downloadSession,
-                                  request.userLine};
+    const DownloadContext context{line, m_boxes, m_log.response(), m_session, request.userLine};
     switch (kind) {
     case ProgramFileKind::MainBoard:
         return DownloadC51(context, m_windows.frmDownloadC51, image).RunDownloadBalance();

@@ -11,7 +11,10 @@
 namespace rz {
 
 class DownloadStatus;
-class Globals;
+class DownloadSession;
+class Line;
+class MessageBoxes;
+class ResponseLog;
 
 // The status windows a download shows: frmDownloadC51 for the C51 downloads, frmDownloadC161
 // for the C161 download.
@@ -36,7 +39,8 @@ struct DownloadRequest
 class DownloadCommand
 {
 public:
-    DownloadCommand(Globals &g, DownloadWindows windows);
+    DownloadCommand(Line &line, ResponseLog &log, DownloadSession &session, MessageBoxes &boxes,
+                    DownloadWindows windows);
 
     // Runs the command; the outcome in one line.
     DownloadOutcome run(const DownloadRequest &request);
@@ -48,7 +52,10 @@ public:
     static constexpr std::chrono::milliseconds kIdentityWait{4100};
 
 private:
-    Globals &g;
+    Line &m_line;
+    ResponseLog &m_log;
+    DownloadSession &m_session;
+    MessageBoxes &m_boxes;
     DownloadWindows m_windows;
 };
 

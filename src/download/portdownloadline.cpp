@@ -3,74 +3,74 @@
 #include "download/portdownloadline.h"
 
 #include "serial/commport.h"
-#include "serial/globals.h"
+#include "serial/line.h"
 
 namespace rz {
 
 bool PortDownloadLine::open()
 {
-    return g.line().EnsurePortOpen();
+    return m_line.EnsurePortOpen();
 }
 
 void PortDownloadLine::send(const QByteArray &bytes)
 {
-    g.MSComm1.output(bytes);
+    m_line.port().output(bytes);
 }
 
 void PortDownloadLine::sendCommand(const QByteArray &command)
 {
-    g.line().SendCommand(command);
+    m_line.SendCommand(command);
 }
 
 void PortDownloadLine::pause(std::chrono::milliseconds time)
 {
-    g.line().PumpDelay(time);
+    m_line.PumpDelay(time);
 }
 
 QByteArray PortDownloadLine::collect(std::chrono::milliseconds time, bool show)
 {
-    return g.line().CollectInput(time, show);
+    return m_line.CollectInput(time, show);
 }
 
 QByteArray PortDownloadLine::waitFor(const QByteArray &expected, std::chrono::milliseconds time,
                                      bool show)
 {
-    return g.line().WaitForText(time, expected, show);
+    return m_line.WaitForText(time, expected, show);
 }
 
 void PortDownloadLine::setSettings(const QString &settings)
 {
-    g.MSComm1.setSettings(settings);
+    m_line.port().setSettings(settings);
 }
 
 void PortDownloadLine::setHandshaking(Handshaking handshaking)
 {
-    g.MSComm1.setHandshaking(static_cast<int>(handshaking));
+    m_line.port().setHandshaking(static_cast<int>(handshaking));
 }
 
 int PortDownloadLine::receiveThreshold()
 {
-    return g.MSComm1.rThreshold();
+    return m_line.port().rThreshold();
 }
 
 void PortDownloadLine::setReceiveThreshold(int threshold)
 {
-    g.MSComm1.setRThreshold(threshold);
+    m_line.port().setRThreshold(threshold);
 }
 
 QByteArray PortDownloadLine::drain()
 {
-    return g.MSComm1.input();
+    return m_line.port().input();
 }
 
 int PortDownloadLine::inputCount()
 {
-    return g.MSComm1.inBufferCount();
+    return m_line.port().inBufferCount();
 }
 
 int PortDownloadLine::outputCount()
 {
-    return g.MSComm1.outBufferCount();
+    return m_line.port().outBufferCount();
 }
 
 } // namespace rz

@@ -6,13 +6,13 @@
 
 namespace rz {
 
-class Globals;
+class Line;
 
-// The download's line in the program: the serial component and the waits of the run's Globals.
+// The download's line in the program: the serial component and the waits of the run's Line.
 class PortDownloadLine : public DownloadLine
 {
 public:
-    explicit PortDownloadLine(Globals &g) : g(g) {}
+    explicit PortDownloadLine(Line &line) : m_line(line) {}
 
     bool open() override;
     void send(const QByteArray &bytes) override;
@@ -30,7 +30,7 @@ public:
     int outputCount() override;
 
 private:
-    Globals &g;
+    Line &m_line;
 };
 
 } // namespace rz

@@ -7,7 +7,7 @@
 
 namespace rz {
 
-class Globals;
+class ResponseLog;
 class Terminal;
 
 // The response file: the response pane's text kept in a plain text file.
@@ -15,7 +15,7 @@ class ResponseFiles : public QObject
 {
     Q_OBJECT
 public:
-    ResponseFiles(Globals &globals, Terminal &terminal, QObject *parent = nullptr);
+    ResponseFiles(ResponseLog &log, Terminal &terminal, QObject *parent = nullptr);
 
     // Sets the response file (empty: none); a name also clears the response pane.
     void FileToSave_New(const QString &name);
@@ -36,7 +36,7 @@ signals:
     void responseFileRead();
 
 private:
-    Globals &g;
+    ResponseLog &m_log;
     Terminal &m_terminal;
 };
 

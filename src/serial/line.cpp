@@ -6,6 +6,7 @@
 #include "core/messageboxes.h"
 #include "core/responselog.h"
 #include "serial/commport.h"
+#include "serial/portnaming.h"
 #include "serial/sendqueue.h"
 #include "serial/systemclock.h"
 
@@ -65,6 +66,16 @@ Line::Line(CommPort &port, Clock &clock, ResponseLog &log, MessageBoxes &boxes, 
     : QObject(parent), m_port(port), m_clock(clock), m_log(log), m_boxes(boxes)
 {
 }
+
+Line::Line(SettingsStore &store, Clock &clock, ResponseLog &log, MessageBoxes &boxes,
+           QObject *parent)
+    : QObject(parent),
+      m_ownPort(std::make_unique<CommPort>(PortNaming(store).backendFactory(clock))),
+      m_port(*m_ownPort), m_clock(clock), m_log(log), m_boxes(boxes)
+{
+}
+
+Line::~Line() = default;
 
 std::optional<QString> Line::startUserLine(const UserLine &line)
 {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace rz {
@@ -21,6 +22,7 @@ class CommPort;
 class MessageBoxes;
 class ResponseLog;
 class SendQueue;
+class SettingsStore;
 
 // When the last command went out and how long its answer took, in seconds since midnight on the
 // program's clock (the watch pane's time line shows them).
@@ -62,6 +64,10 @@ public:
 
     Line(CommPort &port, Clock &clock, ResponseLog &log, MessageBoxes &boxes,
          QObject *parent = nullptr);
+    // The line of the program: it owns its port, on the devices the store names.
+    Line(SettingsStore &store, Clock &clock, ResponseLog &log, MessageBoxes &boxes,
+         QObject *parent = nullptr);
+    ~Line() override;
 
     // The port itself, for the serial layer's own parts and the download's line.
     CommPort &port() const { return m_port; }
@@ -138,6 +144,7 @@ public:
 private:
     QByteArray readPass(bool append);
 
+    std::unique_ptr<CommPort> m_ownPort;
     CommPort &m_port;
     Clock &m_clock;
     ResponseLog &m_log;

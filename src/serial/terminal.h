@@ -13,7 +13,11 @@
 
 namespace rz {
 
-class Globals;
+class Line;
+class MessageBoxes;
+struct MenuOptions;
+class ResponseLog;
+struct Services;
 
 // The main window's own state and procedures that need no widgets: the response pane
 // bookkeeping, the exit timer, sending a text, and the handler of the serial component's event.
@@ -22,9 +26,9 @@ class Terminal : public QObject
 {
     Q_OBJECT
 public:
-    explicit Terminal(Globals &globals, QObject *parent = nullptr);
+    Terminal(Line &line, ResponseLog &log, const MenuOptions &options, Services &services,
+             QObject *parent = nullptr);
 
-    Globals &g;
     ExitTimer Exit_Timer;
     // Whether the handler of the serial component's event is running (an event that comes in
     // meanwhile, from a wait inside it, takes the busy path).
@@ -67,6 +71,10 @@ signals:
     void ctsChanged(bool ctsHolding, int outBufferCount);
 
 private:
+    Line &m_line;
+    ResponseLog &m_log;
+    const MenuOptions &m_options;
+    MessageBoxes &m_boxes;
     bool m_onCommActive = false;
     // The received bytes of a receive event, or why there are none.
     struct Received

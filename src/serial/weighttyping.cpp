@@ -5,8 +5,10 @@
 #include "core/clock.h"
 #include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
-#include "serial/commport.h"
-#include "serial/globals.h"
+#include "core/option.h"
+#include "core/responselog.h"
+#include "core/services.h"
+#include "serial/line.h"
 
 #include <QtDebug>
 #include <exception>
@@ -18,7 +20,11 @@ const QString kOwnFocusNote = QStringLiteral("Rerezer had the focus");
 const QString kFocusCameNote = QStringLiteral("the focus came to Rerezer before the line end");
 } // namespace
 
-WeightTyping::WeightTyping(Globals &globals, QObject *parent) : QObject(parent), g(globals) {}
+WeightTyping::WeightTyping(Line &line, ResponseLog &log, const MenuOptions &options,
+                           Services &services, QObject *parent)
+    : QObject(parent), m_serial(line), m_log(log), m_options(options), m_services(services)
+{
+}
 
 void WeightTyping::type(const ReceiveResult &result)
 {
@@ -49,25 +55,25 @@ void WeightTyping::type(const ReceiveResult &result)
 bool WeightTyping::available()
 {
     if (!m_available)
-        m_available = g.keystrokes.available();
+        m_available = m_services.keystrokes.available();
     return *m_available;
 }
 
 void WeightTyping::typingSwitchedOn()
 {
-    g.keystrokes.retry();
+    m_services.keystrokes.retry();
     m_typingOffNote.clear();
 }
 
 void WeightTyping::send(const Keystroke &keystroke)
 {
-    if (g.options.mnuWatchkeys.isChecked())
-        g.log().watch().append(keystroke.keys.toLatin1());
+    if (m_options.mnuWatchkeys.isChecked())
+        m_log.watch().append(keystroke.keys.toLatin1());
     if (!available()) {
         // Say once why nothing is typed, and again only when the reason changes (a desktop that
         // was being asked has answered no); the terminal goes on working. Not in a box: it would
         // take the keyboard focus from the application the user is typing into.
-        QString reason = g.keystrokes.reason();
+        QString reason = m_services.keystrokes.reason();
         if (reason.isEmpty())
             reason = QStringLiteral("no way to type here.");
         if (reason != m_typingOffNote) {
@@ -81,9 +87,9 @@ void WeightTyping::send(const Keystroke &keystroke)
     }
     // Typing works (again): the caption no longer says it does not.
     m_typingOffNote.clear();
-    g.keystrokes.sendKeys(keystroke.keys, keystroke.wait);
+    m_services.keystrokes.sendKeys(keystroke.keys, keystroke.wait);
     if (keystroke.wait) {
-        g.clock.pumpEvents();
+        m_services.clock.pumpEvents();
         m_available.reset();
     }
 }
@@ -93,14 +99,14 @@ void WeightTyping::openLine()
     m_lineOpen = true;
     m_sentAny = false;
     m_line = TypedLine();
-    m_line.time = g.clock.currentDateTime();
-    m_line.port = g.MSComm1.commPort();
+    m_line.time = m_services.clock.currentDateTime();
+    m_line.port = m_serial.portNumber();
     bool ours = false;
-    if (g.options.mnuTypingLog.isChecked()) {
-        m_line.window = g.focusProbe().focusedWindow();
+    if (m_options.mnuTypingLog.isChecked()) {
+        m_line.window = m_services.focus.focusedWindow();
         ours = m_line.window.ours;
     } else {
-        ours = g.focusProbe().ownWindowFocused();
+        ours = m_services.focus.ownWindowFocused();
     }
     m_withheld = ours;
     m_paused = ours;
@@ -110,7 +116,7 @@ void WeightTyping::openLine()
         m_line.note = kOwnFocusNote;
     } else if (!available()) {
         m_line.status = TypedLine::Status::NotTyped;
-        m_line.note = QStringLiteral("typing is off: ") + g.keystrokes.reason();
+        m_line.note = QStringLiteral("typing is off: ") + m_services.keystrokes.reason();
     }
 }
 
@@ -119,7 +125,7 @@ void WeightTyping::finishLine()
     m_lineOpen = false;
     m_line.received = m_received;
     // A lone Enter (a line end before any weight) is no weight to record.
-    if (g.options.mnuTypingLog.isChecked() && !m_line.text.isEmpty())
+    if (m_options.mnuTypingLog.isChecked() && !m_line.text.isEmpty())
         emit lineDone(m_line);
 }
 
@@ -130,7 +136,7 @@ void WeightTyping::noteTypingOff()
     if (m_line.status != TypedLine::Status::Typed)
         return;
     m_line.status = m_sentAny ? TypedLine::Status::PartlyTyped : TypedLine::Status::NotTyped;
-    m_line.note = QStringLiteral("typing is off: ") + g.keystrokes.reason();
+    m_line.note = QStringLiteral("typing is off: ") + m_services.keystrokes.reason();
 }
 
 void WeightTyping::key(const Keystroke &keystroke)
@@ -155,7 +161,7 @@ void WeightTyping::key(const Keystroke &keystroke)
         // send whatever the command pane holds. (Where the line came in one piece, its start
         // looked a moment ago, and its keystrokes go out with the Enter.)
         if (!m_withheld && !m_line.text.isEmpty() && !m_focusJustChecked &&
-            g.focusProbe().ownWindowFocused()) {
+            m_services.focus.ownWindowFocused()) {
             m_withheld = true;
             m_paused = true;
             m_line.status = TypedLine::Status::PartlyTyped;

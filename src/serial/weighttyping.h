@@ -12,7 +12,10 @@
 
 namespace rz {
 
-class Globals;
+class Line;
+struct MenuOptions;
+class ResponseLog;
+struct Services;
 
 // Types the keystrokes the receive engine made of a piece, but only into other applications: a
 // line that would land in one of our own windows (where its Enter would send it back to the
@@ -24,7 +27,8 @@ class WeightTyping : public QObject
 {
     Q_OBJECT
 public:
-    explicit WeightTyping(Globals &globals, QObject *parent = nullptr);
+    WeightTyping(Line &line, ResponseLog &log, const MenuOptions &options, Services &services,
+                 QObject *parent = nullptr);
 
     // The forwarding filter's state from one received piece to the next: whether the last
     // keystroke typed from the line was an Enter.
@@ -60,7 +64,10 @@ private:
     // events (only then can the answer change).
     bool available();
 
-    Globals &g;
+    Line &m_serial;
+    ResponseLog &m_log;
+    const MenuOptions &m_options;
+    Services &m_services;
     QByteArray m_received; // the present line so far, as received
     bool m_lineOpen = false;
     bool m_withheld = false; // the open line is not typed

@@ -76,12 +76,12 @@ void TestStartSwitches::startUpState()
 
     test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), commandLine);
     frmMain &w = rig.load();
-    QCOMPARE(rig.g.log().responseFile(), responseFile);
+    QCOMPARE(rig.log.responseFile(), responseFile);
     QCOMPARE(w.FrameInput->title(), responseFile.isEmpty()
                                         ? QStringLiteral("Response: 0")
                                         : QStringLiteral("Response ( %1): 0").arg(responseFile));
-    QCOMPARE(rig.g.log().autologActive(), !autologPrefix.isEmpty());
-    QCOMPARE(rig.g.log().autologPrefix(), autologPrefix);
+    QCOMPARE(rig.log.autologActive(), !autologPrefix.isEmpty());
+    QCOMPARE(rig.log.autologPrefix(), autologPrefix);
     const ExitTimer &timer = rig.terminal.Exit_Timer;
     QCOMPARE(timer.Tag(), tag);
     QCOMPARE(timer.Interval(), interval);
@@ -95,14 +95,14 @@ void TestStartSwitches::forwardForThisRunOnly()
         test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), commandLine);
         rig.store.write(kSectionProperties, QStringLiteral("Forward"), stored::fromBool(false));
         rig.load();
-        QVERIFY(rig.g.options.mnuForward.isChecked());
+        QVERIFY(rig.options.mnuForward.isChecked());
         QCOMPARE(rig.store.read(kSectionProperties, QStringLiteral("Forward"), QString()),
                  QStringLiteral("False"));
     }
     test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), QStringLiteral("E<100"));
     rig.store.write(kSectionProperties, QStringLiteral("Forward"), stored::fromBool(false));
     rig.load();
-    QVERIFY(!rig.g.options.mnuForward.isChecked());
+    QVERIFY(!rig.options.mnuForward.isChecked());
 }
 
 void TestStartSwitches::storedDecimalPointHoldsDuringStartUpWait()
@@ -117,8 +117,8 @@ void TestStartSwitches::storedDecimalPointHoldsDuringStartUpWait()
     sender.start(100);
     rig.load();
     sender.stop();
-    QVERIFY(rig.g.log().response().bytes().contains("12,345 g\r\n"));
-    QVERIFY(!rig.g.log().response().bytes().contains('.'));
+    QVERIFY(rig.log.response().bytes().contains("12,345 g\r\n"));
+    QVERIFY(!rig.log.response().bytes().contains('.'));
 }
 
 QTEST_MAIN(TestStartSwitches)

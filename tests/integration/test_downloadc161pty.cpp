@@ -83,7 +83,9 @@ struct PtyBench
         const QString path = dir.filePath(QStringLiteral("X1234567.P01"));
         write(path, program);
         request.programFile = path;
-        outcome = DownloadCommand(rig->g, {c51, c161}).run(request);
+        outcome =
+            DownloadCommand(rig->line, rig->log, rig->downloadSession, rig->boxes, {c51, c161})
+                .run(request);
         return outcome;
     }
 
@@ -92,10 +94,10 @@ struct PtyBench
     {
         image.path = dir.filePath(QStringLiteral("X1234567.P01"));
         image.bytes = program;
-        DownloadSession::Scope running(rig->g.downloadSession);
-        PortDownloadLine line(rig->g);
-        const DownloadContext context{line, rig->g.boxes, rig->g.log().response(),
-                                      rig->g.downloadSession, request.userLine};
+        DownloadSession::Scope running(rig->downloadSession);
+        PortDownloadLine line(rig->line);
+        const DownloadContext context{line, rig->boxes, rig->log.response(), rig->downloadSession,
+                                      request.userLine};
         outcome = DownloadC161(context, c161, image, request.bootcode).RunDownloadC161();
         return outcome;
     }
@@ -156,7 +158,7 @@ void TestDownloadC161Pty::loaderThatAnswersAtOnce()
     quint32 sum = 0;
     for (const char c : program)
         sum += static_cast<unsigned char>(c);
-    QVERIFY(bench.rig->g.log().response().bytes().endsWith(
+    QVERIFY(bench.rig->log.response().bytes().endsWith(
         "\r\nDownload successful: " + checksumText(sum) + "\r\n"));
 }
 

@@ -49,7 +49,9 @@ struct PtyBench
             qFatal("cannot write %s", qPrintable(path));
         f.close();
         request.programFile = path;
-        outcome = DownloadCommand(rig->g, {c51, c161}).run(request);
+        outcome =
+            DownloadCommand(rig->line, rig->log, rig->downloadSession, rig->boxes, {c51, c161})
+                .run(request);
         return outcome;
     }
 

@@ -155,7 +155,8 @@ QString DownloadFixture::file(const QString &name, const QByteArray &bytes)
 DownloadOutcome DownloadFixture::run(const QString &path)
 {
     request.programFile = path;
-    outcome = DownloadCommand(rig.g, {c51, c161}).run(request);
+    outcome = DownloadCommand(rig.line, rig.log, rig.downloadSession, rig.boxes, {c51, c161})
+                  .run(request);
     return outcome;
 }
 
@@ -181,7 +182,7 @@ void DownloadFixture::verifyUserLine()
     QCOMPARE(rig.port.settings(), QStringLiteral("9600,e,7,1"));
     QCOMPARE(rig.port.handshaking(), 0);
     QCOMPARE(rig.port.rThreshold(), 1);
-    QVERIFY(!rig.g.downloadSession.isRunning());
+    QVERIFY(!rig.downloadSession.isRunning());
 }
 
 } // namespace rz::test

@@ -8,10 +8,15 @@
 #include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
 #include "core/messageboxes.h"
+#include "core/option.h"
+#include "core/responselog.h"
+#include "core/runstate.h"
+#include "core/services.h"
 #include "logfiles/watchtrace.h"
 #include "platform/printkey.h"
 #include "serial/commport.h"
-#include "serial/globals.h"
+#include "serial/downloadsession.h"
+#include "serial/line.h"
 #include "serial/simulatedportbackend.h"
 #include "serial/systemclock.h"
 #include "serial/terminal.h"
@@ -104,15 +109,17 @@ public:
     bool ownWindowFocused() override
     {
         ++checks;
-        return window.ours;
+        return answering ? answering->ownWindowFocused() : window.ours;
     }
     FocusedWindow focusedWindow() override
     {
         ++lookups;
-        return window;
+        return answering ? answering->focusedWindow() : window;
     }
 
     FocusedWindow window;
+    // When set, the window system's probe answers instead (benchmarks on a real desktop).
+    FocusProbe *answering = nullptr;
     int checks = 0;  // quick looks
     int lookups = 0; // looks with title and program
 };
@@ -145,7 +152,13 @@ struct Rig
     sim::BalanceModel::Options simOptions;
     QPointer<SimulatedPortBackend> simulated;
     CommPort port;
-    Globals g;
+    // What main makes and hands to the parts.
+    Services services;
+    RunState run;
+    MenuOptions options;
+    ResponseLog log;
+    Line line;
+    DownloadSession downloadSession;
     // The line's trace into the watch pane, as main makes it.
     WatchTrace watch;
     Terminal terminal;
