@@ -7,23 +7,24 @@
 #include "logfiles/responsefiles.h"
 #include "serial/commerror.h"
 #include "serial/line.h"
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 
 namespace rz {
 
-FrameCaptions::FrameCaptions(Line &line, ResponseLog &log, Terminal &terminal, QObject *parent)
+FrameCaptions::FrameCaptions(Line &line, ResponseLog &log, ReceiveHandler &terminal,
+                             QObject *parent)
     : QObject(parent), m_line(line), m_log(log), m_terminal(terminal)
 {
     // Direct: each caption must be in place before the terminal goes on (a piece's Enter paints).
-    connect(&terminal, &Terminal::responseCleared, this, &FrameCaptions::onResponseCleared,
+    connect(&terminal, &ReceiveHandler::responseCleared, this, &FrameCaptions::onResponseCleared,
             Qt::DirectConnection);
-    connect(&terminal, &Terminal::aboutToType, this, &FrameCaptions::onAboutToType,
+    connect(&terminal, &ReceiveHandler::aboutToType, this, &FrameCaptions::onAboutToType,
             Qt::DirectConnection);
-    connect(&terminal, &Terminal::eventHandled, this, &FrameCaptions::onEventHandled,
+    connect(&terminal, &ReceiveHandler::eventHandled, this, &FrameCaptions::onEventHandled,
             Qt::DirectConnection);
-    connect(&terminal, &Terminal::eventFailed, this, &FrameCaptions::onEventFailed,
+    connect(&terminal, &ReceiveHandler::eventFailed, this, &FrameCaptions::onEventFailed,
             Qt::DirectConnection);
-    connect(&terminal, &Terminal::ctsChanged, this, &FrameCaptions::onCtsChanged,
+    connect(&terminal, &ReceiveHandler::ctsChanged, this, &FrameCaptions::onCtsChanged,
             Qt::DirectConnection);
 }
 

@@ -10,7 +10,7 @@ namespace rz {
 class Line;
 class ResponseLog;
 class ResponseFiles;
-class Terminal;
+class ReceiveHandler;
 
 // The captions of the main window's two frames, made from what the terminal and the response
 // files say happened: the command frame shows the CTS line and the transmit buffer, the response
@@ -25,7 +25,8 @@ class FrameCaptions : public QObject
 {
     Q_OBJECT
 public:
-    FrameCaptions(Line &line, ResponseLog &log, Terminal &terminal, QObject *parent = nullptr);
+    FrameCaptions(Line &line, ResponseLog &log, ReceiveHandler &terminal,
+                  QObject *parent = nullptr);
 
     // Shows the short caption when a response file was read into the pane.
     void follow(ResponseFiles &files);
@@ -53,7 +54,7 @@ private:
 
     Line &m_line;
     ResponseLog &m_log;
-    Terminal &m_terminal;
+    ReceiveHandler &m_terminal;
     QString m_frameOutputCaption = QStringLiteral("Command");
     QString m_frameInputCaption = QStringLiteral("Response");
     QString m_frameInputTag;

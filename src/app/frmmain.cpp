@@ -19,7 +19,7 @@
 #include "serial/commerror.h"
 #include "serial/downloadsession.h"
 #include "serial/line.h"
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 #include "settings/settingsstore.h"
 
 #include <QAction>

@@ -42,7 +42,7 @@ class ResponseFiles;
 class ResponseView;
 class RunWhenShown;
 class SettingsStore;
-class Terminal;
+class ReceiveHandler;
 class WatchTrace;
 
 // What the main window works with, made in main (or by a test).
@@ -55,7 +55,7 @@ struct MainServices
     DownloadSession &session;
     RunState &run;
     Services &services;
-    Terminal &terminal;
+    ReceiveHandler &terminal;
     FrameCaptions &captions;
     // The line's trace into the watch pane, with its time line.
     WatchTrace &watch;
@@ -213,7 +213,7 @@ private:
     DownloadSession &m_session;
     RunState &m_run;
     MessageBoxes &m_boxes;
-    Terminal &m_terminal;
+    ReceiveHandler &m_terminal;
     FrameCaptions &m_captions;
     SettingsStore &m_store;
     QWidget *m_client = nullptr;

@@ -12,7 +12,7 @@
 #include "download/downloadcommand.h"
 #include "serial/downloadsession.h"
 #include "serial/line.h"
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 #include "settings/settingsstore.h"
 
 #include <QAction>

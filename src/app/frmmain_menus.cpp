@@ -11,7 +11,7 @@
 #include "core/responselog.h"
 #include "core/storedvalues.h"
 #include "serial/line.h"
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 #include "settings/settingsstore.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 #include "core/option.h"
 #include "platform/keyhook.h"
 #include "serial/downloadsession.h"
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 
 #include <QTimer>
 #include <exception>

@@ -11,7 +11,7 @@
 #include "logfiles/exittimertick.h"
 #include "logfiles/responsefiles.h"
 #include "serial/line.h"
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 
 #include <QEvent>
 #include <QtDebug>

@@ -25,8 +25,8 @@
 #include "serial/downloadsession.h"
 #include "serial/line.h"
 #include "serial/portnaming.h"
+#include "serial/receivehandler.h"
 #include "serial/systemclock.h"
-#include "serial/terminal.h"
 #include "settings/settingsstore.h"
 
 #include <QApplication>
@@ -192,7 +192,7 @@ int main(int argc, char *argv[])
     rz::DownloadSession session;
     rz::WatchTrace watch(options, log);
     line.setWatch(&watch);
-    rz::Terminal terminal(line, log, options, services);
+    rz::ReceiveHandler terminal(line, log, options, services);
     // The frames' captions, made from what the terminal and the response files say happened.
     rz::FrameCaptions captions(line, log, terminal);
     rz::ResponseFiles files(log, terminal);

@@ -9,7 +9,7 @@
 #include "core/clock.h"
 #include "logfiles/autologname.h"
 #include "logfiles/responsefiles.h"
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 
 #include <QDir>
 #include <QLocale>
@@ -26,7 +26,7 @@ const QString kRescuePrefix = QStringLiteral("rescued_");
 } // namespace
 
 ExitTimerTick::ExitTimerTick(ResponseLog &log, DownloadSession &session, RunState &run,
-                             Clock &clock, Terminal &terminal, ResponseFiles &files,
+                             Clock &clock, ReceiveHandler &terminal, ResponseFiles &files,
                              std::function<void()> closeMainWindow, QObject *parent)
     : QObject(parent), m_log(log), m_session(session), m_run(run), m_clock(clock),
       m_terminal(terminal), m_files(files), m_closeMainWindow(std::move(closeMainWindow))

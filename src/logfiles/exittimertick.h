@@ -15,7 +15,7 @@ class Clock;
 class DownloadSession;
 class ResponseLog;
 class ResponseFiles;
-class Terminal;
+class ReceiveHandler;
 
 // What the exit timer does when it fires: writes the response file when one is set, then either
 // writes the received burst to a dated log file and waits for the next burst, or ends the program.
@@ -34,8 +34,8 @@ class ExitTimerTick : public QObject
 public:
     // closeMainWindow ends the program as the Exit command does.
     ExitTimerTick(ResponseLog &log, DownloadSession &session, RunState &run, Clock &clock,
-                  Terminal &terminal, ResponseFiles &files, std::function<void()> closeMainWindow,
-                  QObject *parent = nullptr);
+                  ReceiveHandler &terminal, ResponseFiles &files,
+                  std::function<void()> closeMainWindow, QObject *parent = nullptr);
 
     // Connected to the exit timer's tick.
     void Exit_Timer_Timer();
@@ -72,7 +72,7 @@ private:
     DownloadSession &m_session;
     RunState &m_run;
     Clock &m_clock;
-    Terminal &m_terminal;
+    ReceiveHandler &m_terminal;
     ResponseFiles &m_files;
     std::function<void()> m_closeMainWindow;
     QTimer m_retry;

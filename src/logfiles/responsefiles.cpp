@@ -4,7 +4,7 @@
 
 #include "core/responselog.h"
 
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -30,7 +30,7 @@ bool writeAll(QFileDevice &file, const char *data, qint64 size)
 }
 } // namespace
 
-ResponseFiles::ResponseFiles(ResponseLog &log, Terminal &terminal, QObject *parent)
+ResponseFiles::ResponseFiles(ResponseLog &log, ReceiveHandler &terminal, QObject *parent)
     : QObject(parent), m_log(log), m_terminal(terminal)
 {
 }

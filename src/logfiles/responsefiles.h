@@ -8,14 +8,14 @@
 namespace rz {
 
 class ResponseLog;
-class Terminal;
+class ReceiveHandler;
 
 // The response file: the response pane's text kept in a plain text file.
 class ResponseFiles : public QObject
 {
     Q_OBJECT
 public:
-    ResponseFiles(ResponseLog &log, Terminal &terminal, QObject *parent = nullptr);
+    ResponseFiles(ResponseLog &log, ReceiveHandler &terminal, QObject *parent = nullptr);
 
     // Sets the response file (empty: none); a name also clears the response pane.
     void FileToSave_New(const QString &name);
@@ -37,7 +37,7 @@ signals:
 
 private:
     ResponseLog &m_log;
-    Terminal &m_terminal;
+    ReceiveHandler &m_terminal;
 };
 
 } // namespace rz

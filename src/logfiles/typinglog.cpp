@@ -4,7 +4,7 @@
 
 #include "core/runstate.h"
 #include "serial/portnaming.h"
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 #include "settings/settingsstore.h"
 
 #include <QDir>
@@ -20,7 +20,8 @@ const QString kLogFolder = QStringLiteral("Rerezer");
 const QString kLogName = QStringLiteral("typing-log.csv");
 } // namespace
 
-TypingLog::TypingLog(const RunState &run, Terminal &terminal, SettingsStore &store, QObject *parent)
+TypingLog::TypingLog(const RunState &run, ReceiveHandler &terminal, SettingsStore &store,
+                     QObject *parent)
     : QObject(parent), m_run(run), m_ports(store)
 {
     connect(&terminal.typing, &WeightTyping::lineDone, this,

@@ -11,7 +11,7 @@
 namespace rz {
 
 class RunState;
-class Terminal;
+class ReceiveHandler;
 
 // The typing log: one CSV line for every weight line, typed or withheld, appended as it ends
 // (typing log on only; the terminal tells of no line otherwise). Each line is appended to the
@@ -21,7 +21,7 @@ class TypingLog : public QObject
 {
 public:
     // The run names the log's file when the command line did; else it is in the usual place.
-    TypingLog(const RunState &run, Terminal &terminal, SettingsStore &store,
+    TypingLog(const RunState &run, ReceiveHandler &terminal, SettingsStore &store,
               QObject *parent = nullptr);
 
     // $XDG_DATA_HOME/Rerezer/typing-log.csv, or the system's place for user data.

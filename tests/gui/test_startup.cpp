@@ -53,7 +53,7 @@ struct StoredRig
     Line line;
     DownloadSession downloadSession;
     WatchTrace watch;
-    Terminal terminal;
+    ReceiveHandler terminal;
     FrameCaptions captions;
     test::ScriptedFileDialogs dialogs;
     test::FakePrintKeyGrab printKey;

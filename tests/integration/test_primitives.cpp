@@ -352,7 +352,7 @@ void TestPrimitives::waitsSpanningMidnightEnd()
     test::BalanceLine line(&clock);
     auto &balance = line.balance;
     test::Rig &g = line.rig;
-    Terminal &terminal = line.rig.terminal;
+    ReceiveHandler &terminal = line.rig.terminal;
     g.options.mnuWatchReceive.setChecked(true);
 
     // A command goes out just before midnight; every wait crosses it and ends.

@@ -370,9 +370,9 @@ void TestReceive::eventLines()
     MenuOptions options;
     ResponseLog log;
     Line line(port, clock, log, boxes);
-    Terminal terminal(line, log, options, services);
+    ReceiveHandler terminal(line, log, options, services);
     FrameCaptions captions(line, log, terminal);
-    QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm);
+    QObject::connect(&port, &CommPort::onComm, &terminal, &ReceiveHandler::onPortEvent);
     port.setRThreshold(1);
     port.setPortOpen(true);
     QVERIFY(device);

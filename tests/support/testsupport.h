@@ -17,9 +17,9 @@
 #include "serial/commport.h"
 #include "serial/downloadsession.h"
 #include "serial/line.h"
+#include "serial/receivehandler.h"
 #include "serial/simulatedportbackend.h"
 #include "serial/systemclock.h"
-#include "serial/terminal.h"
 #include "settings/settingsstore.h"
 #if REREZER_TEST_PSEUDO_TERMINALS
 #include "sim/ptybalance.h"
@@ -161,7 +161,7 @@ struct Rig
     DownloadSession downloadSession;
     // The line's trace into the watch pane, as main makes it.
     WatchTrace watch;
-    Terminal terminal;
+    ReceiveHandler terminal;
     // The frames' captions, as main makes them.
     FrameCaptions captions;
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 
 #include "core/messageboxes.h"
 #include "core/option.h"
@@ -21,14 +21,14 @@ bool holdsLineEnd(const QByteArray &piece)
 }
 } // namespace
 
-Terminal::Terminal(Line &line, ResponseLog &log, const MenuOptions &options, Services &services,
-                   QObject *parent)
+ReceiveHandler::ReceiveHandler(Line &line, ResponseLog &log, const MenuOptions &options,
+                               Services &services, QObject *parent)
     : QObject(parent), typing(line, log, options, services), m_line(line), m_log(log),
       m_options(options), m_boxes(services.boxes)
 {
 }
 
-QString Terminal::eventName(int commEvent)
+QString ReceiveHandler::eventName(int commEvent)
 {
     switch (commEvent) {
     case CommPort::comEventBreak:
@@ -42,14 +42,15 @@ QString Terminal::eventName(int commEvent)
     }
 }
 
-void Terminal::Clear_Received()
+void ReceiveHandler::Clear_Received()
 {
     m_log.restartCount(0);
     m_log.response().clear();
     emit responseCleared();
 }
 
-bool Terminal::SendText(const QByteArray &text, std::optional<std::chrono::milliseconds> maxWait)
+bool ReceiveHandler::SendText(const QByteArray &text,
+                              std::optional<std::chrono::milliseconds> maxWait)
 {
     if (text.isEmpty())
         return true;
@@ -61,13 +62,13 @@ bool Terminal::SendText(const QByteArray &text, std::optional<std::chrono::milli
     return m_line.sendThroughBuffer(rest, maxWait);
 }
 
-void Terminal::appendEventLine(int commEvent, const QString &name)
+void ReceiveHandler::appendEventLine(int commEvent, const QString &name)
 {
     m_log.response().append("\r\nEvent: " + QByteArray::number(commEvent) +
                             " (=" + name.toLatin1() + ")\r\n");
 }
 
-void Terminal::busyPath(int commEvent)
+void ReceiveHandler::busyPath(int commEvent)
 {
     if (!m_options.mnuWatchEvents.isChecked())
         return;
@@ -75,7 +76,7 @@ void Terminal::busyPath(int commEvent)
                             " (=" + eventName(commEvent).toLatin1() + ")\r\n");
 }
 
-bool Terminal::receivePath(const Received &received, QByteArray &piece)
+bool ReceiveHandler::receivePath(const Received &received, QByteArray &piece)
 {
     if (Exit_Timer.restartedByLineEnds())
         Exit_Timer.setEnabled(false);
@@ -100,7 +101,7 @@ bool Terminal::receivePath(const Received &received, QByteArray &piece)
     return result.lineEnd;
 }
 
-void Terminal::ctsPath(int commEvent)
+void ReceiveHandler::ctsPath(int commEvent)
 {
     const bool cts = m_line.port().ctsHolding();
     emit ctsChanged(cts, m_line.port().outBufferCount());
@@ -108,16 +109,17 @@ void Terminal::ctsPath(int commEvent)
         appendEventLine(commEvent, cts ? QStringLiteral("CTS High") : QStringLiteral("CTS Low"));
 }
 
-void Terminal::connectPort()
+void ReceiveHandler::connectPort()
 {
-    connect(&m_line.port(), &CommPort::onComm, this, &Terminal::MSComm1_OnComm,
+    connect(&m_line.port(), &CommPort::onComm, this, &ReceiveHandler::onPortEvent,
             Qt::UniqueConnection);
-    connect(&m_line.port(), &CommPort::received, this, &Terminal::onReceived, Qt::UniqueConnection);
-    connect(&m_line.port(), &CommPort::receiveFailed, this, &Terminal::onReceiveFailed,
+    connect(&m_line.port(), &CommPort::received, this, &ReceiveHandler::onReceived,
+            Qt::UniqueConnection);
+    connect(&m_line.port(), &CommPort::receiveFailed, this, &ReceiveHandler::onReceiveFailed,
             Qt::UniqueConnection);
 }
 
-void Terminal::MSComm1_OnComm()
+void ReceiveHandler::onPortEvent()
 {
     const int commEvent = m_line.port().commEvent();
     // A receive event that finds the handler free brings its bytes with onReceived.
@@ -126,19 +128,19 @@ void Terminal::MSComm1_OnComm()
     handleEvent(commEvent, nullptr);
 }
 
-void Terminal::onReceived(const QByteArray &bytes)
+void ReceiveHandler::onReceived(const QByteArray &bytes)
 {
     const Received received{bytes, nullptr};
     handleEvent(CommPort::comEvReceive, &received);
 }
 
-void Terminal::onReceiveFailed(const QString &description)
+void ReceiveHandler::onReceiveFailed(const QString &description)
 {
     const Received received{QByteArray(), &description};
     handleEvent(CommPort::comEvReceive, &received);
 }
 
-void Terminal::handleEvent(int commEvent, const Received *received)
+void ReceiveHandler::handleEvent(int commEvent, const Received *received)
 {
     QByteArray piece;
     const bool exitTimerWasOn = Exit_Timer.Enabled();

@@ -19,15 +19,16 @@ struct MenuOptions;
 class ResponseLog;
 struct Services;
 
-// The main window's own state and procedures that need no widgets: the response pane
-// bookkeeping, the exit timer, sending a text, and the handler of the serial component's event.
-// It says what happened with its signals; the window shows what it holds.
-class Terminal : public QObject
+// The receive handler: the handler of the port's events (a received piece is shown, counted,
+// traced and typed; CTS changes and line errors are told of), with what goes with it and needs no
+// widgets: the response pane's bookkeeping, the exit timer and sending a text. It says what
+// happened with its signals; the window shows what it holds.
+class ReceiveHandler : public QObject
 {
     Q_OBJECT
 public:
-    Terminal(Line &line, ResponseLog &log, const MenuOptions &options, Services &services,
-             QObject *parent = nullptr);
+    ReceiveHandler(Line &line, ResponseLog &log, const MenuOptions &options, Services &services,
+                   QObject *parent = nullptr);
 
     ExitTimer Exit_Timer;
     // Whether the handler of the serial component's event is running (an event that comes in
@@ -50,7 +51,7 @@ public:
     // The handler of the serial component's event. A receive event's bytes come with
     // onReceived (or why they could not be read with onReceiveFailed); one that finds the handler
     // busy leaves them for a later event.
-    void MSComm1_OnComm();
+    void onPortEvent();
     void onReceived(const QByteArray &bytes);
     void onReceiveFailed(const QString &description);
     // Connects the handler to the port's event and to its received bytes.
