@@ -145,7 +145,7 @@ void TestStartup::windowHandlesEachEventOnce()
     QSignalSpy events(&rig.port, &CommPort::onComm);
     int handled = 0;
     QObject::connect(&rig.captions, &FrameCaptions::captionsChanged, [&] { ++handled; });
-    rig.terminal.Exit_Timer.setTag(QStringLiteral("1"));
+    rig.terminal.Exit_Timer.setRestartedByLineEnds();
     rig.terminal.Exit_Timer.setInterval(60000);
     balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 3; }));

@@ -274,7 +274,7 @@ void TestReceive::refusedKeystrokeGoesToErrorBox()
     test::Rig &rig = line.rig;
     rig.options.mnuDezimalpunkt.setChecked(false);
     rig.keystrokes.refuse = QStringLiteral("2");
-    rig.terminal.Exit_Timer.setTag(QStringLiteral("1"));
+    rig.terminal.Exit_Timer.setRestartedByLineEnds();
     rig.terminal.Exit_Timer.setInterval(60000);
     rig.terminal.Exit_Timer.setEnabled(true);
 
@@ -405,7 +405,7 @@ void TestReceive::failedEventLeavesExitTimerRunning()
     QFETCH(bool, deviceLost);
     PtyLine line;
     ExitTimer &timer = line.rig.terminal.Exit_Timer;
-    timer.setTag(QStringLiteral("1"));
+    timer.setRestartedByLineEnds();
     timer.setInterval(2000);
     if (deviceLost) {
         QVERIFY(line.deliver("1\r\n"));
