@@ -20,7 +20,7 @@
 
 #include "benchsupport.h"
 #include "download/downloadcommand.h"
-#include "serial/globals.h"
+#include "serial/line.h"
 #include "serial/portnaming.h"
 #include "serial/simulatedportbackend.h"
 #include "support/downloadsupport.h"
@@ -82,7 +82,7 @@ DownloadOutcome download(test::Rig &rig, const QString &path, const BootcodePlac
 {
     test::RecordingDownloadStatus c51;
     test::RecordingDownloadStatus c161;
-    return test::runDownloadCommand(rig.g, {c51, c161},
+    return test::runDownloadCommand(rig, {c51, c161},
                                     {path, bootcode, {kUserLine, Handshaking::None, 1}});
 }
 

@@ -53,12 +53,12 @@ int main(int argc, char *argv[])
     } else {
         rig = std::make_unique<test::Rig>(balance->slavePath());
         rig->openPort(kPtySettings);
-        view = std::make_unique<ResponseView>(rig->g.log().response());
+        view = std::make_unique<ResponseView>(rig->log.response());
         view->resize(600, 400);
         view->show();
     }
     // Let start-up settle before measuring.
-    rig->g.line().PumpDelay(500ms);
+    rig->line.PumpDelay(500ms);
     if (!rig->port.portOpen()) {
         bench::printNote(QStringLiteral("bench_idle: the port did not open"));
         return 1;

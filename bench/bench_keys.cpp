@@ -272,13 +272,13 @@ int main(int argc, char *argv[])
     // The focus guard with the window system's answer, our own window ids listed as the program
     // lists them (a handful), and every line logged to a file.
     const auto focusProbe = makeFocusProbe([] { return QList<quintptr>{1, 2, 3, 4}; });
-    line.rig.g.setFocusProbe(*focusProbe);
+    line.rig.focus.answering = focusProbe.get();
     QTemporaryDir logDir;
-    line.rig.g.setTypingLogFile(logDir.filePath(QStringLiteral("typing-log.csv")));
-    line.rig.g.options.mnuTypingLog.setChecked(true);
-    TypingLog log(line.rig.g, line.rig.terminal, line.rig.store);
+    line.rig.run.setTypingLogFile(logDir.filePath(QStringLiteral("typing-log.csv")));
+    line.rig.options.mnuTypingLog.setChecked(true);
+    TypingLog log(line.rig.run, line.rig.terminal, line.rig.store);
     measure(QStringLiteral("focus guard and typing log"));
-    QFile written(line.rig.g.typingLogFile());
+    QFile written(line.rig.run.typingLogFile());
     if (written.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> rows = written.readAll().split('\n');
         bench::printNote(QStringLiteral("typing log: %1 lines; the last: %2")

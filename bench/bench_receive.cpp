@@ -133,7 +133,7 @@ int main(int argc, char *argv[])
     test::Rig rig(balance->slavePath());
     QWidget window;
     auto *frame = new ResponseFrame(QStringLiteral("Response"), &window);
-    auto *view = new ResponseView(rig.g.log().response(), frame);
+    auto *view = new ResponseView(rig.log.response(), frame);
     view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     (new QVBoxLayout(frame))->addWidget(view);
     (new QVBoxLayout(&window))->addWidget(frame);
@@ -142,7 +142,7 @@ int main(int argc, char *argv[])
     window.resize(800, 500);
     if (shown)
         window.show();
-    rig.g.options.mnuForward.setChecked(forward);
+    rig.options.mnuForward.setChecked(forward);
     rig.openPort(kSettings);
     pumpUntil([] { return false; }, 300);
     const qint64 emptyRss = bench::residentBytes();
@@ -222,15 +222,14 @@ int main(int argc, char *argv[])
             sentBytes = sent.size();
         },
         Qt::BlockingQueuedConnection);
-    const bool complete =
-        pumpUntil([&] { return rig.g.log().response().size() >= sentBytes; }, 5000);
+    const bool complete = pumpUntil([&] { return rig.log.response().size() >= sentBytes; }, 5000);
 
     bench::printFigure(QStringLiteral("bytes sent"), static_cast<double>(sentBytes), QString());
     bench::printFigure(QStringLiteral("bytes in the response text"),
-                       static_cast<double>(rig.g.log().response().size()), QString(),
+                       static_cast<double>(rig.log.response().size()), QString(),
                        QStringLiteral("all of them"));
     bench::printNote(QStringLiteral("  response text identical to what was sent: %1")
-                         .arg(complete && rig.g.log().response().bytes() == sent ? "yes" : "NO"));
+                         .arg(complete && rig.log.response().bytes() == sent ? "yes" : "NO"));
     bench::printFigure(QStringLiteral("receive events handled"),
                        static_cast<double>(handlerMs.size()), QString());
     bench::printFigure(QStringLiteral("CPU, UI thread"),
@@ -264,9 +263,9 @@ int main(int argc, char *argv[])
     QElapsedTimer fill;
     fill.start();
     for (qint64 n = 0; n < lines; n += 1000) {
-        rig.g.log().response().append(
+        rig.log.response().append(
             n + 1000 <= lines ? chunk : chunk.left((lines - n) * chunk.size() / 1000));
-        rig.g.log().countReceived(chunk.size());
+        rig.log.countReceived(chunk.size());
         if (n % 100000 == 0)
             QCoreApplication::processEvents();
     }
@@ -274,9 +273,9 @@ int main(int argc, char *argv[])
     pumpUntil([] { return false; }, 100);
     const qint64 fullRss = bench::residentBytes();
     bench::printFigure(QStringLiteral("lines in the text"),
-                       static_cast<double>(rig.g.log().response().lineCount() - 1), QString());
+                       static_cast<double>(rig.log.response().lineCount() - 1), QString());
     bench::printFigure(QStringLiteral("filling rate"),
-                       static_cast<double>(rig.g.log().response().size()) / 1e6 / (fillMs / 1000.0),
+                       static_cast<double>(rig.log.response().size()) / 1e6 / (fillMs / 1000.0),
                        QStringLiteral("MB/s"));
 
     // One more piece, straight into the text (the text's index and the pane's bookkeeping).
@@ -285,7 +284,7 @@ int main(int argc, char *argv[])
         const QByteArray piece = sim::BalanceModel::weightLine(1.0 + 0.001 * i);
         QElapsedTimer t;
         t.start();
-        rig.g.log().response().append(piece);
+        rig.log.response().append(piece);
         appendMs.push_back(msSince(t));
         if (i % 50 == 0)
             QCoreApplication::processEvents();
@@ -301,8 +300,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 100; ++i) {
         const QByteArray line = sim::BalanceModel::weightLine(2.0 + 0.001 * i);
         QMetaObject::invokeMethod(&balanceSide, [&, line] { balance->send(line); });
-        const qsizetype want = rig.g.log().response().size() + line.size();
-        pumpUntil([&] { return rig.g.log().response().size() >= want; }, 2000);
+        const qsizetype want = rig.log.response().size() + line.size();
+        pumpUntil([&] { return rig.log.response().size() >= want; }, 2000);
     }
     bench::printFigure(QStringLiteral("receive handler for one line, median"),
                        bench::percentile(handlerMs, 0.5), QStringLiteral("ms"));
@@ -322,7 +321,7 @@ int main(int argc, char *argv[])
     bench::printFigure(QStringLiteral("repaint of the pane at the end, median"),
                        bench::percentile(paintMs, 0.5), QStringLiteral("ms"));
 
-    const double textBytes = static_cast<double>(rig.g.log().response().size());
+    const double textBytes = static_cast<double>(rig.log.response().size());
     const double above = static_cast<double>(fullRss - emptyRss);
     bench::printFigure(QStringLiteral("response text size"), textBytes / 1e6, QStringLiteral("MB"));
     bench::printFigure(QStringLiteral("resident memory of the empty program"),
@@ -346,7 +345,7 @@ int main(int argc, char *argv[])
     for (qint64 n = 0; n < longLine; n += kPiece) {
         QElapsedTimer t;
         t.start();
-        rig.g.log().response().append(piece);
+        rig.log.response().append(piece);
         appendMs.push_back(msSince(t));
         QCoreApplication::processEvents();
     }

@@ -66,14 +66,14 @@ int main(int argc, char *argv[])
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.openPort();
-    rig.g.line().PumpDelay(100ms);
+    rig.line.PumpDelay(100ms);
     bench::printNote(QStringLiteral("bench_waits: port on %1 (silent simulated balance)")
                          .arg(balance->slavePath()));
 
     const auto s = std::chrono::milliseconds(std::llround(seconds * 1000.0));
-    measure(QStringLiteral("PumpDelay"), seconds, [&] { rig.g.line().PumpDelay(s); });
+    measure(QStringLiteral("PumpDelay"), seconds, [&] { rig.line.PumpDelay(s); });
     measure(QStringLiteral("WaitForText"), seconds,
-            [&] { rig.g.line().WaitForText(s, kNeverSent, true); });
-    measure(QStringLiteral("CollectInput"), seconds, [&] { rig.g.line().CollectInput(s, true); });
+            [&] { rig.line.WaitForText(s, kNeverSent, true); });
+    measure(QStringLiteral("CollectInput"), seconds, [&] { rig.line.CollectInput(s, true); });
     return 0;
 }

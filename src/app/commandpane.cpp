@@ -4,8 +4,10 @@
 
 #include "app/framecaptions.h"
 #include "core/hex.h"
-#include "serial/commport.h"
-#include "serial/globals.h"
+#include "core/option.h"
+#include "serial/commerror.h"
+#include "serial/downloadsession.h"
+#include "serial/line.h"
 #include "serial/sendqueue.h"
 
 #include <QInputMethodEvent>
@@ -81,8 +83,10 @@ private:
 };
 } // namespace
 
-CommandPane::CommandPane(Globals &globals, FrameCaptions &captions, QPlainTextEdit *pane)
-    : QObject(pane), g(globals), m_captions(captions), m_pane(pane)
+CommandPane::CommandPane(Line &line, const MenuOptions &options, DownloadSession &session,
+                         MessageBoxes &boxes, FrameCaptions &captions, QPlainTextEdit *pane)
+    : QObject(pane), m_line(line), m_options(options), m_session(session), m_boxes(boxes),
+      m_captions(captions), m_pane(pane)
 {
     setObjectName(QStringLiteral("CommandPane"));
     pane->installEventFilter(this);
@@ -97,7 +101,7 @@ bool CommandPane::eventFilter(QObject *watched, QEvent *event)
         // A character composed by the input method counts as a typed key.
         if (event->type() == QEvent::InputMethod &&
             !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty()) {
-            g.line().openPortIfClosed();
+            m_line.openPortIfClosed();
             m_captions.showLongResponseCaption();
         }
     }
@@ -115,12 +119,12 @@ bool CommandPane::keyPress(const QKeyEvent &event)
 
     // A command would land between firmware blocks: it stays in the pane until the download
     // has ended.
-    if (enter && g.downloadSession.keepOff(g.boxes))
+    if (enter && m_session.keepOff(m_boxes))
         return true;
-    g.line().openPortIfClosed();
+    m_line.openPortIfClosed();
     bool swallowed = false;
     // When the port cannot be opened, Enter is an ordinary key: a line break in the pane.
-    if (enter && g.MSComm1.portOpen()) {
+    if (enter && m_line.portOpen()) {
         swallowed = true;
         try {
             sendOnEnter();
@@ -134,15 +138,15 @@ bool CommandPane::keyPress(const QKeyEvent &event)
 
 void CommandPane::sendOnEnter()
 {
-    if (g.options.mnuSendZero.isChecked()) {
-        g.MSComm1.output(QByteArray(1, kCodeNUL));
+    if (m_options.mnuSendZero.isChecked()) {
+        m_line.output(QByteArray(1, kCodeNUL));
         setPaneText(QString());
         return;
     }
-    if (g.options.mnuModeBinary.isChecked()) {
+    if (m_options.mnuModeBinary.isChecked()) {
         const QByteArray decoded = HexToText(paneBytes());
         if (!decoded.isEmpty())
-            g.MSComm1.output(decoded);
+            m_line.output(decoded);
         setPaneText(QString());
         return;
     }
@@ -151,9 +155,9 @@ void CommandPane::sendOnEnter()
         if (isLineBreak(c))
             c = u'\n';
     }
-    if (g.options.mnuStartESC.isChecked())
+    if (m_options.mnuStartESC.isChecked())
         text.prepend(QChar(kCodeESC));
-    if (!g.options.mnuNoCRLF.isChecked())
+    if (!m_options.mnuNoCRLF.isChecked())
         text.append(u'\n');
     text.replace(kTypedLineEnd, QStringLiteral("\n"));
     setPaneText(text);
@@ -183,10 +187,10 @@ void CommandPane::SendCommandPane()
 {
     if (!m_pane || m_pane->document()->isEmpty())
         return;
-    if (!g.line().openPortIfClosed())
+    if (!m_line.openPortIfClosed())
         return;
     PaneQueue queue(m_pane);
-    g.line().sendThroughBuffer(queue);
+    m_line.sendThroughBuffer(queue);
 }
 
 } // namespace rz

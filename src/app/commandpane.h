@@ -12,7 +12,10 @@ class QPlainTextEdit;
 namespace rz {
 
 class FrameCaptions;
-class Globals;
+class DownloadSession;
+class Line;
+struct MenuOptions;
+class MessageBoxes;
 
 // The command pane's behaviour: every key typed into it opens a closed port and refreshes the
 // response caption; Enter sends the pane's text to the balance. The pane's text is the send
@@ -23,7 +26,8 @@ class CommandPane : public QObject
     Q_OBJECT
 public:
     // Watches the pane's keys; lives as long as the pane.
-    CommandPane(Globals &globals, FrameCaptions &captions, QPlainTextEdit *pane);
+    CommandPane(Line &line, const MenuOptions &options, DownloadSession &session,
+                MessageBoxes &boxes, FrameCaptions &captions, QPlainTextEdit *pane);
 
     // Sends the pane's text through the transmit buffer, a piece at a time as room comes, handling
     // events between pieces. Opens the port if needed; sends nothing if it cannot.
@@ -41,7 +45,10 @@ private:
     void sendOnEnter();
     void setPaneText(const QString &text);
 
-    Globals &g;
+    Line &m_line;
+    const MenuOptions &m_options;
+    DownloadSession &m_session;
+    MessageBoxes &m_boxes;
     FrameCaptions &m_captions;
     QPointer<QPlainTextEdit> m_pane;
 };

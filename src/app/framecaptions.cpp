@@ -3,26 +3,28 @@
 #include "app/framecaptions.h"
 
 #include "core/captions.h"
+#include "core/responselog.h"
 #include "logfiles/responsefiles.h"
-#include "serial/commport.h"
-#include "serial/globals.h"
-#include "serial/terminal.h"
+#include "serial/commerror.h"
+#include "serial/line.h"
+#include "serial/receivehandler.h"
 
 namespace rz {
 
-FrameCaptions::FrameCaptions(Globals &globals, Terminal &terminal, QObject *parent)
-    : QObject(parent), g(globals), m_terminal(terminal)
+FrameCaptions::FrameCaptions(Line &line, ResponseLog &log, ReceiveHandler &terminal,
+                             QObject *parent)
+    : QObject(parent), m_line(line), m_log(log), m_terminal(terminal)
 {
     // Direct: each caption must be in place before the terminal goes on (a piece's Enter paints).
-    connect(&terminal, &Terminal::responseCleared, this, &FrameCaptions::onResponseCleared,
+    connect(&terminal, &ReceiveHandler::responseCleared, this, &FrameCaptions::onResponseCleared,
             Qt::DirectConnection);
-    connect(&terminal, &Terminal::aboutToType, this, &FrameCaptions::onAboutToType,
+    connect(&terminal, &ReceiveHandler::aboutToType, this, &FrameCaptions::onAboutToType,
             Qt::DirectConnection);
-    connect(&terminal, &Terminal::eventHandled, this, &FrameCaptions::onEventHandled,
+    connect(&terminal, &ReceiveHandler::eventHandled, this, &FrameCaptions::onEventHandled,
             Qt::DirectConnection);
-    connect(&terminal, &Terminal::eventFailed, this, &FrameCaptions::onEventFailed,
+    connect(&terminal, &ReceiveHandler::eventFailed, this, &FrameCaptions::onEventFailed,
             Qt::DirectConnection);
-    connect(&terminal, &Terminal::ctsChanged, this, &FrameCaptions::onCtsChanged,
+    connect(&terminal, &ReceiveHandler::ctsChanged, this, &FrameCaptions::onCtsChanged,
             Qt::DirectConnection);
 }
 
@@ -35,8 +37,7 @@ void FrameCaptions::follow(ResponseFiles &files)
 QString FrameCaptions::longResponseCaption() const
 {
     const ExitTimer &timer = m_terminal.Exit_Timer;
-    return captions::withTypingNotes(captions::longResponse(m_frameInputTag,
-                                                            g.log().receivedCount(),
+    return captions::withTypingNotes(captions::longResponse(m_frameInputTag, m_log.receivedCount(),
                                                             timer.Interval(), timer.Enabled()),
                                      m_terminal.typing.paused(), m_terminal.typing.typingOffNote());
 }
@@ -49,7 +50,7 @@ void FrameCaptions::showLongResponseCaption()
 
 void FrameCaptions::showShortResponseCaption()
 {
-    m_frameInputCaption = captions::shortResponse(m_frameInputTag, g.log().receivedCount());
+    m_frameInputCaption = captions::shortResponse(m_frameInputTag, m_log.receivedCount());
     emit captionsChanged();
 }
 
@@ -61,10 +62,10 @@ void FrameCaptions::setCommandCaption(const QString &caption)
 
 void FrameCaptions::onResponseCleared()
 {
-    m_frameInputTag = captions::responsePrefix(g.log().responseFile());
+    m_frameInputTag = captions::responsePrefix(m_log.responseFile());
     showShortResponseCaption();
     try {
-        setCommandCaption(captions::command(g.MSComm1.ctsHolding(), g.MSComm1.outBufferCount()));
+        setCommandCaption(captions::command(m_line.ctsHolding(), m_line.outBufferCount()));
     } catch (const CommError &) {
         // The port is closed: the command caption keeps its text.
     }

@@ -7,9 +7,10 @@
 
 namespace rz {
 
-class Globals;
+class Line;
+class ResponseLog;
 class ResponseFiles;
-class Terminal;
+class ReceiveHandler;
 
 // The captions of the main window's two frames, made from what the terminal and the response
 // files say happened: the command frame shows the CTS line and the transmit buffer, the response
@@ -24,7 +25,8 @@ class FrameCaptions : public QObject
 {
     Q_OBJECT
 public:
-    FrameCaptions(Globals &globals, Terminal &terminal, QObject *parent = nullptr);
+    FrameCaptions(Line &line, ResponseLog &log, ReceiveHandler &terminal,
+                  QObject *parent = nullptr);
 
     // Shows the short caption when a response file was read into the pane.
     void follow(ResponseFiles &files);
@@ -50,8 +52,9 @@ private:
     void onEventFailed(bool whileBusy);
     void onCtsChanged(bool ctsHolding, int outBufferCount);
 
-    Globals &g;
-    Terminal &m_terminal;
+    Line &m_line;
+    ResponseLog &m_log;
+    ReceiveHandler &m_terminal;
     QString m_frameOutputCaption = QStringLiteral("Command");
     QString m_frameInputCaption = QStringLiteral("Response");
     QString m_frameInputTag;

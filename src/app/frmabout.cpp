@@ -3,8 +3,8 @@
 #include "app/frmabout.h"
 
 #include "app/twips.h"
+#include "core/application.h"
 #include "platform/versioninfo.h"
-#include "settings/settingsstore.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -7,14 +7,19 @@
 #include "app/frmdownload.h"
 #include "app/responseframe.h"
 #include "app/responseview.h"
+#include "core/option.h"
+#include "core/responselog.h"
+#include "core/runstate.h"
+#include "core/services.h"
 #include "core/storedvalues.h"
 #include "logfiles/exittimertick.h"
 #include "logfiles/typinglog.h"
+#include "logfiles/watchtrace.h"
 #include "platform/printkey.h"
-#include "serial/commport.h"
+#include "serial/commerror.h"
 #include "serial/downloadsession.h"
-#include "serial/globals.h"
-#include "serial/terminal.h"
+#include "serial/line.h"
+#include "serial/receivehandler.h"
 #include "settings/settingsstore.h"
 
 #include <QAction>
@@ -61,7 +66,9 @@ QFont namedFont(const QString &family, double points, bool fixedPitch = false)
 } // namespace
 
 frmMain::frmMain(const MainServices &services, QWidget *parent)
-    : QMainWindow(parent), m_services(services), g(services.g), m_terminal(services.terminal),
+    : QMainWindow(parent), m_services(services), m_line(services.line), m_log(services.log),
+      m_options(services.options), m_session(services.session), m_run(services.run),
+      m_boxes(services.services.boxes), m_terminal(services.terminal),
       m_captions(services.captions), m_store(services.store)
 {
     setWindowTitle(QStringLiteral("Rerezer"));
@@ -72,13 +79,13 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
 
     connect(&m_captions, &FrameCaptions::captionsChanged, this, &frmMain::onCaptionsChanged);
     m_captions.follow(services.files);
-    connect(&g.log().watch(), &ResponseText::appended, this, &frmMain::onWatchAppended);
-    connect(&g.log().watch(), &ResponseText::reset, this, [this] { Watch->clear(); });
+    connect(&m_log.watch(), &ResponseText::appended, this, &frmMain::onWatchAppended);
+    connect(&m_log.watch(), &ResponseText::reset, this, [this] { Watch->clear(); });
     // The user's edit of the response pane is unsaved until the next write.
-    connect(&g.log().response(), &ResponseText::edited, this, [this] { g.log().markEdited(); });
-    connect(&g.line(), &Line::lblTimeChanged, lblTime, &QLabel::setText);
+    connect(&m_log.response(), &ResponseText::edited, this, [this] { m_log.markEdited(); });
+    connect(&services.watch, &WatchTrace::lblTimeChanged, lblTime, &QLabel::setText);
     m_terminal.connectPort();
-    new TypingLog(g, m_terminal, m_store, this);
+    new TypingLog(m_run, m_terminal, m_store, this);
     m_frmDownloadC51 = std::make_unique<QtDownloadStatus>(DownloadWindowDesign::C51, this);
     m_frmDownloadC161 = std::make_unique<QtDownloadStatus>(DownloadWindowDesign::C161, this);
 }
@@ -98,12 +105,12 @@ void frmMain::buildControls()
     Output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Output->viewport()->setCursor(Qt::IBeamCursor);
     Output->setObjectName(QStringLiteral("Output"));
-    new CommandPane(g, m_captions, Output); // owned by the pane
+    new CommandPane(m_line, m_options, m_session, m_boxes, m_captions, Output); // owned by the pane
     // Files dropped on the command pane are handled as on the window.
     Output->viewport()->installEventFilter(this);
 
     FrameInput = new ResponseFrame(QStringLiteral("Response"), m_client);
-    Input_TextRtF = new ResponseView(g.log().response(), FrameInput);
+    Input_TextRtF = new ResponseView(m_log.response(), FrameInput);
     Input_TextRtF->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Input_TextRtF->setObjectName(QStringLiteral("Input_TextRtF"));
 
@@ -154,7 +161,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmMain::readStoredSettings()
+UserLine frmMain::readStoredSettings()
 {
     const auto read = [this](const char *key, const QString &def) {
         return m_store.read(kSectionProperties, QLatin1String(key), def);
@@ -162,15 +169,15 @@ void frmMain::readStoredSettings()
     // A stored value that does not convert leaves its property as it was.
     if (const auto port = stored::toInt16(read("CommPort", QStringLiteral("1")))) {
         try {
-            g.MSComm1.setCommPort(*port);
+            m_line.setPortNumber(*port);
         } catch (const CommError &) {
         }
     }
-    UserLine user = g.line().userLine();
+    UserLine user = m_line.userLine();
     user.settings = read("Settings", kDefaultSettings);
     if (const auto hs = stored::toByte(read("Handshaking", QStringLiteral("0"))))
         user.handshaking = static_cast<Handshaking>(*hs);
-    g.line().setUserLine(user);
+    return user;
 }
 
 void frmMain::Form_Load()
@@ -191,7 +198,7 @@ void frmMain::Form_Load()
     }
     lblState->setText(QStringLiteral("No file loaded"));
 
-    readStoredSettings();
+    UserLine user = readStoredSettings();
     // The stored options hold before the port can deliver anything: a weight received during a
     // start-up wait is shown, kept and typed with the decimal separator the user chose.
     const auto storedOption = [this](Option &option, const char *key) {
@@ -199,40 +206,23 @@ void frmMain::Form_Load()
                 m_store.read(kSectionProperties, QLatin1String(key), stored::fromBool(true))))
             option.setChecked(*value);
     };
-    storedOption(g.options.mnuForward, "Forward");
-    storedOption(g.options.mnuDezimalpunkt, "Dezimalpunkt");
-    storedOption(g.options.mnuF12forPrint, "F12forPrint");
+    storedOption(m_options.mnuForward, "Forward");
+    storedOption(m_options.mnuDezimalpunkt, "Dezimalpunkt");
+    storedOption(m_options.mnuF12forPrint, "F12forPrint");
     // Off unless stored on; a file named for this run turns it on for the run, storing nothing.
     if (const auto value = stored::toBool(
             m_store.read(kSectionProperties, QStringLiteral("TypingLog"), stored::fromBool(false))))
-        g.options.mnuTypingLog.setChecked(*value);
-    if (!g.typingLogFile().isEmpty())
-        g.options.mnuTypingLog.setChecked(true);
-    UserLine user = g.line().userLine();
+        m_options.mnuTypingLog.setChecked(*value);
+    if (!m_run.typingLogFile().isEmpty())
+        m_options.mnuTypingLog.setChecked(true);
     user.receiveThreshold = 1;
-    g.line().setUserLine(user);
-    const auto skipOnFailure = [](auto &&step) {
-        try {
-            step();
-        } catch (const CommError &) {
-        }
-    };
-    skipOnFailure([this, &user] { g.MSComm1.setSettings(user.settings); });
-    skipOnFailure([this, &user] { g.MSComm1.setHandshaking(static_cast<int>(user.handshaking)); });
-    skipOnFailure([this, &user] { g.MSComm1.setRThreshold(user.receiveThreshold); });
-    skipOnFailure([this] { g.MSComm1.setOutBufferSize(1); });
-    try {
-        if (g.MSComm1.portOpen())
-            g.MSComm1.setPortOpen(false);
-        g.MSComm1.setPortOpen(true);
-    } catch (const CommError &e) {
+    if (const auto why = m_line.startUserLine(user))
         // Start-up goes on without the port; the error channel says which device and why.
         qWarning().noquote() << QStringLiteral("Rerezer: port %1 is not open: %2")
-                                    .arg(g.MSComm1.commPort())
-                                    .arg(QString::fromLocal8Bit(e.what()));
-    }
-    g.line().setTimes({g.line().times().sent, 0});
-    g.line().setLineEndSent(false);
+                                    .arg(m_line.portNumber())
+                                    .arg(*why);
+    m_line.setTimes({m_line.times().sent, 0});
+    m_terminal.typing.setState({});
     // The Update Balance menu is enabled; it stays hidden.
     mnuUpdate->setEnabled(true);
     m_terminal.Clear_Received();
@@ -252,7 +242,7 @@ void frmMain::onCaptionsChanged()
 void frmMain::onWatchAppended(qsizetype from)
 {
     Watch->moveCursor(QTextCursor::End);
-    Watch->insertPlainText(QString::fromLatin1(g.log().watch().bytes().mid(from)));
+    Watch->insertPlainText(QString::fromLatin1(m_log.watch().bytes().mid(from)));
     Watch->moveCursor(QTextCursor::End);
 }
 
@@ -260,28 +250,27 @@ void frmMain::endOnSignal(int signal)
 {
     if (m_endedBySignal)
         return;
-    if (g.downloadSession.isRunning()) {
+    if (m_session.isRunning()) {
         if (!m_signalWaitsForDownload) {
             m_signalWaitsForDownload = true;
             qWarning().noquote() << kSignalDuringDownload;
             connect(
-                &g.downloadSession, &DownloadSession::ended, this,
-                [this, signal] { endOnSignal(signal); },
+                &m_session, &DownloadSession::ended, this, [this, signal] { endOnSignal(signal); },
                 static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
             return;
         }
         // The second signal: the download stops at its next step and puts the line back.
-        g.downloadSession.requestCancel();
+        m_session.requestCancel();
     }
     m_endedBySignal = true;
-    g.line().setEnding(true);
+    m_line.setEnding(true);
     m_services.printKey.UnhookKeyboard();
     if (m_exitTimerTick)
         m_exitTimerTick->writeBeforeEnding();
-    g.raiseExitStatus(kExitSignalBase + signal);
+    m_run.raiseExitStatus(kExitSignalBase + signal);
     // Ends the event loop, also from inside a wait or an open dialog; during start-up main sees
     // that the program is ending.
-    QCoreApplication::exit(g.exitStatus());
+    QCoreApplication::exit(m_run.exitStatus());
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -297,15 +286,15 @@ void frmMain::closeEvent(QCloseEvent *event)
         m_exitTimerTick->logBeforeClosing();
     // A cancelled Save As still closes. A write that failed does not: the user has just been told
     // why, and closing would throw the text away; the window stays for another try.
-    if (g.log().isUnsaved() && !g.log().responseFile().isEmpty() &&
+    if (m_log.isUnsaved() && !m_log.responseFile().isEmpty() &&
         saveResponseAs() == SaveOutcome::Failed) {
-        if (g.options.mnuF12forPrint.isChecked())
+        if (m_options.mnuF12forPrint.isChecked())
             setPrintKey(true);
         event->ignore();
         return;
     }
     // Every wait for the line ends: a send held by flow control must not keep the program.
-    g.line().setEnding(true);
+    m_line.setEnding(true);
     event->accept();
 }
 

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "app/responseframe.h"
-#include "core/layout.h"
 #include "core/printkeyreceiver.h"
+#include "core/layout.h"
+#include "core/portsettings.h"
 #include "core/switches.h"
 #include "download/downloadc161.h"
 #include "download/programimage.h"
@@ -26,7 +27,13 @@ namespace rz {
 class ExitTimerTick;
 class FileDialogs;
 class FrameCaptions;
-class Globals;
+class DownloadSession;
+class Line;
+struct MenuOptions;
+class MessageBoxes;
+class ResponseLog;
+class RunState;
+struct Services;
 class frmAbout;
 class frmProperties;
 class PrintKey;
@@ -35,14 +42,23 @@ class ResponseFiles;
 class ResponseView;
 class RunWhenShown;
 class SettingsStore;
-class Terminal;
+class ReceiveHandler;
+class WatchTrace;
 
 // What the main window works with, made in main (or by a test).
 struct MainServices
 {
-    Globals &g;
-    Terminal &terminal;
+    Line &line;
+    ResponseLog &log;
+    // Written by the menu procedures and start-up only; the other parts read it.
+    MenuOptions &options;
+    DownloadSession &session;
+    RunState &run;
+    Services &services;
+    ReceiveHandler &terminal;
     FrameCaptions &captions;
+    // The line's trace into the watch pane, with its time line.
+    WatchTrace &watch;
     SettingsStore &store;
     ResponseFiles &files;
     FileDialogs &dialogs;
@@ -185,13 +201,19 @@ private:
     // Registers the window for the print key and installs the hook when the option is on.
     void connectPrintKey();
     void applyLayout();
-    void readStoredSettings();
+    // Puts the stored port number on the line; the user's line as the store has it.
+    UserLine readStoredSettings();
     void onCaptionsChanged();
     void onWatchAppended(qsizetype from);
 
     MainServices m_services;
-    Globals &g;
-    Terminal &m_terminal;
+    Line &m_line;
+    ResponseLog &m_log;
+    MenuOptions &m_options;
+    DownloadSession &m_session;
+    RunState &m_run;
+    MessageBoxes &m_boxes;
+    ReceiveHandler &m_terminal;
     FrameCaptions &m_captions;
     SettingsStore &m_store;
     QWidget *m_client = nullptr;

@@ -7,12 +7,15 @@
 #include "app/frmmain.h"
 #include "core/filedialogs.h"
 #include "core/messageboxes.h"
+#include "core/responselog.h"
+#include "core/runstate.h"
 #include "core/switches.h"
 #include "download/downloadcommand.h"
 #include "download/responsesink.h"
 #include "download/unattendeddownload.h"
-#include "serial/globals.h"
-#include "serial/terminal.h"
+#include "serial/downloadsession.h"
+#include "serial/line.h"
+#include "serial/receivehandler.h"
 #include "settings/settingsstore.h"
 
 #include <QAction>
@@ -45,10 +48,13 @@ QString firstDroppedFile(const QMimeData *data)
 }
 
 // The download command on the run's line, boxes, response pane and download session.
-template <typename Use> auto withDownloadCommand(Globals &g, DownloadWindows windows, Use &&use)
+// The download command on the program's line, its response shown in the response pane.
+template <typename Use>
+auto withDownloadCommand(Line &line, MessageBoxes &boxes, ResponseLog &log,
+                         DownloadSession &session, DownloadWindows windows, Use &&use)
 {
-    ResponseTextSink response(g.log().response());
-    DownloadCommand command(g.line(), g.boxes, response, g.downloadSession, windows);
+    ResponseTextSink response(log.response());
+    DownloadCommand command(line, boxes, response, session, windows);
     return use(command);
 }
 } // namespace
@@ -68,7 +74,7 @@ void frmMain::FileToProgram_New(const QString &name)
 void frmMain::mnuLoad_Click()
 {
     // A new program file clears the response pane: not while a download fills it.
-    if (g.downloadSession.keepOff(g.boxes))
+    if (m_session.keepOff(m_boxes))
         return;
     const QString name =
         m_services.dialogs.openFileName({kLoadTitle, kProgramFileFilter, QDir::currentPath()});
@@ -97,7 +103,7 @@ bool frmMain::handleDrop(QEvent *event)
             return true;
         }
         drop->acceptProposedAction();
-        if (!g.downloadSession.keepOff(g.boxes))
+        if (!m_session.keepOff(m_boxes))
             FileToProgram_New(file);
         return true;
     }
@@ -121,13 +127,14 @@ void frmMain::dropEvent(QDropEvent *event)
     handleDrop(event);
 }
 
-static_assert(UnattendedDownload::kExitDownloadFailed == Globals::kExitDownloadFailed);
+static_assert(UnattendedDownload::kExitDownloadFailed == RunState::kExitDownloadFailed);
 
 DownloadOutcome frmMain::mnuDownload_Click()
 {
     // The file as it is now: a file chosen meanwhile does not change what this download sends.
-    const DownloadRequest request{m_programFile, m_bootcode, g.line().userLine()};
-    return withDownloadCommand(g, {*m_frmDownloadC51, *m_frmDownloadC161},
+    const DownloadRequest request{m_programFile, m_bootcode, m_line.userLine()};
+    return withDownloadCommand(m_line, m_boxes, m_log, m_session,
+                               {*m_frmDownloadC51, *m_frmDownloadC161},
                                [&](DownloadCommand &command) { return command.run(request); });
 }
 
@@ -139,17 +146,17 @@ void frmMain::startProgramSwitch()
         return;
     }
     // Start-up goes on when the download has returned.
-    const DownloadRequest request{m_programFile, m_bootcode, g.line().userLine()};
-    g.raiseExitStatus(withDownloadCommand(
-        g, {*m_frmDownloadC51, *m_frmDownloadC161},
+    const DownloadRequest request{m_programFile, m_bootcode, m_line.userLine()};
+    m_run.raiseExitStatus(withDownloadCommand(
+        m_line, m_boxes, m_log, m_session, {*m_frmDownloadC51, *m_frmDownloadC161},
         [&](DownloadCommand &command) { return UnattendedDownload(command).run(request); }));
 }
 
 bool frmMain::mayCloseDuringDownload()
 {
-    if (!g.downloadSession.isRunning())
+    if (!m_session.isRunning())
         return true;
-    const auto answer = g.boxes.show(
+    const auto answer = m_boxes.show(
         QStringLiteral("A firmware download is running.\nClosing now stops it and leaves the "
                        "balance in download mode, where it does not work until a download has "
                        "been completed.\n\nClose anyway?"),
@@ -157,7 +164,7 @@ bool frmMain::mayCloseDuringDownload()
     if (answer != MessageBoxes::Answer::Yes)
         return false;
     // The download stops at its next step and puts the line settings back.
-    g.downloadSession.requestCancel();
+    m_session.requestCancel();
     return true;
 }
 

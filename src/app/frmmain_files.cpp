@@ -5,8 +5,8 @@
 #include "app/frmmain.h"
 #include "core/filedialogs.h"
 #include "core/messageboxes.h"
+#include "core/responselog.h"
 #include "logfiles/responsefiles.h"
-#include "serial/globals.h"
 
 #include <QDir>
 
@@ -25,15 +25,15 @@ FileDialogs::Request responseFileRequest(const QString &title)
 }
 
 // Writes the response file; a failure leaves the text unsaved and tells the user why.
-bool writeOrWarn(ResponseFiles &files, Globals &g)
+bool writeOrWarn(ResponseFiles &files, MessageBoxes &boxes, const ResponseLog &log)
 {
     QString error;
     if (files.WriteResponseFile(&error))
         return true;
-    g.boxes.show(QStringLiteral("The response text could not be saved to %1:\n%2\n\n"
-                                "The text is still unsaved.")
-                     .arg(QDir::toNativeSeparators(g.log().responseFile()), error),
-                 QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
+    boxes.show(QStringLiteral("The response text could not be saved to %1:\n%2\n\n"
+                              "The text is still unsaved.")
+                   .arg(QDir::toNativeSeparators(log.responseFile()), error),
+               QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
     return false;
 }
 } // namespace
@@ -50,7 +50,7 @@ void frmMain::mnuOpen_Click()
         return;
     QString error;
     if (!m_services.files.openResponseFile(name, &error)) {
-        g.boxes.show(QStringLiteral("The response file %1 could not be read:\n%2")
+        m_boxes.show(QStringLiteral("The response file %1 could not be read:\n%2")
                          .arg(QDir::toNativeSeparators(name), error),
                      QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
     }
@@ -58,11 +58,11 @@ void frmMain::mnuOpen_Click()
 
 void frmMain::mnuSave_Click()
 {
-    if (g.log().responseFile().isEmpty()) {
+    if (m_log.responseFile().isEmpty()) {
         mnuSaveAs_Click();
         return;
     }
-    writeOrWarn(m_services.files, g);
+    writeOrWarn(m_services.files, m_boxes, m_log);
 }
 
 void frmMain::mnuSaveAs_Click()
@@ -76,8 +76,8 @@ frmMain::SaveOutcome frmMain::saveResponseAs()
     if (name.isEmpty())
         return SaveOutcome::Cancelled;
     // The caption prefix keeps the old name until the pane is next cleared.
-    g.log().setResponseFile(name);
-    return writeOrWarn(m_services.files, g) ? SaveOutcome::Saved : SaveOutcome::Failed;
+    m_log.setResponseFile(name);
+    return writeOrWarn(m_services.files, m_boxes, m_log) ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 
 } // namespace rz

@@ -7,9 +7,11 @@
 #include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "app/frmproperties.h"
+#include "core/option.h"
+#include "core/responselog.h"
 #include "core/storedvalues.h"
-#include "serial/globals.h"
-#include "serial/terminal.h"
+#include "serial/line.h"
+#include "serial/receivehandler.h"
 #include "settings/settingsstore.h"
 
 #include <QAction>
@@ -109,7 +111,7 @@ void frmMain::buildMenus()
     const auto storeMark = [this](const QString &key, const Option &option) {
         m_store.write(kSectionProperties, key, stored::fromBool(option.isChecked()));
     };
-    MenuOptions &o = g.options;
+    MenuOptions &o = m_options;
 
     QMenu *file = submenu("mnuFile", QStringLiteral("&File"), kShown);
     mnuFile = file->menuAction();
@@ -140,7 +142,7 @@ void frmMain::buildMenus()
     mnuFromat = format->menuAction();
     mnuDezimalpunkt = toggle(
         format, "mnuDezimalpunkt", QStringLiteral("Decimal - &Point"), o.mnuDezimalpunkt, kShown,
-        [this, storeMark] { storeMark(kKeyDezimalpunkt, g.options.mnuDezimalpunkt); });
+        [this, storeMark] { storeMark(kKeyDezimalpunkt, m_options.mnuDezimalpunkt); });
 
     QMenu *options = submenu("mnuOptions", QStringLiteral("&Options"), kShown);
     mnuOptions = options->menuAction();
@@ -163,9 +165,9 @@ void frmMain::buildMenus()
     mnuForward = toggle(options, "mnuForward", QStringLiteral("&Forward"), o.mnuForward, kShown,
                         [this, storeMark] {
                             // Switched on: a desktop that refused typing earlier is asked again.
-                            if (g.options.mnuForward.isChecked())
+                            if (m_options.mnuForward.isChecked())
                                 m_terminal.typing.typingSwitchedOn();
-                            storeMark(kKeyForward, g.options.mnuForward);
+                            storeMark(kKeyForward, m_options.mnuForward);
                         });
     // Its mark is never set by a click; nothing reads it.
     mnuSendkeys_tab =
@@ -176,12 +178,12 @@ void frmMain::buildMenus()
     mnuF12forPrint = toggle(options, "mnuF12forPrint", QStringLiteral("&F12 for Print"),
                             o.mnuF12forPrint, kShown, [this, storeMark] {
                                 // The hook may refuse, and take the mark back: store what holds.
-                                setPrintKey(g.options.mnuF12forPrint.isChecked());
-                                storeMark(kKeyF12forPrint, g.options.mnuF12forPrint);
+                                setPrintKey(m_options.mnuF12forPrint.isChecked());
+                                storeMark(kKeyF12forPrint, m_options.mnuF12forPrint);
                             });
     mnuTypingLog =
         toggle(options, "mnuTypingLog", QStringLiteral("Typing &Log"), o.mnuTypingLog, kShown,
-               [this, storeMark] { storeMark(kKeyTypingLog, g.options.mnuTypingLog); });
+               [this, storeMark] { storeMark(kKeyTypingLog, m_options.mnuTypingLog); });
     mnuGetStableWeights =
         toggle(options, "mnuGetStableWeights", QStringLiteral("Stable &Weights only"),
                o.mnuGetStableWeights, kHidden, {});
@@ -191,7 +193,7 @@ void frmMain::buildMenus()
     mnuClearResponse = command(windows, "mnuClearResponse", QStringLiteral("Clear &Response"),
                                kShown, [this] { m_terminal.Clear_Received(); });
     mnuClearWatch = command(windows, "mnuClearWatch", QStringLiteral("Clear &Watch"), kShown,
-                            [this] { g.log().watch().clear(); });
+                            [this] { m_log.watch().clear(); });
 
     mnuAbout =
         command(bar, "mnuAbout", QStringLiteral("About"), kShown, [this] { mnuAbout_Click(); });
@@ -215,7 +217,7 @@ void frmMain::mnuInterface_Click()
 {
     // One dialog: while it is open, showing it again brings the same one forward.
     if (!m_properties) {
-        m_properties = new frmProperties(g, m_store, this);
+        m_properties = new frmProperties(m_line, m_session, m_boxes, m_store, this);
         m_properties->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_properties->show();

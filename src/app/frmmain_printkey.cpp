@@ -4,9 +4,10 @@
 
 #include "app/frmmain.h"
 #include "core/messageboxes.h"
+#include "core/option.h"
 #include "platform/printkey.h"
-#include "serial/globals.h"
-#include "serial/terminal.h"
+#include "serial/downloadsession.h"
+#include "serial/receivehandler.h"
 
 #include <QTimer>
 #include <exception>
@@ -28,7 +29,7 @@ void frmMain::connectPrintKey()
                     switchPrintKeyOffTaken(true);
             });
     // Start-up shows no message: should F12 be taken, that is said once the window is up.
-    if (g.options.mnuF12forPrint.isChecked())
+    if (m_options.mnuF12forPrint.isChecked())
         setPrintKey(true, true);
 }
 
@@ -50,9 +51,9 @@ void frmMain::switchPrintKeyOffTaken(bool tellLater)
 {
     // Another program holds F12: a check mark would promise what the key cannot do.
     m_services.printKey.UnhookKeyboard();
-    g.options.mnuF12forPrint.setChecked(false);
+    m_options.mnuF12forPrint.setChecked(false);
     const auto tell = [this] {
-        g.boxes.show(QStringLiteral("F12 cannot make the balance print: another program holds "
+        m_boxes.show(QStringLiteral("F12 cannot make the balance print: another program holds "
                                     "F12 already.\nF12 for Print is switched off."),
                      QString(), MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok);
     };
@@ -67,7 +68,7 @@ void frmMain::HookAction()
     if (!m_services.printKey.hook_installed)
         return;
     // Not between firmware blocks.
-    if (g.downloadSession.keepOff(g.boxes))
+    if (m_session.keepOff(m_boxes))
         return;
     try {
         m_terminal.SendText(kPrintCommand);

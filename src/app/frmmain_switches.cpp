@@ -4,12 +4,14 @@
 
 #include "app/frmmain.h"
 #include "app/runwhenshown.h"
+#include "core/option.h"
+#include "core/responselog.h"
+#include "core/services.h"
 #include "core/switches.h"
 #include "logfiles/exittimertick.h"
 #include "logfiles/responsefiles.h"
-#include "serial/commport.h"
-#include "serial/globals.h"
-#include "serial/terminal.h"
+#include "serial/line.h"
+#include "serial/receivehandler.h"
 
 #include <QEvent>
 #include <QtDebug>
@@ -43,17 +45,18 @@ void frmMain::startResponseFileAndLogging()
     for (const QString &line : m_services.start.unusedValues)
         qWarning().noquote() << QStringLiteral("Rerezer: ") + line;
 
-    m_exitTimerTick = new ExitTimerTick(g, m_terminal, m_services.files, closeAsByExit, this);
+    m_exitTimerTick = new ExitTimerTick(m_log, m_session, m_run, m_services.services.clock,
+                                        m_terminal, m_services.files, closeAsByExit, this);
     connect(&m_terminal.Exit_Timer, &ExitTimer::Timer, m_exitTimerTick,
             &ExitTimerTick::Exit_Timer_Timer);
 
     m_services.files.FileToSave_New(m_services.start.responseFile);
 
-    g.log().stopAutolog();
+    m_log.stopAutolog();
     const QString &prefix = m_services.start.autologPrefix;
     if (!prefix.isEmpty()) {
         m_terminal.Clear_Received();
-        g.log().startAutolog(prefix);
+        m_log.startAutolog(prefix);
         ExitTimer &timer = m_terminal.Exit_Timer;
         timer.setRestartedByLineEnds();
         timer.setInterval(ExitTimerTick::kAutologIntervalMs);
@@ -65,7 +68,7 @@ void frmMain::applyForwardSwitch()
 {
     // For this run only: nothing is stored.
     if (m_services.start.forward)
-        g.options.mnuForward.setChecked(true);
+        m_options.mnuForward.setChecked(true);
 }
 
 void frmMain::startUnattendedSwitches()
@@ -88,9 +91,9 @@ void frmMain::startUnattendedSwitches()
         // Start-up skips a step that fails: a port that goes away while the command is sent.
         try {
             if (const auto ms = switchMilliseconds(delay); ms && *ms >= 0)
-                g.line().PumpDelay(std::chrono::milliseconds(*ms));
+                m_line.PumpDelay(std::chrono::milliseconds(*ms));
             if (!m_terminal.SendText(command.toLatin1() + "\r\n", kStartCommandWait) &&
-                g.MSComm1.portOpen() && !g.line().ending())
+                m_line.portOpen() && !m_line.ending())
                 qWarning().noquote()
                     << QStringLiteral("Rerezer: the command %1 could not be sent within %2 s: "
                                       "the line takes nothing (flow control holds it)")

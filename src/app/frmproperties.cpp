@@ -4,8 +4,9 @@
 
 #include "app/twips.h"
 #include "core/messageboxes.h"
-#include "serial/commport.h"
-#include "serial/globals.h"
+#include "serial/commerror.h"
+#include "serial/downloadsession.h"
+#include "serial/line.h"
 #include "serial/portnaming.h"
 #include "serial/stabledevicenames.h"
 #include "settings/settingsstore.h"
@@ -56,10 +57,11 @@ void selectOrAdd(QComboBox *list, const QString &text)
 }
 } // namespace
 
-frmProperties::frmProperties(Globals &globals, SettingsStore &store, QWidget *parent)
+frmProperties::frmProperties(Line &line, DownloadSession &session, MessageBoxes &boxes,
+                             SettingsStore &store, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      g(globals), m_store(store), m_ports(store)
+      m_line(line), m_session(session), m_boxes(boxes), m_store(store), m_ports(store)
 {
     setWindowTitle(QStringLiteral("Interface Properties"));
     setFixedSize(twips::size(*this, kClientWidth, kClientHeight));
@@ -167,7 +169,7 @@ void frmProperties::LoadPropertySettings()
 
     // Cut at the commas, so that a field of more than one character (a speed above the list, stop
     // bits 1.5) is read whole and shown.
-    const QStringList s = g.MSComm1.settings().split(QLatin1Char(','));
+    const QStringList s = m_line.settings().split(QLatin1Char(','));
     if (s.size() == kSettingsFields) {
         selectOrAdd(cboSpeed, s[0]);
         // Exact comparison: the component reports the letter in lower case; Mark and Space
@@ -182,7 +184,7 @@ void frmProperties::LoadPropertySettings()
         selectOrAdd(cboStopBits, s[3]);
     }
 
-    const int port = g.MSComm1.commPort();
+    const int port = m_line.portNumber();
     int portIndex = cboPort->findData(port);
     if (portIndex < 0) {
         cboPort->addItem(PortNaming::name(port), port);
@@ -192,7 +194,7 @@ void frmProperties::LoadPropertySettings()
     showDeviceOfSelectedPort();
 
     // As if clicked: flow_choice follows.
-    const auto mode = static_cast<size_t>(g.MSComm1.handshaking());
+    const auto mode = static_cast<size_t>(m_line.handshaking());
     if (mode < optFlow.size())
         optFlow[mode]->click();
 }
@@ -217,58 +219,28 @@ bool frmProperties::deviceChanged(int port, const QString &device) const
 
 void frmProperties::showFailure(const CommError &error)
 {
-    g.boxes.show(QString::fromStdString(error.what()), kApplication, MessageBoxes::Icon::Critical,
+    m_boxes.show(QString::fromStdString(error.what()), kApplication, MessageBoxes::Icon::Critical,
                  MessageBoxes::Buttons::Ok);
-}
-
-bool frmProperties::applyPort(int oldPort, int newPort, const QString &deviceToTry)
-{
-    CommPort &port = g.MSComm1;
-    const bool newDevice = !deviceToTry.isEmpty();
-    if (newPort == oldPort && !newDevice)
-        return true;
-    const bool wasOpen = port.portOpen();
-    try {
-        if (wasOpen)
-            port.setPortOpen(false);
-        port.setCommPort(newPort);
-        if (newDevice) {
-            // Tried before it is named for the number: a closed port closes again after.
-            port.openOnDevice(deviceToTry);
-            if (!wasOpen)
-                port.setPortOpen(false);
-        } else if (wasOpen) {
-            port.setPortOpen(true);
-        }
-    } catch (const CommError &error) {
-        showFailure(error);
-        // The old number comes back; a port that was open stays closed.
-        try {
-            port.setCommPort(oldPort);
-        } catch (const CommError &) {
-        }
-        return false;
-    }
-    return true;
 }
 
 void frmProperties::cmdOK_Click()
 {
     // A download switches the line itself and puts the user's settings back at its end; a
     // change now would turn the transfer into noise. The dialog stays open for a later OK.
-    if (g.downloadSession.isRunning()) {
-        g.boxes.show(DownloadSession::busyText(), kApplication, MessageBoxes::Icon::Warning,
+    if (m_session.isRunning()) {
+        m_boxes.show(DownloadSession::busyText(), kApplication, MessageBoxes::Icon::Warning,
                      MessageBoxes::Buttons::Ok);
         return;
     }
-    CommPort &port = g.MSComm1;
+    Line &line = m_line;
     const int newPort = selectedPort();
     const QString device = cboDevice->currentText().trimmed();
     const bool newDevice = deviceChanged(newPort, device);
     QString deviceToTry;
     if (newDevice) // an empty field stands for the usual device of the number
         deviceToTry = device.isEmpty() ? PortNaming::usualDevice(newPort) : device;
-    if (!applyPort(port.commPort(), newPort, deviceToTry))
+    if (!line.changePort(newPort, deviceToTry,
+                         [this](const CommError &error) { showFailure(error); }))
         return;
 
     const QString settings =
@@ -276,13 +248,7 @@ void frmProperties::cmdOK_Click()
             .arg(cboSpeed->currentText().trimmed(), cboParity->currentText().left(1),
                  cboDataBits->currentText().trimmed(), cboStopBits->currentText().trimmed());
     try {
-        port.setSettings(settings);
-    } catch (const CommError &error) {
-        showFailure(error);
-        return;
-    }
-    try {
-        port.setHandshaking(flow_choice);
+        line.applyUserLine(settings, static_cast<Handshaking>(flow_choice));
     } catch (const CommError &error) {
         showFailure(error);
         return;
@@ -294,14 +260,11 @@ void frmProperties::cmdOK_Click()
     if (newDevice)
         m_ports.setDevice(newPort, device);
     // Stored as the component now reports them.
-    m_store.write(kSectionProperties, QStringLiteral("Settings"), port.settings());
-    m_store.write(kSectionProperties, QStringLiteral("CommPort"), QString::number(port.commPort()));
+    m_store.write(kSectionProperties, QStringLiteral("Settings"), line.settings());
+    m_store.write(kSectionProperties, QStringLiteral("CommPort"),
+                  QString::number(line.portNumber()));
     m_store.write(kSectionProperties, QStringLiteral("Handshaking"),
-                  QString::number(port.handshaking()));
-    UserLine user = g.line().userLine();
-    user.settings = port.settings();
-    user.handshaking = static_cast<Handshaking>(port.handshaking());
-    g.line().setUserLine(user);
+                  QString::number(line.handshaking()));
     accept();
 }
 

@@ -17,7 +17,9 @@ class QTabWidget;
 namespace rz {
 
 class CommError;
-class Globals;
+class DownloadSession;
+class Line;
+class MessageBoxes;
 class SettingsStore;
 
 // The Interface Properties dialog: port number and the device it names, speed, data bits, parity,
@@ -29,7 +31,8 @@ class frmProperties : public QDialog
     Q_OBJECT
 public:
     // Loading the dialog: centred on the screen, filled from the component.
-    frmProperties(Globals &globals, SettingsStore &store, QWidget *parent = nullptr);
+    frmProperties(Line &line, DownloadSession &session, MessageBoxes &boxes, SettingsStore &store,
+                  QWidget *parent = nullptr);
 
     // Fills the lists and selects the component's current values.
     void LoadPropertySettings();
@@ -62,14 +65,11 @@ private:
     void showDeviceOfSelectedPort();
     // Whether the device field names another device than the store does for the port.
     bool deviceChanged(int port, const QString &device) const;
-    // Changes the port number, reopening the port if it was open. A device to try (not empty)
-    // is opened on the new number in place of the one the store names, and closed again when the
-    // port was closed. False after a failure, shown, with the old number back and the port
-    // closed. Writes nothing to the store.
-    bool applyPort(int oldPort, int newPort, const QString &deviceToTry);
     void showFailure(const CommError &error);
 
-    Globals &g;
+    Line &m_line;
+    DownloadSession &m_session;
+    MessageBoxes &m_boxes;
     SettingsStore &m_store;
     PortNaming m_ports;
 };

@@ -10,18 +10,23 @@
 #include "core/filedialogs.h"
 #include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
+#include "core/option.h"
+#include "core/responselog.h"
+#include "core/runstate.h"
+#include "core/services.h"
 #include "core/switches.h"
 #include "logfiles/responsefiles.h"
+#include "logfiles/watchtrace.h"
 #include "platform/backends.h"
 #include "platform/printkey.h"
 #include "platform/printkeycatcher.h"
 #include "platform/printrequests.h"
 #include "platform/stopsignals.h"
-#include "serial/commport.h"
-#include "serial/globals.h"
+#include "serial/downloadsession.h"
+#include "serial/line.h"
 #include "serial/portnaming.h"
+#include "serial/receivehandler.h"
 #include "serial/systemclock.h"
-#include "serial/terminal.h"
 #include "settings/settingsstore.h"
 
 #include <QApplication>
@@ -159,7 +164,6 @@ int main(int argc, char *argv[])
 
     rz::SystemClock clock;
     rz::QtSettingsStore store;
-    rz::CommPort port(rz::PortNaming(store).backendFactory(clock));
     // Boxes wait for an answer only where somebody can give one.
     rz::QtMessageBoxes desktopBoxes;
     rz::WindowlessMessageBoxes windowlessBoxes;
@@ -179,21 +183,27 @@ int main(int argc, char *argv[])
         [&store] { return store.read(kWaylandSection, kPortalTokenKey, QString()); },
         [&store](const QString &token) { store.write(kWaylandSection, kPortalTokenKey, token); },
     });
-    rz::Globals globals(port, clock, boxes, *backends.keystrokes);
-    globals.setFocusProbe(*backends.focusProbe);
-    globals.setTypingLogFile(request.typingLog);
-    rz::Terminal terminal(globals);
+    rz::Services services{clock, boxes, *backends.keystrokes, *backends.focusProbe};
+    rz::RunState run;
+    run.setTypingLogFile(request.typingLog);
+    rz::MenuOptions options;
+    rz::ResponseLog log;
+    rz::Line line(store, clock, log, boxes);
+    rz::DownloadSession session;
+    rz::WatchTrace watch(options, log);
+    line.setWatch(&watch);
+    rz::ReceiveHandler terminal(line, log, options, services);
     // The frames' captions, made from what the terminal and the response files say happened.
-    rz::FrameCaptions captions(globals, terminal);
-    rz::ResponseFiles files(globals, terminal);
+    rz::FrameCaptions captions(line, log, terminal);
+    rz::ResponseFiles files(log, terminal);
     rz::QtFileDialogs dialogs;
     rz::PrintKey printKey(*backends.printKeyCatcher, boxes);
-    rz::frmMain window(
-        {globals, terminal, captions, store, files, dialogs, printKey, request.start});
+    rz::frmMain window({line, log, options, session, run, services, terminal, captions, watch,
+                        store, files, dialogs, printKey, request.start});
     desktopBoxes.setParent(&window);
     dialogs.setParent(&window);
     // Typing is on from the stored option: a desktop that must allow it is asked now, not before.
-    if (globals.options.mnuForward.isChecked())
+    if (options.mnuForward.isChecked())
         terminal.typing.typingSwitchedOn();
 
     stopSignals.watch([&window](int signal) { window.endOnSignal(signal); });
@@ -206,8 +216,8 @@ int main(int argc, char *argv[])
     });
     window.Form_Load();
     // A signal during start-up: its closing steps have run.
-    if (globals.line().ending())
-        return globals.exitStatus();
+    if (line.ending())
+        return run.exitStatus();
     // Which backend types and which catches F12: said now where known, else when the desktop
     // answers, while the program runs. Without a display the run has no window to type from and
     // no key to catch: its first line said so, and its stderr is left to the outcome lines a
@@ -221,6 +231,6 @@ int main(int argc, char *argv[])
         [&window](const QString &note) { window.setPlatformNote(note); });
     platformReport.start();
     window.show();
-    globals.raiseExitStatus(QApplication::exec());
-    return globals.exitStatus();
+    run.raiseExitStatus(QApplication::exec());
+    return run.exitStatus();
 }

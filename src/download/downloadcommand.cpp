@@ -7,7 +7,7 @@
 #include "download/downloadc161.h"
 #include "download/downloadc51.h"
 #include "download/portdownloadline.h"
-#include "serial/commport.h"
+#include "serial/commerror.h"
 #include "serial/downloadsession.h"
 #include "serial/line.h"
 

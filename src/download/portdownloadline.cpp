@@ -3,7 +3,7 @@
 #include "download/portdownloadline.h"
 
 #include "download/responsesink.h"
-#include "serial/commport.h"
+#include "serial/commerror.h"
 #include "serial/line.h"
 
 namespace rz {

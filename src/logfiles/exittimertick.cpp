@@ -3,10 +3,13 @@
 #include "logfiles/exittimertick.h"
 
 #include "core/clock.h"
+#include "core/responselog.h"
+#include "serial/downloadsession.h"
+
+#include "core/clock.h"
 #include "logfiles/autologname.h"
 #include "logfiles/responsefiles.h"
-#include "serial/globals.h"
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 
 #include <QDir>
 #include <QLocale>
@@ -22,16 +25,17 @@ const QString kRescueFolder = QStringLiteral("Rerezer");
 const QString kRescuePrefix = QStringLiteral("rescued_");
 } // namespace
 
-ExitTimerTick::ExitTimerTick(Globals &globals, Terminal &terminal, ResponseFiles &files,
+ExitTimerTick::ExitTimerTick(ResponseLog &log, DownloadSession &session, RunState &run,
+                             Clock &clock, ReceiveHandler &terminal, ResponseFiles &files,
                              std::function<void()> closeMainWindow, QObject *parent)
-    : QObject(parent), g(globals), m_terminal(terminal), m_files(files),
-      m_closeMainWindow(std::move(closeMainWindow))
+    : QObject(parent), m_log(log), m_session(session), m_run(run), m_clock(clock),
+      m_terminal(terminal), m_files(files), m_closeMainWindow(std::move(closeMainWindow))
 {
     m_retry.setInterval(kRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &ExitTimerTick::retry);
     // While received line ends restart the exit timer, received text takes back an exit that
     // was due: the countdown starts again with the next line end.
-    connect(&g.log().response(), &ResponseText::appended, this, [this] {
+    connect(&m_log.response(), &ResponseText::appended, this, [this] {
         if (m_terminal.Exit_Timer.restartedByLineEnds())
             m_exitDueSince = -1;
     });
@@ -43,7 +47,7 @@ bool ExitTimerTick::write()
     if (m_files.WriteResponseFile(&error))
         return true;
     qWarning().noquote()
-        << QStringLiteral("Rerezer: cannot write %1: %2").arg(g.log().responseFile(), error);
+        << QStringLiteral("Rerezer: cannot write %1: %2").arg(m_log.responseFile(), error);
     return false;
 }
 
@@ -60,11 +64,11 @@ void ExitTimerTick::Exit_Timer_Timer()
 {
     // Ending the program or touching the response pane mid-download would leave the balance in
     // download mode: the tick waits until the download has ended.
-    if (g.downloadSession.isRunning()) {
+    if (m_session.isRunning()) {
         if (!m_waitingForDownload) {
             m_waitingForDownload = true;
             connect(
-                &g.downloadSession, &DownloadSession::ended, this,
+                &m_session, &DownloadSession::ended, this,
                 [this] {
                     m_waitingForDownload = false;
                     Exit_Timer_Timer();
@@ -73,8 +77,8 @@ void ExitTimerTick::Exit_Timer_Timer()
         }
         return;
     }
-    const bool responseWritten = g.log().responseFile().isEmpty() || write();
-    if (g.log().autologActive()) {
+    const bool responseWritten = m_log.responseFile().isEmpty() || write();
+    if (m_log.autologActive()) {
         // The log holds the text even when the response file could not take it; that file is
         // given up after the first tick with automatic logging in any case.
         writeAutolog();
@@ -85,7 +89,7 @@ void ExitTimerTick::Exit_Timer_Timer()
         // The exit timer keeps its interval for the next countdown a line end starts.
         m_terminal.Exit_Timer.setEnabled(false);
         if (m_exitDueSince < 0)
-            m_exitDueSince = g.clock.elapsedMs();
+            m_exitDueSince = m_clock.elapsedMs();
         retryLater();
         return;
     }
@@ -94,12 +98,12 @@ void ExitTimerTick::Exit_Timer_Timer()
 
 void ExitTimerTick::retry()
 {
-    if (g.log().autologActive()) {
+    if (m_log.autologActive()) {
         m_retry.stop();
         writeAutolog();
         return;
     }
-    if (g.log().responseFile().isEmpty() || !g.log().isUnsaved() || write()) {
+    if (m_log.responseFile().isEmpty() || !m_log.isUnsaved() || write()) {
         m_retry.stop();
         // Written: an exit that was due (nothing came since) happens now; otherwise the exit
         // timer's countdown, started by the next line end, decides.
@@ -107,8 +111,8 @@ void ExitTimerTick::retry()
             exitNow();
         return;
     }
-    if (m_exitDueSince >= 0 && g.clock.elapsedMs() - m_exitDueSince >= kRescueAfterMs && rescue()) {
-        g.raiseExitStatus(kExitTextRescued);
+    if (m_exitDueSince >= 0 && m_clock.elapsedMs() - m_exitDueSince >= kRescueAfterMs && rescue()) {
+        m_run.raiseExitStatus(kExitTextRescued);
         exitNow();
         return;
     }
@@ -130,11 +134,11 @@ bool ExitTimerTick::rescue()
     QString path;
     if (QDir().mkpath(folder)) {
         path = unusedFileName(autologFileName(folder + QLatin1Char('/') + kRescuePrefix,
-                                              g.clock.currentDateTime(), QLocale::system()));
+                                              m_clock.currentDateTime(), QLocale::system()));
         if (m_files.writeCopy(path, &error)) {
             qWarning().noquote()
                 << QStringLiteral("Rerezer: %1 could not be written; the received text is in %2")
-                       .arg(QDir::toNativeSeparators(g.log().responseFile()),
+                       .arg(QDir::toNativeSeparators(m_log.responseFile()),
                             QDir::toNativeSeparators(path));
             return true;
         }
@@ -149,37 +153,37 @@ void ExitTimerTick::writeBeforeEnding()
     m_retry.stop();
     m_terminal.Exit_Timer.setEnabled(false);
     bool written = true;
-    if (g.log().autologActive())
+    if (m_log.autologActive())
         written = logBeforeClosing();
-    else if (g.log().isUnsaved() && !g.log().responseFile().isEmpty())
+    else if (m_log.isUnsaved() && !m_log.responseFile().isEmpty())
         written = write();
     if (written)
         return;
-    g.raiseExitStatus(kExitTextRescued);
+    m_run.raiseExitStatus(kExitTextRescued);
     if (rescue())
         return;
     // Nowhere to write it: the error channel gets the text itself rather than nothing.
-    const QByteArray &text = g.log().response().bytes();
+    const QByteArray &text = m_log.response().bytes();
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
     std::fflush(stderr);
 }
 
 bool ExitTimerTick::writeLog()
 {
-    g.log().setResponseFile(unusedFileName(
-        autologFileName(g.log().autologPrefix(), g.clock.currentDateTime(), QLocale::system())));
+    m_log.setResponseFile(unusedFileName(
+        autologFileName(m_log.autologPrefix(), m_clock.currentDateTime(), QLocale::system())));
     return write();
 }
 
 bool ExitTimerTick::logBeforeClosing()
 {
-    if (!g.log().autologActive() || g.log().response().bytes().isEmpty())
+    if (!m_log.autologActive() || m_log.response().bytes().isEmpty())
         return true;
     m_terminal.Exit_Timer.setEnabled(false);
     m_retry.stop();
     if (!writeLog())
         return false;
-    g.log().setResponseFile(QString());
+    m_log.setResponseFile(QString());
     return true;
 }
 
@@ -187,11 +191,11 @@ void ExitTimerTick::writeAutolog()
 {
     if (!writeLog()) {
         // The pane keeps the burst; the next log holds it together with what comes meanwhile.
-        g.log().setResponseFile(QString());
+        m_log.setResponseFile(QString());
         retryLater();
         return;
     }
-    g.log().setResponseFile(QString());
+    m_log.setResponseFile(QString());
     m_terminal.Clear_Received();
     ExitTimer &timer = m_terminal.Exit_Timer;
     timer.setRestartedByLineEnds();

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "serial/globals.h"
+#include "core/runstate.h"
 
 #include <QObject>
 #include <QString>
@@ -11,9 +11,11 @@
 
 namespace rz {
 
-class Globals;
+class Clock;
+class DownloadSession;
+class ResponseLog;
 class ResponseFiles;
-class Terminal;
+class ReceiveHandler;
 
 // What the exit timer does when it fires: writes the response file when one is set, then either
 // writes the received burst to a dated log file and waits for the next burst, or ends the program.
@@ -31,7 +33,8 @@ class ExitTimerTick : public QObject
     Q_OBJECT
 public:
     // closeMainWindow ends the program as the Exit command does.
-    ExitTimerTick(Globals &globals, Terminal &terminal, ResponseFiles &files,
+    ExitTimerTick(ResponseLog &log, DownloadSession &session, RunState &run, Clock &clock,
+                  ReceiveHandler &terminal, ResponseFiles &files,
                   std::function<void()> closeMainWindow, QObject *parent = nullptr);
 
     // Connected to the exit timer's tick.
@@ -50,7 +53,7 @@ public:
     // How long an exit that is due waits for a file that cannot be written.
     static constexpr int kRescueAfterMs = 30000;
     // The exit status of a run whose text went to a rescue file.
-    static constexpr int kExitTextRescued = Globals::kExitTextRescued;
+    static constexpr int kExitTextRescued = RunState::kExitTextRescued;
 
 private:
     // Writes the response text to response_file; reports a failure.
@@ -65,8 +68,11 @@ private:
     // that fails.
     bool rescue();
 
-    Globals &g;
-    Terminal &m_terminal;
+    ResponseLog &m_log;
+    DownloadSession &m_session;
+    RunState &m_run;
+    Clock &m_clock;
+    ReceiveHandler &m_terminal;
     ResponseFiles &m_files;
     std::function<void()> m_closeMainWindow;
     QTimer m_retry;

@@ -2,8 +2,9 @@
 
 #include "logfiles/responsefiles.h"
 
-#include "serial/globals.h"
-#include "serial/terminal.h"
+#include "core/responselog.h"
+
+#include "serial/receivehandler.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -29,23 +30,23 @@ bool writeAll(QFileDevice &file, const char *data, qint64 size)
 }
 } // namespace
 
-ResponseFiles::ResponseFiles(Globals &globals, Terminal &terminal, QObject *parent)
-    : QObject(parent), g(globals), m_terminal(terminal)
+ResponseFiles::ResponseFiles(ResponseLog &log, ReceiveHandler &terminal, QObject *parent)
+    : QObject(parent), m_log(log), m_terminal(terminal)
 {
 }
 
 void ResponseFiles::FileToSave_New(const QString &name)
 {
-    g.log().setResponseFile(QString());
+    m_log.setResponseFile(QString());
     if (name.isEmpty())
         return;
-    g.log().setResponseFile(name);
+    m_log.setResponseFile(name);
     m_terminal.Clear_Received();
 }
 
 bool ResponseFiles::WriteResponseFile(QString *error)
 {
-    return writeCopy(g.log().responseFile(), error);
+    return writeCopy(m_log.responseFile(), error);
 }
 
 bool ResponseFiles::writeCopy(const QString &path, QString *error)
@@ -56,7 +57,7 @@ bool ResponseFiles::writeCopy(const QString &path, QString *error)
     QSaveFile file(path);
     // A file the user may write in a folder where no new file can be made: written in place.
     file.setDirectWriteFallback(true);
-    const QByteArray &text = g.log().response().bytes();
+    const QByteArray &text = m_log.response().bytes();
     const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                     writeAll(file, text.constData(), text.size()) &&
                     writeAll(file, kFileLineEnd, qstrlen(kFileLineEnd)) && file.commit();
@@ -65,16 +66,16 @@ bool ResponseFiles::writeCopy(const QString &path, QString *error)
             *error = file.errorString();
         return false;
     }
-    g.log().markSaved();
+    m_log.markSaved();
     return true;
 }
 
 bool ResponseFiles::openResponseFile(const QString &name, QString *error)
 {
     FileToSave_New(name);
-    if (g.log().responseFile().isEmpty())
+    if (m_log.responseFile().isEmpty())
         return true;
-    QFile file(g.log().responseFile());
+    QFile file(m_log.responseFile());
     QByteArray bytes;
     bool ok = file.open(QIODevice::ReadOnly);
     if (ok) {
@@ -87,8 +88,8 @@ bool ResponseFiles::openResponseFile(const QString &name, QString *error)
         return false;
     }
     // Straight into the pane: no decimal point rule, no forwarding.
-    g.log().response().setText(bytes);
-    g.log().restartCount(bytes.size());
+    m_log.response().setText(bytes);
+    m_log.restartCount(bytes.size());
     emit responseFileRead();
     return true;
 }

@@ -7,15 +7,15 @@
 
 namespace rz {
 
-class Globals;
-class Terminal;
+class ResponseLog;
+class ReceiveHandler;
 
 // The response file: the response pane's text kept in a plain text file.
 class ResponseFiles : public QObject
 {
     Q_OBJECT
 public:
-    ResponseFiles(Globals &globals, Terminal &terminal, QObject *parent = nullptr);
+    ResponseFiles(ResponseLog &log, ReceiveHandler &terminal, QObject *parent = nullptr);
 
     // Sets the response file (empty: none); a name also clears the response pane.
     void FileToSave_New(const QString &name);
@@ -36,8 +36,8 @@ signals:
     void responseFileRead();
 
 private:
-    Globals &g;
-    Terminal &m_terminal;
+    ResponseLog &m_log;
+    ReceiveHandler &m_terminal;
 };
 
 } // namespace rz

@@ -2,9 +2,9 @@
 
 #include "logfiles/typinglog.h"
 
-#include "serial/globals.h"
+#include "core/runstate.h"
 #include "serial/portnaming.h"
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 #include "settings/settingsstore.h"
 
 #include <QDir>
@@ -20,8 +20,9 @@ const QString kLogFolder = QStringLiteral("Rerezer");
 const QString kLogName = QStringLiteral("typing-log.csv");
 } // namespace
 
-TypingLog::TypingLog(Globals &globals, Terminal &terminal, SettingsStore &store, QObject *parent)
-    : QObject(parent), g(globals), m_ports(store)
+TypingLog::TypingLog(const RunState &run, ReceiveHandler &terminal, SettingsStore &store,
+                     QObject *parent)
+    : QObject(parent), m_run(run), m_ports(store)
 {
     connect(&terminal.typing, &WeightTyping::lineDone, this,
             [this](const TypedLine &line) { record(line); });
@@ -35,7 +36,7 @@ QString TypingLog::defaultPath()
 
 QString TypingLog::path() const
 {
-    return g.typingLogFile().isEmpty() ? defaultPath() : g.typingLogFile();
+    return m_run.typingLogFile().isEmpty() ? defaultPath() : m_run.typingLogFile();
 }
 
 bool TypingLog::record(const TypedLine &line)

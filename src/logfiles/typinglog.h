@@ -10,8 +10,8 @@
 
 namespace rz {
 
-class Globals;
-class Terminal;
+class RunState;
+class ReceiveHandler;
 
 // The typing log: one CSV line for every weight line, typed or withheld, appended as it ends
 // (typing log on only; the terminal tells of no line otherwise). Each line is appended to the
@@ -20,7 +20,8 @@ class Terminal;
 class TypingLog : public QObject
 {
 public:
-    TypingLog(Globals &globals, Terminal &terminal, SettingsStore &store,
+    // The run names the log's file when the command line did; else it is in the usual place.
+    TypingLog(const RunState &run, ReceiveHandler &terminal, SettingsStore &store,
               QObject *parent = nullptr);
 
     // $XDG_DATA_HOME/Rerezer/typing-log.csv, or the system's place for user data.
@@ -32,7 +33,7 @@ public:
     bool record(const TypedLine &line);
 
 private:
-    Globals &g;
+    const RunState &m_run;
     const PortNaming m_ports;
     bool m_failureSaid = false;
 };

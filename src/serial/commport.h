@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/portsettings.h"
+#include "serial/commerror.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,13 +16,6 @@
 namespace rz {
 
 class PortBackend;
-
-// A failing call on the serial component; what() is the description shown to the user.
-class CommError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The serial communications component: one port, its line settings, its buffers and its one
 // event. Calls that fail throw CommError. The event (onComm) is raised on the thread's event loop

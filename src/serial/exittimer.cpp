@@ -29,20 +29,10 @@ void ExitTimer::setEnabled(bool enabled)
     emit changed();
 }
 
-void ExitTimer::setTag(const QString &tag)
+void ExitTimer::setMode(Mode mode)
 {
-    m_tag = tag;
+    m_mode = mode;
     emit changed();
-}
-
-bool ExitTimer::restartedByLineEnds() const
-{
-    return m_tag.toInt() == kRestartedByLineEnds;
-}
-
-void ExitTimer::setRestartedByLineEnds()
-{
-    setTag(QString::number(kRestartedByLineEnds));
 }
 
 void ExitTimer::restart()

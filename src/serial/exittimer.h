@@ -10,8 +10,7 @@ namespace rz {
 
 // The main window's timer: fires every Interval milliseconds while Enabled, never with Interval
 // 0. Enabling a stopped timer, or changing the interval of a running one, starts a full interval
-// anew. Tag is free text; read as a number, kRestartedByLineEnds marks a timer that received line
-// ends restart.
+// anew. Its mode says whether received line ends restart it.
 class ExitTimer : public QObject
 {
     Q_OBJECT
@@ -23,15 +22,13 @@ public:
     bool setInterval(int milliseconds);
     bool Enabled() const { return m_enabled; }
     void setEnabled(bool enabled);
-    QString Tag() const { return m_tag; }
-    void setTag(const QString &tag);
-
-    // The tag's mark for "restarted by line ends": the receive handler stops the timer on every
-    // receive event and starts it again when the piece held a line end.
-    static constexpr int kRestartedByLineEnds = 1;
-    // The tag, read as a number, is that mark.
-    bool restartedByLineEnds() const;
-    void setRestartedByLineEnds();
+    // Fixed: the timer runs from when it is enabled. RestartedByLineEnds: the receive handler
+    // stops it on every receive event and starts it again when the piece held a line end.
+    enum class Mode { Fixed, RestartedByLineEnds };
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode);
+    bool restartedByLineEnds() const { return m_mode == Mode::RestartedByLineEnds; }
+    void setRestartedByLineEnds() { setMode(Mode::RestartedByLineEnds); }
 
 signals:
     void Timer();
@@ -43,7 +40,7 @@ private:
     QTimer m_timer;
     int m_interval = 0;
     bool m_enabled = false;
-    QString m_tag = QStringLiteral("0");
+    Mode m_mode = Mode::Fixed;
 };
 
 } // namespace rz

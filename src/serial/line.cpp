@@ -3,15 +3,13 @@
 #include "serial/line.h"
 
 #include "core/clock.h"
-#include "core/hex.h"
 #include "core/messageboxes.h"
-#include "core/option.h"
 #include "core/responselog.h"
 #include "serial/commport.h"
+#include "serial/portnaming.h"
 #include "serial/sendqueue.h"
 #include "serial/systemclock.h"
 
-#include <QLocale>
 #include <algorithm>
 
 namespace rz {
@@ -64,10 +62,122 @@ private:
 };
 } // namespace
 
-Line::Line(CommPort &port, Clock &clock, const MenuOptions &options, ResponseLog &log,
-           MessageBoxes &boxes, QObject *parent)
-    : QObject(parent), m_port(port), m_clock(clock), m_options(options), m_log(log), m_boxes(boxes)
+Line::Line(CommPort &port, Clock &clock, ResponseLog &log, MessageBoxes &boxes, QObject *parent)
+    : QObject(parent), m_port(port), m_clock(clock), m_log(log), m_boxes(boxes)
 {
+}
+
+Line::Line(SettingsStore &store, Clock &clock, ResponseLog &log, MessageBoxes &boxes,
+           QObject *parent)
+    : QObject(parent),
+      m_ownPort(std::make_unique<CommPort>(PortNaming(store).backendFactory(clock))),
+      m_port(*m_ownPort), m_clock(clock), m_log(log), m_boxes(boxes)
+{
+}
+
+Line::~Line() = default;
+
+std::optional<QString> Line::startUserLine(const UserLine &line)
+{
+    m_userLine = line;
+    const auto skipOnFailure = [](auto &&step) {
+        try {
+            step();
+        } catch (const CommError &) {
+        }
+    };
+    skipOnFailure([&] { m_port.setSettings(line.settings); });
+    skipOnFailure([&] { m_port.setHandshaking(static_cast<int>(line.handshaking)); });
+    skipOnFailure([&] { m_port.setRThreshold(line.receiveThreshold); });
+    skipOnFailure([&] { m_port.setOutBufferSize(1); });
+    try {
+        if (m_port.portOpen())
+            m_port.setPortOpen(false);
+        m_port.setPortOpen(true);
+    } catch (const CommError &e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    return std::nullopt;
+}
+
+void Line::applyUserLine(const QString &settings, Handshaking handshaking)
+{
+    m_port.setSettings(settings);
+    m_port.setHandshaking(static_cast<int>(handshaking));
+    m_userLine.settings = m_port.settings();
+    m_userLine.handshaking = static_cast<Handshaking>(m_port.handshaking());
+}
+
+int Line::portNumber() const
+{
+    return m_port.commPort();
+}
+
+void Line::setPortNumber(int number)
+{
+    m_port.setCommPort(number);
+}
+
+QString Line::settings() const
+{
+    return m_port.settings();
+}
+
+int Line::handshaking() const
+{
+    return m_port.handshaking();
+}
+
+bool Line::portOpen() const
+{
+    return m_port.portOpen();
+}
+
+bool Line::ctsHolding()
+{
+    return m_port.ctsHolding();
+}
+
+int Line::outBufferCount()
+{
+    return m_port.outBufferCount();
+}
+
+void Line::output(const QByteArray &bytes)
+{
+    m_port.output(bytes);
+}
+
+bool Line::changePort(int newPort, const QString &deviceToTry,
+                      const std::function<void(const CommError &)> &refused)
+{
+    const int oldPort = m_port.commPort();
+    const bool newDevice = !deviceToTry.isEmpty();
+    if (newPort == oldPort && !newDevice)
+        return true;
+    const bool wasOpen = m_port.portOpen();
+    try {
+        if (wasOpen)
+            m_port.setPortOpen(false);
+        m_port.setCommPort(newPort);
+        if (newDevice) {
+            // Tried before it is named for the number: a closed port closes again after.
+            m_port.openOnDevice(deviceToTry);
+            if (!wasOpen)
+                m_port.setPortOpen(false);
+        } else if (wasOpen) {
+            m_port.setPortOpen(true);
+        }
+    } catch (const CommError &error) {
+        refused(error);
+        // The old number comes back; a port that was open stays closed.
+        try {
+            m_port.setCommPort(oldPort);
+        } catch (const CommError &) {
+        }
+        return false;
+    }
+    return true;
 }
 
 void Line::answerReceived()
@@ -256,19 +366,9 @@ bool Line::sendThroughBuffer(const QByteArray &text, std::optional<Ms> maxWait)
 
 void Line::TraceWatch(const QByteArray &text)
 {
-    if (!m_options.mnuWatchReceive.isChecked())
+    if (!m_watch || !m_watch->watching())
         return;
-    // "0.00": the locale's decimal separator, no grouping of thousands.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    m_lblTime = m_clock.currentDateTime().toString(QStringLiteral("hh:mm:ss")) +
-                QStringLiteral(" / ") + locale.toString(now(), 'f', 2) + QStringLiteral(" / ") +
-                locale.toString(m_times.response, 'f', 2);
-    emit lblTimeChanged(m_lblTime);
-    if (m_options.mnuModeBinary.isChecked())
-        m_log.watch().append(text);
-    else
-        m_log.watch().append(traceHex(text));
+    m_watch->trace(text, WatchStamp{m_clock.currentDateTime(), now(), m_times.response});
 }
 
 } // namespace rz

@@ -6,19 +6,23 @@
 #include "core/portsettings.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace rz {
 
 class Clock;
+class CommError;
 class CommPort;
-struct MenuOptions;
 class MessageBoxes;
 class ResponseLog;
 class SendQueue;
+class SettingsStore;
 
 // When the last command went out and how long its answer took, in seconds since midnight on the
 // program's clock (the watch pane's time line shows them).
@@ -27,6 +31,26 @@ struct LineTimes
     float sent = 0;
     float response = 0;
     bool operator==(const LineTimes &) const = default;
+};
+
+// When a trace entry was made: the time of day, now and the last response time (seconds since
+// midnight on the program's clock).
+struct WatchStamp
+{
+    QDateTime timeOfDay;
+    float now = 0;
+    float response = 0;
+};
+
+// Where the line's traffic trace goes (the watch pane). The sink decides whether it is wanted
+// and how it is shown.
+class LineWatch
+{
+public:
+    virtual ~LineWatch() = default;
+    // Whether a trace is wanted now; the line reads the clock only then.
+    virtual bool watching() const = 0;
+    virtual void trace(const QByteArray &text, const WatchStamp &stamp) = 0;
 };
 
 // The serial line and everything about using it: the port, the user's line settings, the state
@@ -38,25 +62,51 @@ class Line : public QObject
 public:
     using Ms = std::chrono::milliseconds;
 
-    Line(CommPort &port, Clock &clock, const MenuOptions &options, ResponseLog &log,
-         MessageBoxes &boxes, QObject *parent = nullptr);
+    Line(CommPort &port, Clock &clock, ResponseLog &log, MessageBoxes &boxes,
+         QObject *parent = nullptr);
+    // The line of the program: it owns its port, on the devices the store names.
+    Line(SettingsStore &store, Clock &clock, ResponseLog &log, MessageBoxes &boxes,
+         QObject *parent = nullptr);
+    ~Line() override;
 
+    // The port itself, for the serial layer's own parts and the download's line.
     CommPort &port() const { return m_port; }
+    // The trace goes to the sink from now on; none: no trace.
+    void setWatch(LineWatch *watch) { m_watch = watch; }
 
     // The user's line: read from the store at start, set by the Interface dialog, put back by a
     // download.
     const UserLine &userLine() const { return m_userLine; }
-    void setUserLine(const UserLine &line) { m_userLine = line; }
+    // Start-up: keeps the user's line as given and puts it on the port with a transmit buffer of
+    // one byte, skipping each step the port refuses; then (re)opens the port. Why it could not be
+    // opened, or nothing when it is open.
+    std::optional<QString> startUserLine(const UserLine &line);
+    // The Interface dialog: puts the settings and the handshaking on the port; the first step the
+    // port refuses throws (CommError) and the user's line stays as it was. Otherwise the user's
+    // line is kept as the port now reports it.
+    void applyUserLine(const QString &settings, Handshaking handshaking);
+
+    // The port as the rest of the program sees it.
+    int portNumber() const;
+    // Throws (CommError) when the port refuses the number.
+    void setPortNumber(int number);
+    QString settings() const;
+    int handshaking() const;
+    bool portOpen() const;
+    bool ctsHolding();
+    int outBufferCount();
+    // Hands the bytes to the port as they are, untraced; throws (CommError) when it refuses them.
+    void output(const QByteArray &bytes);
+    // Puts the port on another number (and, when given, tries the device named first): a port
+    // that was open is open again after. When the port refuses, refused hears why, then the old
+    // number comes back and a port that was open stays closed; false then.
+    bool changePort(int newPort, const QString &deviceToTry,
+                    const std::function<void(const CommError &)> &refused);
 
     LineTimes times() const { return m_times; }
     void setTimes(LineTimes times) { m_times = times; }
     // A line end came: the response time is the time since the last send (across midnight too).
     void answerReceived();
-
-    // Whether the last keystroke typed from the line was an Enter: the forwarding filter's state
-    // from one received piece to the next.
-    bool lineEndSent() const { return m_lineEndSent; }
-    void setLineEndSent(bool sent) { m_lineEndSent = sent; }
 
     // The program ends (its window closes, a signal): every wait for the line gives up.
     bool ending() const { return m_ending; }
@@ -97,29 +147,23 @@ public:
     bool sendThroughBuffer(SendQueue &queue, std::optional<Ms> maxWait = std::nullopt);
     // The same for a text as it stands.
     bool sendThroughBuffer(const QByteArray &text, std::optional<Ms> maxWait = std::nullopt);
-    // The traffic trace into the watch pane, when Watch Receive is on.
+    // The traffic trace, to the watch sink when it wants it.
     void TraceWatch(const QByteArray &text);
-    // The watch pane's time line: the time of day, now and the response time.
-    QString lblTime() const { return m_lblTime; }
     // Seconds since midnight on the program's clock.
     float now() const;
-
-signals:
-    void lblTimeChanged(const QString &text);
 
 private:
     QByteArray readPass(bool append);
 
+    std::unique_ptr<CommPort> m_ownPort;
     CommPort &m_port;
     Clock &m_clock;
-    const MenuOptions &m_options;
     ResponseLog &m_log;
     MessageBoxes &m_boxes;
+    LineWatch *m_watch = nullptr;
     UserLine m_userLine;
     LineTimes m_times;
-    bool m_lineEndSent = false;
     bool m_ending = false;
-    QString m_lblTime;
 };
 
 } // namespace rz

@@ -5,8 +5,10 @@
 #include "core/clock.h"
 #include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
-#include "serial/commport.h"
-#include "serial/globals.h"
+#include "core/option.h"
+#include "core/responselog.h"
+#include "core/services.h"
+#include "serial/line.h"
 
 #include <QtDebug>
 #include <exception>
@@ -18,40 +20,60 @@ const QString kOwnFocusNote = QStringLiteral("Rerezer had the focus");
 const QString kFocusCameNote = QStringLiteral("the focus came to Rerezer before the line end");
 } // namespace
 
-WeightTyping::WeightTyping(Globals &globals, QObject *parent) : QObject(parent), g(globals) {}
-
-void WeightTyping::type(const QList<ReceivedSegment> &segments)
+WeightTyping::WeightTyping(Line &line, ResponseLog &log, const MenuOptions &options,
+                           Services &services, QObject *parent)
+    : QObject(parent), m_serial(line), m_log(log), m_options(options), m_services(services)
 {
-    // Events were handled since the last piece: a line open from it looks at the focus again.
+}
+
+void WeightTyping::type(const ReceiveResult &result)
+{
+    // Events were handled since the last piece: a line open from it looks at the focus again, and
+    // whether typing is available is asked again.
     m_focusJustChecked = false;
-    for (const ReceivedSegment &segment : segments) {
-        m_received.append(segment.received);
-        for (const Keystroke &keystroke : segment.keys) {
-            key(keystroke);
-            // The filter's state changes with each keystroke that went out, and only then.
-            g.line().setLineEndSent(keystroke.isEnter());
+    m_available.reset();
+    // The filter's state changes with each keystroke that went out, and only then.
+    ReceiveState reached = m_state;
+    try {
+        for (const ReceivedSegment &segment : result.segments) {
+            m_received.append(segment.received);
+            for (const Keystroke &keystroke : segment.keys) {
+                key(keystroke);
+                reached.lineEndSent = keystroke.isEnter();
+            }
+            // The line ended: with its Enter when it held a weight, else without one.
+            if (segment.endsLine)
+                m_received.clear();
         }
-        // The line ended: with its Enter when it held a weight, else without one.
-        if (segment.endsLine)
-            m_received.clear();
+    } catch (...) {
+        m_state = reached;
+        throw;
     }
+    m_state = result.state;
+}
+
+bool WeightTyping::available()
+{
+    if (!m_available)
+        m_available = m_services.keystrokes.available();
+    return *m_available;
 }
 
 void WeightTyping::typingSwitchedOn()
 {
-    g.keystrokes.retry();
+    m_services.keystrokes.retry();
     m_typingOffNote.clear();
 }
 
 void WeightTyping::send(const Keystroke &keystroke)
 {
-    if (g.options.mnuWatchkeys.isChecked())
-        g.log().watch().append(keystroke.keys.toLatin1());
-    if (!g.keystrokes.available()) {
+    if (m_options.mnuWatchkeys.isChecked())
+        m_log.watch().append(keystroke.keys.toLatin1());
+    if (!available()) {
         // Say once why nothing is typed, and again only when the reason changes (a desktop that
         // was being asked has answered no); the terminal goes on working. Not in a box: it would
         // take the keyboard focus from the application the user is typing into.
-        QString reason = g.keystrokes.reason();
+        QString reason = m_services.keystrokes.reason();
         if (reason.isEmpty())
             reason = QStringLiteral("no way to type here.");
         if (reason != m_typingOffNote) {
@@ -65,9 +87,11 @@ void WeightTyping::send(const Keystroke &keystroke)
     }
     // Typing works (again): the caption no longer says it does not.
     m_typingOffNote.clear();
-    g.keystrokes.sendKeys(keystroke.keys, keystroke.wait);
-    if (keystroke.wait)
-        g.clock.pumpEvents();
+    m_services.keystrokes.sendKeys(keystroke.keys, keystroke.wait);
+    if (keystroke.wait) {
+        m_services.clock.pumpEvents();
+        m_available.reset();
+    }
 }
 
 void WeightTyping::openLine()
@@ -75,14 +99,14 @@ void WeightTyping::openLine()
     m_lineOpen = true;
     m_sentAny = false;
     m_line = TypedLine();
-    m_line.time = g.clock.currentDateTime();
-    m_line.port = g.MSComm1.commPort();
+    m_line.time = m_services.clock.currentDateTime();
+    m_line.port = m_serial.portNumber();
     bool ours = false;
-    if (g.options.mnuTypingLog.isChecked()) {
-        m_line.window = g.focusProbe().focusedWindow();
+    if (m_options.mnuTypingLog.isChecked()) {
+        m_line.window = m_services.focus.focusedWindow();
         ours = m_line.window.ours;
     } else {
-        ours = g.focusProbe().ownWindowFocused();
+        ours = m_services.focus.ownWindowFocused();
     }
     m_withheld = ours;
     m_paused = ours;
@@ -90,9 +114,9 @@ void WeightTyping::openLine()
     if (ours) {
         m_line.status = TypedLine::Status::NotTyped;
         m_line.note = kOwnFocusNote;
-    } else if (!g.keystrokes.available()) {
+    } else if (!available()) {
         m_line.status = TypedLine::Status::NotTyped;
-        m_line.note = QStringLiteral("typing is off: ") + g.keystrokes.reason();
+        m_line.note = QStringLiteral("typing is off: ") + m_services.keystrokes.reason();
     }
 }
 
@@ -101,7 +125,7 @@ void WeightTyping::finishLine()
     m_lineOpen = false;
     m_line.received = m_received;
     // A lone Enter (a line end before any weight) is no weight to record.
-    if (g.options.mnuTypingLog.isChecked() && !m_line.text.isEmpty())
+    if (m_options.mnuTypingLog.isChecked() && !m_line.text.isEmpty())
         emit lineDone(m_line);
 }
 
@@ -112,7 +136,7 @@ void WeightTyping::noteTypingOff()
     if (m_line.status != TypedLine::Status::Typed)
         return;
     m_line.status = m_sentAny ? TypedLine::Status::PartlyTyped : TypedLine::Status::NotTyped;
-    m_line.note = QStringLiteral("typing is off: ") + g.keystrokes.reason();
+    m_line.note = QStringLiteral("typing is off: ") + m_services.keystrokes.reason();
 }
 
 void WeightTyping::key(const Keystroke &keystroke)
@@ -120,7 +144,7 @@ void WeightTyping::key(const Keystroke &keystroke)
     const QString &keys = keystroke.keys;
     if (!m_lineOpen)
         openLine();
-    if (!m_withheld && !g.keystrokes.available())
+    if (!m_withheld && !available())
         noteTypingOff();
     try {
         if (!keystroke.isEnter()) {
@@ -137,7 +161,7 @@ void WeightTyping::key(const Keystroke &keystroke)
         // send whatever the command pane holds. (Where the line came in one piece, its start
         // looked a moment ago, and its keystrokes go out with the Enter.)
         if (!m_withheld && !m_line.text.isEmpty() && !m_focusJustChecked &&
-            g.focusProbe().ownWindowFocused()) {
+            m_services.focus.ownWindowFocused()) {
             m_withheld = true;
             m_paused = true;
             m_line.status = TypedLine::Status::PartlyTyped;

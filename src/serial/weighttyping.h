@@ -8,10 +8,14 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 namespace rz {
 
-class Globals;
+class Line;
+struct MenuOptions;
+class ResponseLog;
+struct Services;
 
 // Types the keystrokes the receive engine made of a piece, but only into other applications: a
 // line that would land in one of our own windows (where its Enter would send it back to the
@@ -23,12 +27,18 @@ class WeightTyping : public QObject
 {
     Q_OBJECT
 public:
-    explicit WeightTyping(Globals &globals, QObject *parent = nullptr);
+    WeightTyping(Line &line, ResponseLog &log, const MenuOptions &options, Services &services,
+                 QObject *parent = nullptr);
 
-    // Types the runs of one received piece, carrying the filter's state in the line's lineEndSent
-    // keystroke by keystroke. A refused keystroke throws (KeystrokeError); the rest of the piece
-    // is not typed, and the state is as it was before that keystroke.
-    void type(const QList<ReceivedSegment> &segments);
+    // The forwarding filter's state from one received piece to the next: whether the last
+    // keystroke typed from the line was an Enter.
+    ReceiveState state() const { return m_state; }
+    void setState(ReceiveState state) { m_state = state; }
+
+    // Types the runs of one received piece (made from state()), then keeps the state the engine
+    // returned. A refused keystroke throws (KeystrokeError); the rest of the piece is not typed,
+    // and the state is the one after the last keystroke before it.
+    void type(const ReceiveResult &result);
 
     // From a line withheld because one of our windows had the focus until a line is typed again.
     bool paused() const { return m_paused; }
@@ -50,8 +60,14 @@ private:
     void openLine();
     void finishLine();
     void noteTypingOff();
+    // Whether typing is available, asked once per piece and again after a keystroke that handled
+    // events (only then can the answer change).
+    bool available();
 
-    Globals &g;
+    Line &m_serial;
+    ResponseLog &m_log;
+    const MenuOptions &m_options;
+    Services &m_services;
     QByteArray m_received; // the present line so far, as received
     bool m_lineOpen = false;
     bool m_withheld = false; // the open line is not typed
@@ -60,6 +76,8 @@ private:
     // handled since (a waited keystroke handles them): it cannot have moved in between.
     bool m_focusJustChecked = false;
     bool m_paused = false;
+    ReceiveState m_state;
+    std::optional<bool> m_available;
     TypedLine m_line;
     QString m_typingOffNote;
 };

@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "core/application.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -17,7 +19,6 @@ public:
     virtual void write(const QString &section, const QString &key, const QString &text) = 0;
 };
 
-inline const QString kApplication = QStringLiteral("Rerezer");
 inline const QString kSectionProperties = QStringLiteral("Properties");
 inline const QString kSectionPorts = QStringLiteral("Ports");
 

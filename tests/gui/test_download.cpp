@@ -111,11 +111,11 @@ void TestDownload::fileToProgramNew()
     DownloadRig d;
     frmMain &w = d.rig.load();
     QCOMPARE(w.lblState->text(), QStringLiteral("No file loaded"));
-    d.rig.g.log().response().setText("kept");
+    d.rig.log.response().setText("kept");
     w.FileToProgram_New(QString());
     QVERIFY(d.rig.window->programFile().isEmpty());
     QCOMPARE(w.lblState->text(), QStringLiteral("No file loaded"));
-    QCOMPARE(d.rig.g.log().response().bytes(), QByteArray("kept"));
+    QCOMPARE(d.rig.log.response().bytes(), QByteArray("kept"));
     QVERIFY(!d.rig.store.values.contains(kStoredKey));
 
     // Selecting a file empties the response pane, even though nothing is downloaded.
@@ -124,8 +124,8 @@ void TestDownload::fileToProgramNew()
     QCOMPARE(d.rig.window->programFile(), path);
     QCOMPARE(w.lblState->text(), path);
     QVERIFY(w.mnuDownload->isEnabled());
-    QVERIFY(d.rig.g.log().response().isEmpty());
-    QCOMPARE(d.rig.g.log().receivedCount(), 0);
+    QVERIFY(d.rig.log.response().isEmpty());
+    QCOMPARE(d.rig.log.receivedCount(), 0);
     QCOMPARE(d.rig.store.values.value(kStoredKey), path);
     QVERIFY(d.arrived().isEmpty());
 }
@@ -172,7 +172,7 @@ void TestDownload::programSwitchDownloadsBeforeTheWindowShows()
     QVERIFY(!w.downloadStatusC51().isLoaded());
     QCOMPARE(d.rig.port.settings(), QStringLiteral("9600,e,7,1"));
     QCOMPARE(d.rig.port.rThreshold(), 1);
-    QVERIFY(d.rig.g.log().response().bytes().endsWith(
+    QVERIFY(d.rig.log.response().bytes().endsWith(
         "Download successful: " + checksumText(300 * 0x22) + "\r\n"));
 }
 
@@ -208,7 +208,7 @@ void TestDownload::drops()
     const QString first = d.file(QStringLiteral("N1234567.P01"));
     const QString second = d.file(QStringLiteral("S1234567.P01"));
     const QString third = d.file(QStringLiteral("R0X12345.A01"));
-    d.rig.g.log().response().setText("before");
+    d.rig.log.response().setText("before");
 
     // Text without files does nothing, not even in the command pane.
     auto *text = new QMimeData;
@@ -216,13 +216,13 @@ void TestDownload::drops()
     QVERIFY(!drop(target, text));
     QVERIFY(d.rig.window->programFile().isEmpty());
     QVERIFY(w.Output->toPlainText().isEmpty());
-    QCOMPARE(d.rig.g.log().response().bytes(), QByteArray("before"));
+    QCOMPARE(d.rig.log.response().bytes(), QByteArray("before"));
 
     // Of three files the first counts; nothing starts.
     QVERIFY(drop(target, files({first, second, third})));
     QCOMPARE(d.rig.window->programFile(), first);
     QCOMPARE(w.lblState->text(), first);
-    QVERIFY(d.rig.g.log().response().isEmpty());
+    QVERIFY(d.rig.log.response().isEmpty());
     QVERIFY(w.Output->toPlainText().isEmpty());
     QVERIFY(d.arrived().isEmpty());
 }
@@ -243,10 +243,10 @@ void TestDownload::loadProgram()
     QCOMPARE(d.rig.dialogs.requests[0].initialDir, QDir::currentPath());
 
     // Cancelled: nothing changes.
-    d.rig.g.log().response().setText("kept");
+    d.rig.log.response().setText("kept");
     w.clickMenuItem(w.mnuLoad);
     QCOMPARE(d.rig.window->programFile(), path);
-    QCOMPARE(d.rig.g.log().response().bytes(), QByteArray("kept"));
+    QCOMPARE(d.rig.log.response().bytes(), QByteArray("kept"));
 }
 
 void TestDownload::nothingElseTouchesTheLineDuringADownload()
@@ -258,7 +258,7 @@ void TestDownload::nothingElseTouchesTheLineDuringADownload()
 
     bool acted = false;
     QTimer::singleShot(0, &w, [&] {
-        acted = d.rig.g.downloadSession.isRunning();
+        acted = d.rig.downloadSession.isRunning();
         // A command typed and sent from the command pane stays there.
         w.Output->setFocus();
         QTest::keyClicks(w.Output, QStringLiteral("PRT"));
@@ -292,7 +292,7 @@ void TestDownload::nothingElseTouchesTheLineDuringADownload()
     d.rig.terminal.Clear_Received();
     w.Output->setFocus();
     QTest::keyClick(w.Output, Qt::Key_Return);
-    d.rig.g.line().PumpDelay(500ms);
+    d.rig.line.PumpDelay(500ms);
     QVERIFY(d.arrived().endsWith("PRT\r\n"));
 }
 
@@ -330,9 +330,10 @@ void TestDownload::exitTimerTickWaitsForTheDownload()
 {
     test::WindowRig rig;
     int closes = 0;
-    ExitTimerTick tick(rig.g, rig.terminal, rig.files, [&] { ++closes; });
+    ExitTimerTick tick(rig.log, rig.downloadSession, rig.run, rig.clock, rig.terminal, rig.files,
+                       [&] { ++closes; });
     {
-        DownloadSession::Scope running(rig.g.downloadSession);
+        DownloadSession::Scope running(rig.downloadSession);
         tick.Exit_Timer_Timer();
         tick.Exit_Timer_Timer();
         QCoreApplication::processEvents();

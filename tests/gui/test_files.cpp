@@ -42,10 +42,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // Text as the receive handler leaves it: appended and counted, not yet saved.
-void receive(Globals &g, const QByteArray &bytes)
+void receive(test::Rig &rig, const QByteArray &bytes)
 {
-    g.log().response().append(bytes);
-    g.log().countReceived(bytes.size());
+    rig.log.response().append(bytes);
+    rig.log.countReceived(bytes.size());
 }
 
 // Limits the size of files this process writes, as a full disk would; writes beyond it fail
@@ -139,20 +139,20 @@ void TestFiles::newSaveOpenSave()
 {
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    receive(rig.g, "old text");
+    receive(rig, "old text");
 
     // New drops the text without a question and writes nothing yet.
     w.mnuNew_Click();
-    QCOMPARE(rig.g.log().responseFile(), QStringLiteral("RECEIVED.TXT"));
-    QVERIFY(rig.g.log().response().isEmpty());
+    QCOMPARE(rig.log.responseFile(), QStringLiteral("RECEIVED.TXT"));
+    QVERIFY(rig.log.response().isEmpty());
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response ( RECEIVED.TXT): 0"));
     QVERIFY(!QFile::exists(m_dir->filePath("RECEIVED.TXT")));
 
-    receive(rig.g, "ABC");
-    QVERIFY(rig.g.log().isUnsaved());
+    receive(rig, "ABC");
+    QVERIFY(rig.log.isUnsaved());
     w.mnuSave_Click();
     QCOMPARE(readFile(m_dir->filePath("RECEIVED.TXT")), QByteArray("ABC\r\n"));
-    QVERIFY(!rig.g.log().isUnsaved());
+    QVERIFY(!rig.log.isUnsaved());
     QVERIFY(rig.dialogs.requests.isEmpty());
 
     // Open shows the file as it is, counted and saved.
@@ -162,10 +162,10 @@ void TestFiles::newSaveOpenSave()
     QCOMPARE(rig.dialogs.requests[0].title, QStringLiteral("Open File"));
     QCOMPARE(rig.dialogs.requests[0].filter, kTextFilter);
     QCOMPARE(rig.dialogs.requests[0].initialDir, QDir::currentPath());
-    QCOMPARE(rig.g.log().responseFile(), m_dir->filePath("RECEIVED.TXT"));
-    QCOMPARE(rig.g.log().response().bytes(), QByteArray("ABC\r\n"));
-    QCOMPARE(rig.g.log().receivedCount(), 5);
-    QVERIFY(!rig.g.log().isUnsaved());
+    QCOMPARE(rig.log.responseFile(), m_dir->filePath("RECEIVED.TXT"));
+    QCOMPARE(rig.log.response().bytes(), QByteArray("ABC\r\n"));
+    QCOMPARE(rig.log.receivedCount(), 5);
+    QVERIFY(!rig.log.isUnsaved());
     QCOMPARE(w.FrameInput->title(),
              QStringLiteral("Response ( %1): 5").arg(m_dir->filePath("RECEIVED.TXT")));
 
@@ -178,7 +178,7 @@ void TestFiles::saveWithoutFileAsksSaveAs()
 {
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    receive(rig.g, "12.5 g\r\n");
+    receive(rig, "12.5 g\r\n");
     const QString target = m_dir->filePath("weights.txt");
     rig.dialogs.answers.push_back(target);
 
@@ -188,8 +188,8 @@ void TestFiles::saveWithoutFileAsksSaveAs()
     QCOMPARE(rig.dialogs.requests[0].filter, kTextFilter);
     QCOMPARE(rig.dialogs.requests[0].initialDir, QDir::currentPath());
     QCOMPARE(readFile(target), QByteArray("12.5 g\r\n\r\n"));
-    QCOMPARE(rig.g.log().responseFile(), target);
-    QVERIFY(!rig.g.log().isUnsaved());
+    QCOMPARE(rig.log.responseFile(), target);
+    QVERIFY(!rig.log.isUnsaved());
     // The caption prefix names the new file only after the next clear.
     QCOMPARE(rig.captions.frameInputTag(), QStringLiteral("Response: "));
     rig.terminal.Clear_Received();
@@ -209,7 +209,7 @@ void TestFiles::cancelledDialogChangesNothing()
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
     w.mnuNew_Click();
-    receive(rig.g, "ABC");
+    receive(rig, "ABC");
     rig.captions.showLongResponseCaption();
     const QString caption = w.FrameInput->title();
 
@@ -218,9 +218,9 @@ void TestFiles::cancelledDialogChangesNothing()
     else
         w.mnuSaveAs_Click();
     QCOMPARE(rig.dialogs.requests.size(), 1);
-    QCOMPARE(rig.g.log().responseFile(), QStringLiteral("RECEIVED.TXT"));
-    QCOMPARE(rig.g.log().response().bytes(), QByteArray("ABC"));
-    QVERIFY(rig.g.log().isUnsaved());
+    QCOMPARE(rig.log.responseFile(), QStringLiteral("RECEIVED.TXT"));
+    QCOMPARE(rig.log.response().bytes(), QByteArray("ABC"));
+    QVERIFY(rig.log.isUnsaved());
     QCOMPARE(w.FrameInput->title(), caption);
     QVERIFY(QDir(m_dir->path()).isEmpty());
     QVERIFY(rig.boxes.shown.isEmpty());
@@ -233,14 +233,14 @@ void TestFiles::allByteValuesSurvive()
     rig.store.write(kSectionProperties, QStringLiteral("Settings"), QStringLiteral("9600,N,8,1"));
     frmMain &w = rig.load();
     QVERIFY(rig.port.portOpen());
-    rig.g.options.mnuForward.setChecked(false);
+    rig.options.mnuForward.setChecked(false);
 
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(static_cast<char>(b));
     balance->send(all);
-    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 256; }));
-    QCOMPARE(rig.g.log().response().bytes(), all);
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 256; }));
+    QCOMPARE(rig.log.response().bytes(), all);
 
     const QString path = m_dir->filePath("all.bin");
     rig.dialogs.answers.push_back(path);
@@ -249,8 +249,8 @@ void TestFiles::allByteValuesSurvive()
 
     rig.dialogs.answers.push_back(path);
     w.mnuOpen_Click();
-    QCOMPARE(rig.g.log().response().bytes(), all + "\r\n");
-    QCOMPARE(rig.g.log().receivedCount(), 258);
+    QCOMPARE(rig.log.response().bytes(), all + "\r\n");
+    QCOMPARE(rig.log.receivedCount(), 258);
     w.mnuSave_Click();
     QCOMPARE(readFile(path), all + "\r\n\r\n");
 }
@@ -286,9 +286,9 @@ void TestFiles::failedWriteKeepsOldFile()
     if (saveAs)
         rig.dialogs.answers.push_back(target);
     else
-        rig.g.log().setResponseFile(target);
+        rig.log.setResponseFile(target);
     const QByteArray text(4096, 'x');
-    receive(rig.g, text);
+    receive(rig, text);
     {
         std::optional<FileSizeLimit> limit;
         if (diskFull)
@@ -299,9 +299,9 @@ void TestFiles::failedWriteKeepsOldFile()
             w.mnuSave_Click();
     }
 
-    QVERIFY(rig.g.log().isUnsaved());
-    QCOMPARE(rig.g.log().saveMark(), 0);
-    QCOMPARE(rig.g.log().responseFile(), target);
+    QVERIFY(rig.log.isUnsaved());
+    QCOMPARE(rig.log.saveMark(), 0);
+    QCOMPARE(rig.log.responseFile(), target);
     if (diskFull)
         QCOMPARE(readFile(target), old);
     // No temporary file is left behind.
@@ -314,27 +314,27 @@ void TestFiles::failedWriteKeepsOldFile()
 
     // Once the cause is gone, saving works and the text counts as saved.
     if (!diskFull)
-        rig.g.log().setResponseFile(m_dir->filePath("kept.txt"));
+        rig.log.setResponseFile(m_dir->filePath("kept.txt"));
     w.mnuSave_Click();
-    QCOMPARE(readFile(rig.g.log().responseFile()), text + "\r\n");
-    QVERIFY(!rig.g.log().isUnsaved());
+    QCOMPARE(readFile(rig.log.responseFile()), text + "\r\n");
+    QVERIFY(!rig.log.isUnsaved());
 }
 
 void TestFiles::unreadableFileOpensEmpty()
 {
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    receive(rig.g, "ABC");
+    receive(rig, "ABC");
     // A folder cannot be read as a file (root reads everything else).
     const QString folder = m_dir->filePath("folder");
     QVERIFY(QDir().mkdir(folder));
     rig.dialogs.answers.push_back(folder);
 
     w.mnuOpen_Click();
-    QCOMPARE(rig.g.log().responseFile(), folder);
-    QVERIFY(rig.g.log().response().isEmpty());
-    QCOMPARE(rig.g.log().receivedCount(), 0);
-    QVERIFY(!rig.g.log().isUnsaved());
+    QCOMPARE(rig.log.responseFile(), folder);
+    QVERIFY(rig.log.response().isEmpty());
+    QCOMPARE(rig.log.receivedCount(), 0);
+    QVERIFY(!rig.log.isUnsaved());
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response ( %1): 0").arg(folder));
     QCOMPARE(rig.boxes.shown.size(), 1);
     QCOMPARE(rig.boxes.shown[0].icon, MessageBoxes::Icon::Warning);
@@ -370,7 +370,7 @@ void TestFiles::closingOffersSaveAs()
     } else {
         if (withFile)
             w.mnuNew_Click();
-        receive(rig.g, "12 g\r\n");
+        receive(rig, "12 g\r\n");
     }
     rig.dialogs.answers.push_back(answer);
 
@@ -391,7 +391,7 @@ void TestFiles::closingAfterFailedSaveAsKeepsWindow()
     frmMain &w = rig.load();
     QVERIFY(rig.keyhook.hook_installed);
     w.mnuNew_Click();
-    receive(rig.g, "12 g\r\n");
+    receive(rig, "12 g\r\n");
 
     // The chosen folder is a plain file: the write fails, the user is told, the window stays,
     // and the print key works again.
@@ -400,7 +400,7 @@ void TestFiles::closingAfterFailedSaveAsKeepsWindow()
     rig.dialogs.answers.push_back(notAFolder + QStringLiteral("/closing.txt"));
     QVERIFY(!w.close());
     QCOMPARE(rig.boxes.shown.size(), 1);
-    QVERIFY(rig.g.log().isUnsaved());
+    QVERIFY(rig.log.isUnsaved());
     QVERIFY(rig.keyhook.hook_installed);
 
     // A second try that is cancelled closes, as a cancel always does.
@@ -424,7 +424,7 @@ void TestFiles::closingWritesTheLastLog()
     QFETCH(bool, logged);
     test::WindowRig rig(kNoDevice, prefix);
     frmMain &w = rig.load();
-    receive(rig.g, "12 g\r\n");
+    receive(rig, "12 g\r\n");
     rig.dialogs.answers.push_back(m_dir->filePath(QStringLiteral("kept.txt")));
     QVERIFY(w.close());
     const QStringList logs = QDir(m_dir->path()).entryList({QStringLiteral("LOG_*")});
@@ -490,15 +490,15 @@ void TestFiles::editedTextIsSavedAsEdited()
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
     w.mnuNew_Click();
-    receive(rig.g, "1 g\r\n2 g\r\n");
+    receive(rig, "1 g\r\n2 g\r\n");
     w.mnuSave_Click();
-    QVERIFY(!rig.g.log().isUnsaved());
+    QVERIFY(!rig.log.isUnsaved());
     w.Input_TextRtF->setSelection(0, 5);
     QTest::keyClick(w.Input_TextRtF, Qt::Key_Delete);
-    QVERIFY(rig.g.log().isUnsaved());
+    QVERIFY(rig.log.isUnsaved());
     w.mnuSave_Click();
     QCOMPARE(readFile(m_dir->filePath("RECEIVED.TXT")), QByteArray("2 g\r\n\r\n"));
-    QVERIFY(!rig.g.log().isUnsaved());
+    QVERIFY(!rig.log.isUnsaved());
 }
 
 void TestFiles::dialogKeepsTheLastName()

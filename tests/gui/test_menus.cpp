@@ -204,7 +204,7 @@ void TestMenus::storedToggles()
     for (const bool expected : {false, true}) {
         (w.*member)->trigger();
         QCOMPARE((w.*member)->isChecked(), expected);
-        QCOMPARE((rig.g.options.*option).isChecked(), expected);
+        QCOMPARE((rig.options.*option).isChecked(), expected);
         QCOMPARE(rig.store.read(QStringLiteral("Properties"), key, QString()),
                  expected ? QStringLiteral("True") : QStringLiteral("False"));
         if (isPrintKey) {
@@ -229,7 +229,7 @@ void TestMenus::printKeyTakenStoresFalse()
     rig.printKey.result = PrintKeyCatcher::Result::Taken;
     w.mnuF12forPrint->trigger();
     QVERIFY(!w.mnuF12forPrint->isChecked());
-    QVERIFY(!rig.g.options.mnuF12forPrint.isChecked());
+    QVERIFY(!rig.options.mnuF12forPrint.isChecked());
     QCOMPARE(rig.store.read(QStringLiteral("Properties"), QStringLiteral("F12forPrint"), QString()),
              QStringLiteral("False"));
     QCOMPARE(rig.boxes.shown.size(), 1);
@@ -245,10 +245,10 @@ void TestMenus::marksFollowTheirOptions()
     QVERIFY(w.mnuForward->isChecked());
 
     // Procedures set the options (the "F<" switch sets Forward); the menu shows them.
-    rig.g.options.mnuForward.setChecked(false);
+    rig.options.mnuForward.setChecked(false);
     QVERIFY(!w.mnuForward->isChecked());
     w.mnuForward->setChecked(true);
-    QVERIFY(rig.g.options.mnuForward.isChecked());
+    QVERIFY(rig.options.mnuForward.isChecked());
     // Neither is a click: nothing is stored.
     QVERIFY(!rig.store.values.contains(QStringLiteral("Properties/Forward")));
 }
@@ -276,19 +276,19 @@ void TestMenus::serviceToggles()
 
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    rig.g.log().response().append("12.5 g\r\n");
-    rig.g.log().countReceived(8);
+    rig.log.response().append("12.5 g\r\n");
+    rig.log.countReceived(8);
     const auto storedBefore = rig.store.values;
 
     // Hidden and disabled, but the code reaches them: a plain toggle changes its mark only.
     for (const bool expected : {true, false}) {
         w.clickMenuItem(w.*member);
-        QCOMPARE((rig.g.options.*option).isChecked(), expected);
+        QCOMPARE((rig.options.*option).isChecked(), expected);
         QCOMPARE((w.*member)->isChecked(), expected);
     }
     QCOMPARE(rig.store.values, storedBefore);
-    QCOMPARE(rig.g.log().receivedCount(), 8);
-    QVERIFY(!rig.g.options.mnuWatchEvents.isChecked());
+    QCOMPARE(rig.log.receivedCount(), 8);
+    QVERIFY(!rig.options.mnuWatchEvents.isChecked());
 }
 
 void TestMenus::watchEventsAndWatchReceive()
@@ -297,17 +297,17 @@ void TestMenus::watchEventsAndWatchReceive()
     frmMain &w = rig.load();
 
     w.clickMenuItem(w.mnuWatchEvents);
-    QVERIFY(rig.g.options.mnuWatchEvents.isChecked());
-    QVERIFY(rig.g.options.mnuWatchEvents.isChecked());
+    QVERIFY(rig.options.mnuWatchEvents.isChecked());
+    QVERIFY(rig.options.mnuWatchEvents.isChecked());
     w.clickMenuItem(w.mnuWatchEvents);
-    QVERIFY(!rig.g.options.mnuWatchEvents.isChecked());
+    QVERIFY(!rig.options.mnuWatchEvents.isChecked());
 
-    rig.g.log().response().append("12.5 g\r\n");
-    rig.g.log().countReceived(8);
+    rig.log.response().append("12.5 g\r\n");
+    rig.log.countReceived(8);
     w.clickMenuItem(w.mnuWatchReceive);
-    QVERIFY(rig.g.options.mnuWatchReceive.isChecked());
-    QVERIFY(rig.g.log().response().isEmpty());
-    QCOMPARE(rig.g.log().receivedCount(), 0);
+    QVERIFY(rig.options.mnuWatchReceive.isChecked());
+    QVERIFY(rig.log.response().isEmpty());
+    QCOMPARE(rig.log.receivedCount(), 0);
     // The watch pane keeps its place: hidden.
     QVERIFY(w.FrameWatch->isHidden());
 }
@@ -316,19 +316,19 @@ void TestMenus::clearResponseAndClearWatch()
 {
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    rig.g.log().response().append("12.5 g\r\n");
-    rig.g.log().countReceived(8);
+    rig.log.response().append("12.5 g\r\n");
+    rig.log.countReceived(8);
     rig.captions.showLongResponseCaption();
-    rig.g.log().watch().append("31 32 2E 35");
+    rig.log.watch().append("31 32 2E 35");
     QVERIFY(!w.Watch->toPlainText().isEmpty());
 
     w.clickMenuItem(w.mnuClearWatch);
-    QVERIFY(rig.g.log().watch().isEmpty());
+    QVERIFY(rig.log.watch().isEmpty());
     QVERIFY(w.Watch->toPlainText().isEmpty());
-    QCOMPARE(rig.g.log().receivedCount(), 8);
+    QCOMPARE(rig.log.receivedCount(), 8);
 
     w.clickMenuItem(w.mnuClearResponse);
-    QVERIFY(rig.g.log().response().isEmpty());
+    QVERIFY(rig.log.response().isEmpty());
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0"));
 }
 
@@ -336,8 +336,8 @@ void TestMenus::interfaceClearsResponseWhileDialogIsOpen()
 {
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    rig.g.log().response().append("12.5 g\r\n");
-    rig.g.log().countReceived(8);
+    rig.log.response().append("12.5 g\r\n");
+    rig.log.countReceived(8);
     rig.captions.showLongResponseCaption();
 
     w.mnuInterface->trigger();
@@ -345,8 +345,8 @@ void TestMenus::interfaceClearsResponseWhileDialogIsOpen()
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->isModal());
-    QVERIFY(rig.g.log().response().isEmpty());
-    QCOMPARE(rig.g.log().receivedCount(), 0);
+    QVERIFY(rig.log.response().isEmpty());
+    QCOMPARE(rig.log.receivedCount(), 0);
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0"));
 
     // Shown again while open: the same dialog, with the user's choices still in it.

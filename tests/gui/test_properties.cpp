@@ -28,12 +28,10 @@ QString stored(const test::Rig &rig, const char *key)
     return rig.store.read(QStringLiteral("Properties"), QLatin1String(key), QString());
 }
 
-// The settings the user's line was stored with, the rest of it as it is.
-void setSavedSettings(Globals &g, const QString &settings)
+// Opens the port as start-up does, on the user's line with these settings.
+void startUserLine(test::Rig &rig, const QString &settings)
 {
-    UserLine user = g.line().userLine();
-    user.settings = settings;
-    g.line().setUserLine(user);
+    QVERIFY(!rig.line.startUserLine({settings, Handshaking::None, 1}));
 }
 
 void selectPort(frmProperties &dialog, int port)
@@ -49,7 +47,8 @@ struct SecondBalance
     {
         // The dialog shows what the open port reports, so the port opens first.
         rig.openPort(QStringLiteral("9600,N,8,1"));
-        dialog = std::make_unique<frmProperties>(rig.g, rig.store);
+        dialog =
+            std::make_unique<frmProperties>(rig.line, rig.downloadSession, rig.boxes, rig.store);
         dialog->show();
         selectPort(*dialog, 2);
         dialog->cboDevice->setEditText(second->slavePath());
@@ -87,8 +86,9 @@ struct StoredPorts
     SystemClock clock;
     CommPort port{PortNaming(store).backendFactory(clock)};
     test::RecordingMessageBoxes boxes;
-    test::RecordingKeystrokes keystrokes;
-    Globals g{port, clock, boxes, keystrokes};
+    ResponseLog log;
+    Line line{port, clock, log, boxes};
+    DownloadSession downloadSession;
 };
 
 // Bytes the balance sent that wait, unread, in the component: they go if the port is reopened.
@@ -170,7 +170,7 @@ void TestProperties::showsComponentValuesAndOkStoresThem()
     rig.port.setCommPort(port);
     rig.port.setHandshaking(handshaking);
 
-    frmProperties dialog(rig.g, rig.store);
+    frmProperties dialog(rig.line, rig.downloadSession, rig.boxes, rig.store);
     dialog.show();
     QCOMPARE(dialog.cboSpeed->currentText(), speed);
     QCOMPARE(dialog.cboParity->currentText(), parity);
@@ -193,8 +193,8 @@ void TestProperties::showsComponentValuesAndOkStoresThem()
     QCOMPARE(stored(rig, "Settings"), afterOk);
     QCOMPARE(stored(rig, "CommPort"), QString::number(port));
     QCOMPARE(stored(rig, "Handshaking"), QString::number(handshaking));
-    QCOMPARE(rig.g.line().userLine().settings, afterOk);
-    QCOMPARE(static_cast<int>(rig.g.line().userLine().handshaking), handshaking);
+    QCOMPARE(rig.line.userLine().settings, afterOk);
+    QCOMPARE(static_cast<int>(rig.line.userLine().handshaking), handshaking);
 }
 
 void TestProperties::okOnOpenPortKeepsItOpen_data()
@@ -226,7 +226,7 @@ void TestProperties::okOnOpenPortKeepsItOpen()
     rig.openPort(QStringLiteral("9600,N,8,1"));
     holdBytesInPort(rig, *balance, "held");
 
-    frmProperties dialog(rig.g, rig.store);
+    frmProperties dialog(rig.line, rig.downloadSession, rig.boxes, rig.store);
     dialog.show();
     if (!speed.isEmpty())
         dialog.cboSpeed->setCurrentText(speed);
@@ -246,8 +246,8 @@ void TestProperties::okOnOpenPortKeepsItOpen()
     QCOMPARE(stored(rig, "Settings"), settings);
     QCOMPARE(stored(rig, "CommPort"), QStringLiteral("1"));
     QCOMPARE(stored(rig, "Handshaking"), QString::number(handshaking));
-    QCOMPARE(rig.g.line().userLine().settings, settings);
-    QCOMPARE(static_cast<int>(rig.g.line().userLine().handshaking), handshaking);
+    QCOMPARE(rig.line.userLine().settings, settings);
+    QCOMPARE(static_cast<int>(rig.line.userLine().handshaking), handshaking);
 }
 
 void TestProperties::unopenablePortPutsBackOldNumber_data()
@@ -267,11 +267,10 @@ void TestProperties::unopenablePortPutsBackOldNumber()
     const auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.store.write(kSectionPorts, QStringLiteral("Com2"), kNoDevice);
-    rig.openPort(QStringLiteral("9600,N,8,1"));
-    setSavedSettings(rig.g, QStringLiteral("9600,N,8,1"));
+    startUserLine(rig, QStringLiteral("9600,N,8,1"));
     const auto storedBefore = rig.store.values;
 
-    frmProperties dialog(rig.g, rig.store);
+    frmProperties dialog(rig.line, rig.downloadSession, rig.boxes, rig.store);
     dialog.show();
     selectPort(dialog, port);
     if (!typedDevice.isEmpty())
@@ -292,7 +291,7 @@ void TestProperties::unopenablePortPutsBackOldNumber()
     QCOMPARE(rig.port.settings(), QStringLiteral("9600,n,8,1"));
     QCOMPARE(rig.store.values, storedBefore);
     QCOMPARE(PortNaming(rig.store).device(1), balance->slavePath());
-    QCOMPARE(rig.g.line().userLine().settings, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(rig.line.userLine().settings, QStringLiteral("9600,N,8,1"));
     // The dialog stays open with the user's choices.
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.selectedPort(), port);
@@ -309,7 +308,7 @@ void TestProperties::unopenablePortPutsBackOldNumber()
 void TestProperties::otherPortWhileClosedStaysClosed()
 {
     test::Rig rig(kNoDevice);
-    frmProperties dialog(rig.g, rig.store);
+    frmProperties dialog(rig.line, rig.downloadSession, rig.boxes, rig.store);
     selectPort(dialog, 3);
     dialog.cmdOK->click();
     QVERIFY(rig.boxes.shown.isEmpty());
@@ -363,7 +362,7 @@ void TestProperties::deviceFieldFollowsPortNumber()
 {
     test::Rig rig(kNoDevice);
     rig.store.write(kSectionPorts, QStringLiteral("Com2"), kSimulatedDevice);
-    frmProperties dialog(rig.g, rig.store);
+    frmProperties dialog(rig.line, rig.downloadSession, rig.boxes, rig.store);
 
     QCOMPARE(dialog.cboDevice->currentText(), kNoDevice);
     QVERIFY(dialog.cboDevice->findText(kSimulatedDevice) >= 0);
@@ -388,12 +387,11 @@ void TestProperties::cancelChangesNothing()
 {
     const auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
-    rig.openPort(QStringLiteral("9600,N,8,1"));
+    startUserLine(rig, QStringLiteral("9600,N,8,1"));
     holdBytesInPort(rig, *balance, "held");
-    setSavedSettings(rig.g, QStringLiteral("9600,N,8,1"));
     const auto storedBefore = rig.store.values;
 
-    frmProperties dialog(rig.g, rig.store);
+    frmProperties dialog(rig.line, rig.downloadSession, rig.boxes, rig.store);
     dialog.show();
     dialog.optFlow[1]->click();
     QCOMPARE(dialog.flow_choice, 1);
@@ -410,7 +408,7 @@ void TestProperties::cancelChangesNothing()
     QCOMPARE(rig.port.settings(), QStringLiteral("9600,n,8,1"));
     QCOMPARE(rig.port.handshaking(), 0);
     QCOMPARE(rig.store.values, storedBefore);
-    QCOMPARE(rig.g.line().userLine().settings, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(rig.line.userLine().settings, QStringLiteral("9600,N,8,1"));
     QVERIFY(rig.boxes.shown.isEmpty());
 }
 
@@ -451,7 +449,7 @@ void TestProperties::deviceIsStoredOnlyOnceItOpens()
     QByteArray fileWhileSaid;
     rig.boxes.whileOpen = [&] { fileWhileSaid = rig.file(); };
 
-    frmProperties dialog(rig.g, rig.store);
+    frmProperties dialog(rig.line, rig.downloadSession, rig.boxes, rig.store);
     dialog.show();
     selectPort(dialog, 2);
     QCOMPARE(dialog.cboDevice->currentText(), StoredPorts::kGoneDevice);

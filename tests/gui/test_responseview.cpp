@@ -230,7 +230,7 @@ void TestResponseView::followsTheEndOfWhatArrives()
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.openPort();
-    ResponseView view(rig.g.log().response());
+    ResponseView view(rig.log.response());
     view.resize(300, 120);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -239,16 +239,16 @@ void TestResponseView::followsTheEndOfWhatArrives()
     for (int i = 0; i < 200; ++i)
         lines.append(sim::BalanceModel::weightLine(i * 0.125));
     balance->send(lines);
-    QTRY_COMPARE(rig.g.log().response().bytes(), lines);
-    QTRY_VERIFY(showsTheEnd(view, rig.g.log().response()));
+    QTRY_COMPARE(rig.log.response().bytes(), lines);
+    QTRY_VERIFY(showsTheEnd(view, rig.log.response()));
     QVERIFY(vbar(view)->maximum() > 0);
 
     // The user reads back; the next weight brings the view to the end again.
     QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(vbar(view)->value(), 0);
     balance->send(sim::BalanceModel::weightLine(1.5));
-    QTRY_COMPARE(rig.g.log().response().lineCount(), 202);
-    QTRY_VERIFY(showsTheEnd(view, rig.g.log().response()));
+    QTRY_COMPARE(rig.log.response().lineCount(), 202);
+    QTRY_VERIFY(showsTheEnd(view, rig.log.response()));
 }
 
 void TestResponseView::dragSelectionHoldsTheView()

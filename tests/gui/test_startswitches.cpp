@@ -29,39 +29,39 @@ void TestStartSwitches::startUpState_data()
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QString>("responseFile");
     QTest::addColumn<QString>("autologPrefix"); // empty: no automatic logging
-    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("restartedByLineEnds");
     QTest::addColumn<int>("interval");
     QTest::addColumn<bool>("enabled");
 
-    QTest::newRow("nothing") << "" << "" << "" << "0" << 0 << false;
+    QTest::newRow("nothing") << "" << "" << "" << false << 0 << false;
     // Upper case only where file names ignore case.
     const auto asTaken = [](const char *value) {
         return kUpperCaseSwitchValues ? QString::fromLatin1(value).toUpper()
                                       : QString::fromLatin1(value);
     };
     QTest::newRow("response file, case as the system takes it")
-        << "r</home/Lab/out.txt" << asTaken("/home/Lab/out.txt") << "" << "0" << 0 << false;
+        << "r</home/Lab/out.txt" << asTaken("/home/Lab/out.txt") << "" << false << 0 << false;
     QTest::newRow("response file without a name")
-        << "R<" << asTaken("empty") << "" << "0" << 0 << false;
-    QTest::newRow("automatic logging") << "A<log_" << "" << asTaken("log_") << "1" << 2000 << false;
+        << "R<" << asTaken("empty") << "" << false << 0 << false;
+    QTest::newRow("automatic logging") << "A<log_" << "" << asTaken("log_") << true << 2000 << false;
     QTest::newRow("automatic logging without a prefix")
-        << "A<" << "" << asTaken("empty") << "1" << 2000 << false;
-    QTest::newRow("both files") << "R<A.TXT A<LOG_" << "A.TXT" << "LOG_" << "1" << 2000 << false;
-    QTest::newRow("idle exit") << "E<R5000" << "" << "" << "1" << 5000 << false;
+        << "A<" << "" << asTaken("empty") << true << 2000 << false;
+    QTest::newRow("both files") << "R<A.TXT A<LOG_" << "A.TXT" << "LOG_" << true << 2000 << false;
+    QTest::newRow("idle exit") << "E<R5000" << "" << "" << true << 5000 << false;
     QTest::newRow("idle exit sets the first log's interval")
-        << "A<LOG_ E<R300" << "" << "LOG_" << "1" << 300 << false;
+        << "A<LOG_ E<R300" << "" << "LOG_" << true << 300 << false;
     QTest::newRow("idle exit without a value keeps 2000")
-        << "A<LOG_ E<R" << "" << "LOG_" << "1" << 2000 << false;
-    QTest::newRow("idle exit, not a number") << "E<RSOON" << "" << "" << "1" << 0 << false;
-    QTest::newRow("exit after start") << "E<5000" << "" << "" << "0" << 5000 << true;
+        << "A<LOG_ E<R" << "" << "LOG_" << true << 2000 << false;
+    QTest::newRow("idle exit, not a number") << "E<RSOON" << "" << "" << true << 0 << false;
+    QTest::newRow("exit after start") << "E<5000" << "" << "" << false << 5000 << true;
     QTest::newRow("exit after start, no value: never fires")
-        << "E<" << "" << "" << "0" << 0 << true;
-    QTest::newRow("exit after start, not a number") << "E<SOON" << "" << "" << "0" << 0 << true;
-    QTest::newRow("exit after start, refused interval") << "E<-5" << "" << "" << "0" << 0 << true;
+        << "E<" << "" << "" << false << 0 << true;
+    QTest::newRow("exit after start, not a number") << "E<SOON" << "" << "" << false << 0 << true;
+    QTest::newRow("exit after start, refused interval") << "E<-5" << "" << "" << false << 0 << true;
     // "E<" also matches inside "E<R", whatever the order; "E<R" wins.
-    QTest::newRow("E< after E<R") << "E<R5000 E<100" << "" << "" << "1" << 5000 << false;
-    QTest::newRow("E< before E<R") << "E<100 E<R5000" << "" << "" << "1" << 5000 << false;
-    QTest::newRow("E< with A<") << "A<LOG_ E<100" << "" << "LOG_" << "1" << 2000 << false;
+    QTest::newRow("E< after E<R") << "E<R5000 E<100" << "" << "" << true << 5000 << false;
+    QTest::newRow("E< before E<R") << "E<100 E<R5000" << "" << "" << true << 5000 << false;
+    QTest::newRow("E< with A<") << "A<LOG_ E<100" << "" << "LOG_" << true << 2000 << false;
     // clang-format on
 }
 
@@ -70,20 +70,20 @@ void TestStartSwitches::startUpState()
     QFETCH(QString, commandLine);
     QFETCH(QString, responseFile);
     QFETCH(QString, autologPrefix);
-    QFETCH(QString, tag);
+    QFETCH(bool, restartedByLineEnds);
     QFETCH(int, interval);
     QFETCH(bool, enabled);
 
     test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), commandLine);
     frmMain &w = rig.load();
-    QCOMPARE(rig.g.log().responseFile(), responseFile);
+    QCOMPARE(rig.log.responseFile(), responseFile);
     QCOMPARE(w.FrameInput->title(), responseFile.isEmpty()
                                         ? QStringLiteral("Response: 0")
                                         : QStringLiteral("Response ( %1): 0").arg(responseFile));
-    QCOMPARE(rig.g.log().autologActive(), !autologPrefix.isEmpty());
-    QCOMPARE(rig.g.log().autologPrefix(), autologPrefix);
+    QCOMPARE(rig.log.autologActive(), !autologPrefix.isEmpty());
+    QCOMPARE(rig.log.autologPrefix(), autologPrefix);
     const ExitTimer &timer = rig.terminal.Exit_Timer;
-    QCOMPARE(timer.Tag(), tag);
+    QCOMPARE(timer.restartedByLineEnds(), restartedByLineEnds);
     QCOMPARE(timer.Interval(), interval);
     QCOMPARE(timer.Enabled(), enabled);
     QVERIFY(rig.boxes.shown.isEmpty());
@@ -95,14 +95,14 @@ void TestStartSwitches::forwardForThisRunOnly()
         test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), commandLine);
         rig.store.write(kSectionProperties, QStringLiteral("Forward"), stored::fromBool(false));
         rig.load();
-        QVERIFY(rig.g.options.mnuForward.isChecked());
+        QVERIFY(rig.options.mnuForward.isChecked());
         QCOMPARE(rig.store.read(kSectionProperties, QStringLiteral("Forward"), QString()),
                  QStringLiteral("False"));
     }
     test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), QStringLiteral("E<100"));
     rig.store.write(kSectionProperties, QStringLiteral("Forward"), stored::fromBool(false));
     rig.load();
-    QVERIFY(!rig.g.options.mnuForward.isChecked());
+    QVERIFY(!rig.options.mnuForward.isChecked());
 }
 
 void TestStartSwitches::storedDecimalPointHoldsDuringStartUpWait()
@@ -117,8 +117,8 @@ void TestStartSwitches::storedDecimalPointHoldsDuringStartUpWait()
     sender.start(100);
     rig.load();
     sender.stop();
-    QVERIFY(rig.g.log().response().bytes().contains("12,345 g\r\n"));
-    QVERIFY(!rig.g.log().response().bytes().contains('.'));
+    QVERIFY(rig.log.response().bytes().contains("12,345 g\r\n"));
+    QVERIFY(!rig.log.response().bytes().contains('.'));
 }
 
 QTEST_MAIN(TestStartSwitches)

@@ -30,11 +30,13 @@ const QString kNoDevice = QStringLiteral("/dev/rerezer-test-no-such-device");
 struct StoredRig
 {
     StoredRig()
-        : port(PortNaming(store).backendFactory(clock)), g(port, clock, boxes, keystrokes),
-          terminal(g), captions(g, terminal), files(g, terminal), keyhook(printKey, boxes),
-          window(
-              MainServices{g, terminal, captions, store, files, dialogs, keyhook, StartRequest()})
+        : port(PortNaming(store).backendFactory(clock)), line(port, clock, log, boxes),
+          watch(options, log), terminal(line, log, options, services),
+          captions(line, log, terminal), files(log, terminal), keyhook(printKey, boxes),
+          window(MainServices{line, log, options, downloadSession, run, services, terminal,
+                              captions, watch, store, files, dialogs, keyhook, StartRequest()})
     {
+        line.setWatch(&watch);
         window.Form_Load();
     }
 
@@ -43,8 +45,15 @@ struct StoredRig
     CommPort port;
     test::RecordingMessageBoxes boxes;
     test::RecordingKeystrokes keystrokes;
-    Globals g;
-    Terminal terminal;
+    test::ScriptedFocusProbe focus;
+    Services services{clock, boxes, keystrokes, focus};
+    RunState run;
+    MenuOptions options;
+    ResponseLog log;
+    Line line;
+    DownloadSession downloadSession;
+    WatchTrace watch;
+    ReceiveHandler terminal;
     FrameCaptions captions;
     test::ScriptedFileDialogs dialogs;
     test::FakePrintKeyCatcher printKey;
@@ -86,9 +95,9 @@ void TestStartup::emptyStoreGivesDefaults()
     QCOMPARE(rig.port.handshaking(), 0);
     QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());
-    QVERIFY(rig.g.options.mnuForward.isChecked());
-    QVERIFY(rig.g.options.mnuDezimalpunkt.isChecked());
-    QVERIFY(rig.g.options.mnuF12forPrint.isChecked());
+    QVERIFY(rig.options.mnuForward.isChecked());
+    QVERIFY(rig.options.mnuDezimalpunkt.isChecked());
+    QVERIFY(rig.options.mnuF12forPrint.isChecked());
     QCOMPARE(w.lblState->text(), QStringLiteral("No file loaded"));
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0"));
     w.show();
@@ -136,11 +145,11 @@ void TestStartup::windowHandlesEachEventOnce()
     QSignalSpy events(&rig.port, &CommPort::onComm);
     int handled = 0;
     QObject::connect(&rig.captions, &FrameCaptions::captionsChanged, [&] { ++handled; });
-    rig.terminal.Exit_Timer.setTag(QStringLiteral("1"));
+    rig.terminal.Exit_Timer.setRestartedByLineEnds();
     rig.terminal.Exit_Timer.setInterval(60000);
     balance->send("1\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 3; }));
-    rig.g.line().PumpDelay(50ms);
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 3; }));
+    rig.line.PumpDelay(50ms);
     QCOMPARE(handled, events.count());
     QVERIFY(rig.terminal.Exit_Timer.Enabled());
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 3, ExitTimer: 60000, True"));
@@ -197,9 +206,9 @@ void TestStartup::storedFile()
     QCOMPARE(rig.port.commPort(), commPort);
     QCOMPARE(rig.port.settings(), settings);
     QCOMPARE(rig.port.handshaking(), handshaking);
-    QCOMPARE(rig.g.options.mnuForward.isChecked(), forward);
-    QVERIFY(rig.g.options.mnuDezimalpunkt.isChecked());
-    QVERIFY(rig.g.options.mnuF12forPrint.isChecked());
+    QCOMPARE(rig.options.mnuForward.isChecked(), forward);
+    QVERIFY(rig.options.mnuDezimalpunkt.isChecked());
+    QVERIFY(rig.options.mnuF12forPrint.isChecked());
     if (!contents.isEmpty()) // else port 1 is the system's first serial port
         QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());
@@ -235,7 +244,7 @@ void TestStartup::portThatDoesNotOpenSaysWhy()
     rig.load();
     QVERIFY(rig.boxes.shown.isEmpty());
     // The box says it again, as its second line.
-    QVERIFY(!rig.g.line().EnsurePortOpen());
+    QVERIFY(!rig.line.EnsurePortOpen());
     QCOMPARE(rig.boxes.shown.size(), 1);
     const QStringList lines = rig.boxes.shown.first().text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);

@@ -32,11 +32,11 @@ void TestTypingLogOption::offByDefaultAndStoredWhenClicked()
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
     QVERIFY(!w.mnuTypingLog->isChecked());
-    QVERIFY(!rig.g.options.mnuTypingLog.isChecked());
+    QVERIFY(!rig.options.mnuTypingLog.isChecked());
     QVERIFY(!rig.store.values.contains(kSection + u'/' + kKey));
     for (const bool expected : {true, false}) {
         w.mnuTypingLog->trigger();
-        QCOMPARE(rig.g.options.mnuTypingLog.isChecked(), expected);
+        QCOMPARE(rig.options.mnuTypingLog.isChecked(), expected);
         QCOMPARE(rig.store.read(kSection, kKey, QString()),
                  expected ? QStringLiteral("True") : QStringLiteral("False"));
     }
@@ -59,7 +59,7 @@ void TestTypingLogOption::storedValueIsReadAtStart()
     test::WindowRig rig(kNoDevice);
     rig.store.write(kSection, kKey, stored);
     frmMain &w = rig.load();
-    QCOMPARE(rig.g.options.mnuTypingLog.isChecked(), checked);
+    QCOMPARE(rig.options.mnuTypingLog.isChecked(), checked);
     QCOMPARE(w.mnuTypingLog->isChecked(), checked);
 }
 
@@ -67,7 +67,7 @@ void TestTypingLogOption::fileForOneRunTurnsItOnWithoutStoring()
 {
     test::WindowRig rig(kNoDevice);
     rig.store.write(kSection, kKey, QStringLiteral("False"));
-    rig.g.setTypingLogFile(QStringLiteral("/tmp/run.csv"));
+    rig.run.setTypingLogFile(QStringLiteral("/tmp/run.csv"));
     frmMain &w = rig.load();
     QVERIFY(w.mnuTypingLog->isChecked());
     QCOMPARE(rig.store.read(kSection, kKey, QString()), QStringLiteral("False"));

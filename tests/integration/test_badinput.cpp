@@ -52,14 +52,13 @@ void TestBadInput::keptExactly()
     test::Rig rig(balance->slavePath());
     rig.openPort();
     rig.terminal.Clear_Received();
-    rig.g.options.mnuForward.setChecked(forward);
+    rig.options.mnuForward.setChecked(forward);
 
     balance->send(bytes);
-    QVERIFY(
-        test::waitUntil([&] { return rig.g.log().receivedCount() >= bytes.size(); }, timeoutMs));
-    QCOMPARE(rig.g.log().receivedCount(), bytes.size());
-    QCOMPARE(rig.g.log().response().size(), bytes.size());
-    QVERIFY(rig.g.log().response().bytes() == bytes); // not QCOMPARE: it would print megabytes
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() >= bytes.size(); }, timeoutMs));
+    QCOMPARE(rig.log.receivedCount(), bytes.size());
+    QCOMPARE(rig.log.response().size(), bytes.size());
+    QVERIFY(rig.log.response().bytes() == bytes); // not QCOMPARE: it would print megabytes
     QCOMPARE(rig.captions.frameInputCaption(),
              QStringLiteral("Response: %1, ExitTimer: 0, False").arg(bytes.size()));
     QVERIFY(rig.boxes.shown.isEmpty());

@@ -34,10 +34,10 @@ struct PaneRig
 
     void setOptions(int flags)
     {
-        rig.g.options.mnuNoCRLF.setChecked(flags & NoCRLF);
-        rig.g.options.mnuStartESC.setChecked(flags & StartESC);
-        rig.g.options.mnuSendZero.setChecked(flags & SendZero);
-        rig.g.options.mnuModeBinary.setChecked(flags & ModeBinary);
+        rig.options.mnuNoCRLF.setChecked(flags & NoCRLF);
+        rig.options.mnuStartESC.setChecked(flags & StartESC);
+        rig.options.mnuSendZero.setChecked(flags & SendZero);
+        rig.options.mnuModeBinary.setChecked(flags & ModeBinary);
     }
 
     void type(const QString &text, bool enter = true)
@@ -136,16 +136,16 @@ void TestCommandPane::enterSendsThePane()
     PaneRig pr;
     QVERIFY(pr.rig.port.portOpen());
     pr.setOptions(options);
-    pr.rig.g.line().setTimes({-1, 5});
+    pr.rig.line.setTimes({-1, 5});
     pr.type(typed);
 
     QVERIFY(pr.w->Output->document()->isEmpty());
     if (stampsSendTime) {
-        QVERIFY(pr.rig.g.line().times().sent >= 0);
-        QCOMPARE(pr.rig.g.line().times().response, 0.0f);
+        QVERIFY(pr.rig.line.times().sent >= 0);
+        QCOMPARE(pr.rig.line.times().response, 0.0f);
     } else {
-        QCOMPARE(pr.rig.g.line().times().sent, -1.0f);
-        QCOMPARE(pr.rig.g.line().times().response, 5.0f);
+        QCOMPARE(pr.rig.line.times().sent, -1.0f);
+        QCOMPARE(pr.rig.line.times().response, 5.0f);
     }
     QCOMPARE(pr.lineUpToMarker(), line);
     QVERIFY(pr.rig.boxes.shown.isEmpty());
@@ -156,7 +156,7 @@ void TestCommandPane::anyKeyOpensThePortAndRefreshesTheCaption()
     PaneRig pr;
     pr.rig.port.setPortOpen(false);
     pr.rig.terminal.Exit_Timer.setInterval(2000);
-    pr.rig.g.log().countReceived(7);
+    pr.rig.log.countReceived(7);
     QCOMPARE(pr.w->FrameInput->title(), QStringLiteral("Response: 0"));
 
     pr.type(QStringLiteral("P"), false);
@@ -165,7 +165,7 @@ void TestCommandPane::anyKeyOpensThePortAndRefreshesTheCaption()
     QCOMPARE(pr.w->FrameInput->title(), QStringLiteral("Response: 7, ExitTimer: 2000, False"));
 
     // Backspace is a key too; it edits the pane as usual.
-    pr.rig.g.log().countReceived(1); // 8 in all
+    pr.rig.log.countReceived(1); // 8 in all
     QTest::keyClick(pr.w->Output, Qt::Key_Backspace);
     QCOMPARE(pr.w->Output->toPlainText(), QString());
     QCOMPARE(pr.w->FrameInput->title(), QStringLiteral("Response: 8, ExitTimer: 2000, False"));
@@ -179,7 +179,7 @@ void TestCommandPane::unopenablePortTakesEnterAsALineBreak()
     test::WindowRig rig(QStringLiteral("/dev/does-not-exist"));
     frmMain &w = rig.load();
     QVERIFY(!rig.port.portOpen());
-    rig.g.line().setTimes({-1, rig.g.line().times().response});
+    rig.line.setTimes({-1, rig.line.times().response});
 
     QTest::keyClicks(w.Output, QStringLiteral("PRT"));
     QTest::keyClick(w.Output, Qt::Key_Return);
@@ -188,7 +188,7 @@ void TestCommandPane::unopenablePortTakesEnterAsALineBreak()
     QCOMPARE(w.Output->toPlainText(), QStringLiteral("PRT\nSI"));
     QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());
-    QCOMPARE(rig.g.line().times().sent, -1.0f);
+    QCOMPARE(rig.line.times().sent, -1.0f);
     QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
 }
 
@@ -246,7 +246,7 @@ void TestCommandPane::closingWhileACommandWaitsKeepsTheRest()
     PaneRig pr;
     QPlainTextEdit *pane = pr.w->Output;
     pr.w->show();
-    pr.rig.g.line().setTimes({-1, pr.rig.g.line().times().response});
+    pr.rig.line.setTimes({-1, pr.rig.line.times().response});
     // The balance holds the line; the window is closed while the command waits for room. The
     // send gives up at once (the program must not stay behind), keeping what has not gone out.
     pr.balance->holdProgramOutput(true);
@@ -254,16 +254,16 @@ void TestCommandPane::closingWhileACommandWaitsKeepsTheRest()
     const auto safety = pr.releaseLineLater();
     pr.type(QStringLiteral("PRT"));
 
-    QVERIFY(pr.rig.g.line().ending());
+    QVERIFY(pr.rig.line.ending());
     const QString kept = pane->toPlainText();
     QVERIFY2(!kept.isEmpty() && QStringLiteral("PRT\n").endsWith(kept), qPrintable(kept));
-    QCOMPARE(pr.rig.g.line().times().sent, -1.0f);
+    QCOMPARE(pr.rig.line.times().sent, -1.0f);
 
     // Only what had gone out to the port before the close reaches the balance.
     pr.balance->holdProgramOutput(false);
     QVERIFY(test::waitUntil([&] { return pr.rig.port.outBufferCount() == 0; }));
-    pr.rig.g.line().setEnding(false);
-    pr.rig.g.line().PumpDelay(100ms);
+    pr.rig.line.setEnding(false);
+    pr.rig.line.PumpDelay(100ms);
     const QByteArray line = pr.balance->received();
     QVERIFY2(QByteArray("PRT\r\n").startsWith(line) && line.size() < 5, line.constData());
 }

@@ -80,7 +80,7 @@ void TestCommPort::opensWithSettingsTheDeviceRefuses()
 
     rig.terminal.Clear_Received();
     balance->send("1\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 3; }));
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 3; }));
     rig.terminal.SendText("PRT\\r");
     QVERIFY(test::waitUntil([&] { return balance->received() == "PRT\r\n"; }));
 }
@@ -122,7 +122,7 @@ void TestCommPort::refusedAssignmentWhileOpen()
     QCOMPARE(driverSettings(balance->slavePath()).speed, speed_t(B19200));
     rig.terminal.Clear_Received();
     balance->send("1\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 3; }));
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 3; }));
     rig.terminal.SendText("PRT\\r");
     QVERIFY(test::waitUntil([&] { return balance->received() == "PRT\r\n"; }));
 }
@@ -149,9 +149,9 @@ void TestCommPort::openingStartsWithEmptyInput()
     rig.openPort();
     rig.terminal.Clear_Received();
     balance->send("  -2.000 g\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() >= 12; }));
-    rig.g.line().PumpDelay(100ms);
-    QCOMPARE(rig.g.log().response().bytes(), QByteArray("  -2.000 g\r\n"));
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() >= 12; }));
+    rig.line.PumpDelay(100ms);
+    QCOMPARE(rig.log.response().bytes(), QByteArray("  -2.000 g\r\n"));
 }
 
 void TestCommPort::handshakingReachesTheDriver_data()
@@ -197,7 +197,7 @@ void TestCommPort::deviceGoneWhileOpen()
     rig.openPort();
     rig.terminal.Clear_Received();
     balance->send("1\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 3; }));
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 3; }));
 
     balance->closeMaster();
     QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
@@ -210,10 +210,10 @@ void TestCommPort::deviceGoneWhileOpen()
     QVERIFY2(box.text.endsWith(QStringLiteral("\n\nEvent:\n2\n\nData (0):\n\n\n")),
              qPrintable(box.text));
     QVERIFY(!rig.terminal.mscomm_on_comm_active());
-    QCOMPARE(rig.g.log().response().bytes(), QByteArray("1\r\n"));
+    QCOMPARE(rig.log.response().bytes(), QByteArray("1\r\n"));
 
     // Nothing more comes of it while idle.
-    rig.g.line().PumpDelay(200ms);
+    rig.line.PumpDelay(200ms);
     QCOMPARE(rig.boxes.shown.size(), 1);
 
     // The next send tries to open the port again: the old device stays unusable, quietly...
@@ -228,7 +228,7 @@ void TestCommPort::deviceGoneWhileOpen()
     QVERIFY(rig.port.portOpen());
     QVERIFY(test::waitUntil([&] { return replugged->received() == "PRT\r\n"; }));
     replugged->send("2\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 6; }));
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 6; }));
 }
 
 void TestCommPort::bytesReceivedBeforeTheLossAreKept()
@@ -248,12 +248,12 @@ void TestCommPort::bytesReceivedBeforeTheLossAreKept()
         QVERIFY(test::waitUntil([&] { return rig.port.inBufferCount() == 3; }));
         balance->closeMaster();
         QVERIFY(test::waitUntil([&] { return !rig.port.portOpen(); }));
-        QCOMPARE(rig.g.log().receivedCount(), 3);
+        QCOMPARE(rig.log.receivedCount(), 3);
     };
     balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
-    QCOMPARE(rig.g.log().response().bytes(), QByteArray("1\r\n2\r\n"));
-    QCOMPARE(rig.g.log().receivedCount(), 6);
+    QCOMPARE(rig.log.response().bytes(), QByteArray("1\r\n2\r\n"));
+    QCOMPARE(rig.log.receivedCount(), 6);
     QCOMPARE(rig.keystrokes.keys, QStringList({"1", "{ENTER}", "2", "{ENTER}"}));
     QCOMPARE(rig.boxes.shown.size(), 1);
     QVERIFY(rig.boxes.shown.first().text.contains(QStringLiteral("Data (0):")));
@@ -267,7 +267,7 @@ void TestCommPort::heldOutputIsNotALoss()
     rig.openPort();
     balance->holdProgramOutput(true);
     rig.port.output("ABC");
-    rig.g.line().PumpDelay(100ms);
+    rig.line.PumpDelay(100ms);
     QVERIFY(rig.port.portOpen());
     QCOMPARE(rig.port.outBufferCount(), 3);
     QVERIFY(balance->received().isEmpty());
@@ -286,12 +286,12 @@ void TestCommPort::deviceGoneWhileSending()
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.openPort();
-    rig.g.line().setTimes({1.5f, rig.g.line().times().response});
+    rig.line.setTimes({1.5f, rig.line.times().response});
     balance->holdProgramOutput(true);
     QTimer::singleShot(100, balance.get(), [&] { balance->closeMaster(); });
     rig.terminal.SendText("PRT\\r");
     QVERIFY(!rig.port.portOpen());
-    QCOMPARE(rig.g.line().times().sent, 1.5f);
+    QCOMPARE(rig.line.times().sent, 1.5f);
     QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
     QCOMPARE(rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
 }
@@ -315,7 +315,7 @@ void TestCommPort::refusedWriteIsNoticedAtOnce()
         qPrintable(why));
     QVERIFY(!rig.port.portOpen());
     QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
-    rig.g.line().PumpDelay(200ms);
+    rig.line.PumpDelay(200ms);
     QCOMPARE(rig.boxes.shown.size(), 1);
     QCOMPARE(rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
 }
@@ -329,8 +329,8 @@ void TestCommPort::simulatedBalanceBehindThePort()
     QCOMPARE(rig.port.settings(), QStringLiteral("4800,o,7,2"));
     rig.terminal.Clear_Received();
     rig.terminal.SendText("PRT\\r");
-    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 13; }));
-    QVERIFY(rig.g.log().response().bytes().endsWith(" g\r\n"));
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 13; }));
+    QVERIFY(rig.log.response().bytes().endsWith(" g\r\n"));
 }
 
 void TestCommPort::ignoredEventIsNotRepeated()
@@ -345,12 +345,12 @@ void TestCommPort::ignoredEventIsNotRepeated()
     balance->send("abc");
     QVERIFY(test::waitUntil([&] { return rig.port.inBufferCount() == 3 && events.count() > 0; }));
     const auto seen = events.count();
-    rig.g.line().PumpDelay(200ms);
+    rig.line.PumpDelay(200ms);
     QCOMPARE(events.count(), seen);
 
     balance->send("d");
     QVERIFY(test::waitUntil([&] { return events.count() > seen; }));
-    rig.g.line().PumpDelay(200ms);
+    rig.line.PumpDelay(200ms);
     QVERIFY(events.count() <= seen + 2);
     QCOMPARE(rig.port.input(), QByteArray("abcd"));
 }
@@ -366,13 +366,13 @@ void TestCommPort::bytesLeftDuringTimedReadGetAnEvent()
     rig.port.setRThreshold(0);
     balance->send("5\r\n");
     QVERIFY(test::waitUntil([&] { return rig.port.inBufferCount() == 3; }));
-    rig.g.line().PumpDelay(100ms);
-    QCOMPARE(rig.g.log().receivedCount(), 0);
+    rig.line.PumpDelay(100ms);
+    QCOMPARE(rig.log.receivedCount(), 0);
 
     rig.port.setRThreshold(1);
-    QCOMPARE(rig.g.log().receivedCount(), 0); // only while events are handled
-    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 3; }));
-    QCOMPARE(rig.g.log().response().bytes(), QByteArray("5\r\n"));
+    QCOMPARE(rig.log.receivedCount(), 0); // only while events are handled
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 3; }));
+    QCOMPARE(rig.log.response().bytes(), QByteArray("5\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCommPort)

@@ -185,7 +185,7 @@ void TestDownloadC161::loaderThatAnswersAtOnce()
     QCOMPARE(bench.otherBoxes(), QStringList());
     QVERIFY(bench.c51.events.isEmpty());
     // The pane holds what the balance said during the program upload, then the success line.
-    QCOMPARE(bench.rig.g.log().response().bytes(),
+    QCOMPARE(bench.rig.log.response().bytes(),
              "3E8H" + checksum + "\r\n\r\nDownload successful: " + checksum + "\r\n");
 }
 
@@ -198,7 +198,7 @@ void TestDownloadC161::balanceRunningItsFirmware()
     bench.c161.onState = [&](const QString &text) {
         if (text == QLatin1String("Wait for response of Bootloader 10") &&
             bench.c161.states().count(text) == 2)
-            paneAtSecondSync = bench.rig.g.log().response().bytes();
+            paneAtSecondSync = bench.rig.log.response().bytes();
     };
     QCOMPARE(bench.run(program).result, Result::Succeeded);
     QCOMPARE(bench.arrivals(),
@@ -486,7 +486,7 @@ void TestDownloadC161::refusedSettingEndsTheDownload()
     QCOMPARE(bench.port().arrivedBytes(), arrived);
     QCOMPARE(bench.rig.port.rThreshold(), 1);
     QCOMPARE(bench.rig.port.handshaking(), 0);
-    QVERIFY(!bench.rig.g.downloadSession.isRunning());
+    QVERIFY(!bench.rig.downloadSession.isRunning());
 }
 
 void TestDownloadC161::deviceGoneEndsWithAnEnabledOk_data()

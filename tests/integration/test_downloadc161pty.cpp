@@ -84,7 +84,7 @@ struct PtyBench
         const QString path = dir.filePath(QStringLiteral("X1234567.P01"));
         write(path, program);
         request.programFile = path;
-        outcome = test::runDownloadCommand(rig->g, {c51, c161}, request);
+        outcome = test::runDownloadCommand(*rig, {c51, c161}, request);
         return outcome;
     }
 
@@ -93,10 +93,10 @@ struct PtyBench
     {
         image.path = dir.filePath(QStringLiteral("X1234567.P01"));
         image.bytes = program;
-        DownloadSession::Scope running(rig->g.downloadSession);
-        ResponseTextSink response(rig->g.log().response());
-        PortDownloadLine line(rig->g.line(), response);
-        const DownloadContext context{line, rig->g.boxes, response, rig->g.downloadSession,
+        DownloadSession::Scope running(rig->downloadSession);
+        ResponseTextSink response(rig->log.response());
+        PortDownloadLine line(rig->line, response);
+        const DownloadContext context{line, rig->boxes, response, rig->downloadSession,
                                       request.userLine};
         outcome = DownloadC161(context, c161, image, request.bootcode).RunDownloadC161();
         return outcome;
@@ -158,7 +158,7 @@ void TestDownloadC161Pty::loaderThatAnswersAtOnce()
     quint32 sum = 0;
     for (const char c : program)
         sum += static_cast<unsigned char>(c);
-    QVERIFY(bench.rig->g.log().response().bytes().endsWith(
+    QVERIFY(bench.rig->log.response().bytes().endsWith(
         "\r\nDownload successful: " + checksumText(sum) + "\r\n"));
 }
 

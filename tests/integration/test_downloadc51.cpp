@@ -137,25 +137,25 @@ void TestDownloadC51::mainBoardReceivesEveryByteAtItsSettings()
     QCOMPARE(bench.c51.events.at(bench.c51.events.size() - 2).what, QStringLiteral("action"));
     QVERIFY(bench.rig.boxes.shown.isEmpty());
     // The success line comes after everything the balance sent during the transfer.
-    QVERIFY(bench.rig.g.log().response().bytes().endsWith("\r\nDownload successful: " + checksum +
-                                                          "\r\n"));
+    QVERIFY(
+        bench.rig.log.response().bytes().endsWith("\r\nDownload successful: " + checksum + "\r\n"));
 
     // The line end behind the checksum is not typed into the focused application.
-    bench.rig.g.line().PumpDelay(100ms);
-    QVERIFY(bench.rig.g.options.mnuForward.isChecked());
+    bench.rig.line.PumpDelay(100ms);
+    QVERIFY(bench.rig.options.mnuForward.isChecked());
     QCOMPARE(bench.rig.keystrokes.keys, QStringList());
 
     // Back in normal use at its own settings: a print command is answered.
     bench.rig.terminal.Clear_Received();
     bench.rig.terminal.SendText("PRT\\r");
-    bench.rig.g.line().PumpDelay(500ms);
-    QCOMPARE(bench.rig.g.log().receivedCount(), 13);
+    bench.rig.line.PumpDelay(500ms);
+    QCOMPARE(bench.rig.log.receivedCount(), 13);
 }
 
 void TestDownloadC51::addOnBoardReceivesEveryByteAtItsSettings()
 {
     Bench bench;
-    bench.rig.g.log().response().setText("before\r\n");
+    bench.rig.log.response().setText("before\r\n");
     const QByteArray firmware = counting(128);
     const DownloadOutcome outcome = bench.run(bench.file(QStringLiteral("ADDON123.BIN"), firmware));
     QCOMPARE(outcome.result, Result::Succeeded);
@@ -501,10 +501,10 @@ void TestDownloadC51::cancelWhileWaitingForWriteOkSendsNoBlock()
     // Pressed while the size command's answer is awaited (seen in the trace): the WRITE OK that
     // comes is not followed by blocks behind a closed window.
     Bench bench;
-    Globals &g = bench.rig.g;
+    test::Rig &g = bench.rig;
     g.options.mnuWatchReceive.setChecked(true);
-    QObject::connect(&g.log().watch(), &ResponseText::appended, &g, [&] {
-        if (g.log().watch().bytes().contains(traceHex("Wait on response: 'WRITE OK'")))
+    QObject::connect(&g.log.watch(), &ResponseText::appended, &g.line, [&] {
+        if (g.log.watch().bytes().contains(traceHex("Wait on response: 'WRITE OK'")))
             bench.c51.press();
     });
     const DownloadOutcome outcome =
@@ -572,7 +572,7 @@ void TestDownloadC51::oneDownloadAtATime()
     DownloadOutcome nested;
     bench.c51.onState = [&](const QString &text) {
         if (text == QLatin1String("Initialize System for download"))
-            nested = test::runDownloadCommand(bench.rig.g, {bench.c51, bench.c161}, bench.request);
+            nested = test::runDownloadCommand(bench.rig, {bench.c51, bench.c161}, bench.request);
     };
     QCOMPARE(bench.run(path).result, Result::Succeeded);
     QCOMPARE(nested.result, Result::NotStarted);
@@ -597,9 +597,9 @@ void TestDownloadC51::unattendedRunGivesItsExitStatus()
     QFETCH(QString, said);
     Bench bench;
     bench.request.programFile = bench.file(name, counting(10));
-    ResponseTextSink response(bench.rig.g.log().response());
-    DownloadCommand command(bench.rig.g.line(), bench.rig.g.boxes, response,
-                            bench.rig.g.downloadSession, {bench.c51, bench.c161});
+    ResponseTextSink response(bench.rig.log.response());
+    DownloadCommand command(bench.rig.line, bench.rig.boxes, response,
+                            bench.rig.downloadSession, {bench.c51, bench.c161});
     QTest::ignoreMessage(QtWarningMsg, qPrintable(said.arg(bench.request.programFile)));
     QCOMPARE(UnattendedDownload(command).run(bench.request), exitStatus);
 }

@@ -49,7 +49,7 @@ struct PtyBench
             qFatal("cannot write %s", qPrintable(path));
         f.close();
         request.programFile = path;
-        outcome = test::runDownloadCommand(rig->g, {c51, c161}, request);
+        outcome = test::runDownloadCommand(*rig, {c51, c161}, request);
         return outcome;
     }
 

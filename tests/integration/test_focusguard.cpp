@@ -33,13 +33,13 @@ struct LoggedLine : PtyLine
 {
     LoggedLine()
     {
-        rig.g.setTypingLogFile(dir.filePath(QStringLiteral("typed.csv")));
-        rig.g.options.mnuTypingLog.setChecked(true);
+        rig.run.setTypingLogFile(dir.filePath(QStringLiteral("typed.csv")));
+        rig.options.mnuTypingLog.setChecked(true);
     }
     // The log's records, header first; fails the test when it is not CSV.
     QList<QStringList> records() const
     {
-        QFile file(rig.g.typingLogFile());
+        QFile file(rig.run.typingLogFile());
         if (!file.open(QIODevice::ReadOnly))
             return {};
         bool ok = false;
@@ -48,7 +48,7 @@ struct LoggedLine : PtyLine
     }
 
     QTemporaryDir dir;
-    TypingLog log{rig.g, rig.terminal, rig.store};
+    TypingLog log{rig.run, rig.terminal, rig.store};
 };
 
 // Columns of a record.
@@ -76,7 +76,7 @@ void TestFocusGuard::ownWindowFocusedWithholdsTheLine()
     QVERIFY(line.deliver("  1.5 g\r\n"));
     QCOMPARE(line.keys(), QString());
     // Shown and counted as usual, and the caption says why nothing was typed.
-    QCOMPARE(line.rig.g.log().response().bytes(), QByteArray("  -12.345 g\r\n  1.5 g\r\n"));
+    QCOMPARE(line.rig.log.response().bytes(), QByteArray("  -12.345 g\r\n  1.5 g\r\n"));
     QVERIFY2(line.caption().endsWith(QStringLiteral(" (") + kNotice + u')'),
              qPrintable(line.caption()));
     QCOMPARE(line.caption().count(kNotice), 1);
@@ -111,7 +111,7 @@ void TestFocusGuard::focusComingBeforeTheLineEndWithholdsTheEnter()
 void TestFocusGuard::logHasOneRecordPerWeightLine()
 {
     LoggedLine line;
-    line.rig.g.options.mnuDezimalpunkt.setChecked(false);
+    line.rig.options.mnuDezimalpunkt.setChecked(false);
     line.rig.focus.window = kObserver;
     QVERIFY(line.deliver("\x02  -12.345 g\r\n"));
     // A status line and blank lines are no weights.
@@ -161,7 +161,7 @@ void TestFocusGuard::logAppendsToAnExistingFile()
     QVERIFY(line.deliver("1 g\r\n"));
     {
         // Another run on the same file: the header stays the only one.
-        TypingLog second(line.rig.g, line.rig.terminal, line.rig.store);
+        TypingLog second(line.rig.run, line.rig.terminal, line.rig.store);
         QVERIFY(line.deliver("2 g\r\n"));
     }
     const auto records = line.records();
@@ -175,10 +175,10 @@ void TestFocusGuard::logAppendsToAnExistingFile()
 void TestFocusGuard::logOffLooksOnlyAtTheFocus()
 {
     LoggedLine line;
-    line.rig.g.options.mnuTypingLog.setChecked(false);
+    line.rig.options.mnuTypingLog.setChecked(false);
     QVERIFY(line.deliver("1 g\r\n2 g\r\n"));
     QCOMPARE(line.keys(), QStringLiteral("1 {ENTER} 2 {ENTER}"));
-    QVERIFY(!QFile::exists(line.rig.g.typingLogFile()));
+    QVERIFY(!QFile::exists(line.rig.run.typingLogFile()));
     // No titles asked for: one quick look at each line's start. A line that came in one piece
     // goes out with its Enter at once: the look at its start holds for the Enter too.
     QCOMPARE(line.rig.focus.lookups, 0);
@@ -194,7 +194,7 @@ void TestFocusGuard::unwritableLogIsSaidOnceAndTypingGoesOn()
 {
     LoggedLine line;
     // A folder where the file should be.
-    line.rig.g.setTypingLogFile(line.dir.path());
+    line.rig.run.setTypingLogFile(line.dir.path());
     const QRegularExpression said(QStringLiteral("typing log .* cannot be written"));
     QTest::ignoreMessage(QtWarningMsg, said);
     QTest::failOnWarning(said);

@@ -44,7 +44,7 @@ void TestForwarding::weightBecomesKeystrokes()
     QFETCH(bool, decimalPoint);
     QFETCH(QString, keys);
     PtyLine line;
-    line.rig.g.options.mnuDezimalpunkt.setChecked(decimalPoint);
+    line.rig.options.mnuDezimalpunkt.setChecked(decimalPoint);
     QVERIFY(line.deliver("  -12.345 g\r\n"));
     QCOMPARE(line.keys(), keys);
     QCOMPARE(line.rig.keystrokes.waits.last(), true);
@@ -55,12 +55,12 @@ void TestForwarding::forwardOffTypesNothingAndKeepsLineEnd()
 {
     PtyLine line;
     QVERIFY(line.deliver("1\r\n"));
-    line.rig.g.options.mnuForward.setChecked(false);
+    line.rig.options.mnuForward.setChecked(false);
     QVERIFY(line.deliver("2"));
     QCOMPARE(line.keys(), QStringLiteral("1 {ENTER}"));
-    QVERIFY(line.rig.g.line().lineEndSent());
+    QVERIFY(line.rig.terminal.typing.state().lineEndSent);
     // Switched on again mid-line: the line end is not typed twice.
-    line.rig.g.options.mnuForward.setChecked(true);
+    line.rig.options.mnuForward.setChecked(true);
     QVERIFY(line.deliver("\r\n"));
     QCOMPARE(line.keys(), QStringLiteral("1 {ENTER}"));
 }
@@ -68,25 +68,25 @@ void TestForwarding::forwardOffTypesNothingAndKeepsLineEnd()
 void TestForwarding::watchKeysEchoesTheKeystrokes()
 {
     PtyLine line;
-    line.rig.g.options.mnuWatchkeys.setChecked(true);
+    line.rig.options.mnuWatchkeys.setChecked(true);
     QVERIFY(line.deliver("  -12.345 g\r\n"));
-    QVERIFY(line.rig.g.log().watch().bytes().contains("-12.345{ENTER}"));
+    QVERIFY(line.rig.log.watch().bytes().contains("-12.345{ENTER}"));
 }
 
 void TestForwarding::refusedKeystrokeGoesToTheErrorBox()
 {
     PtyLine line;
     line.rig.keystrokes.refuse = QStringLiteral(",");
-    line.rig.g.options.mnuDezimalpunkt.setChecked(false);
+    line.rig.options.mnuDezimalpunkt.setChecked(false);
     // After a line's Enter: the filter's state changes with each keystroke that went out.
-    line.rig.g.line().setLineEndSent(true);
+    line.rig.terminal.typing.setState({true});
     QVERIFY(line.deliver("12.5\r\n"));
     QVERIFY(test::waitUntil([&] { return !line.rig.boxes.shown.isEmpty(); }));
     QCOMPARE(line.rig.boxes.shown.size(), 1);
     QCOMPARE(line.rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
     // The rest of the piece is not forwarded, and the state is what the last key sent left.
     QCOMPARE(line.keys(), QStringLiteral("1 2"));
-    QVERIFY(!line.rig.g.line().lineEndSent());
+    QVERIFY(!line.rig.terminal.typing.state().lineEndSent);
     QVERIFY(!line.rig.terminal.mscomm_on_comm_active());
     // The next weight goes through.
     line.rig.keystrokes.refuse.clear();
@@ -121,7 +121,7 @@ void TestForwarding::typingOffIsToldOnce()
              qPrintable(line.rig.captions.longResponseCaption()));
     QVERIFY(line.rig.keystrokes.keys.isEmpty());
     // The terminal goes on: both lines are in the response pane.
-    QCOMPARE(line.rig.g.log().response().bytes(), QByteArray("1.5 g\r\n2.5 g\r\n"));
+    QCOMPARE(line.rig.log.response().bytes(), QByteArray("1.5 g\r\n2.5 g\r\n"));
 
     // Typing switched off and on: the backend may ask the desktop again, and a reason that
     // still holds is told again.

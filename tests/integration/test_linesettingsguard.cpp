@@ -7,7 +7,6 @@
 #include "download/linesettingsguard.h"
 #include "download/portdownloadline.h"
 #include "download/responsesink.h"
-#include "serial/globals.h"
 #include "serial/portnaming.h"
 #include "support/testsupport.h"
 #include "support/virtualclock.h"
@@ -177,10 +176,10 @@ void TestLineSettingsGuard::leftoverInput()
     rig.simOptions = test::quietOptions();
     rig.openPort();
     rig.port.setRThreshold(threshold);
-    rig.g.log().response().clear();
+    rig.log.response().clear();
     rig.simulated->injectReceived(pending);
     RecordingSink sink;
-    PortDownloadLine line(rig.g.line(), sink);
+    PortDownloadLine line(rig.line, sink);
     {
         LineSettingsGuard guard(line, {QStringLiteral("9600,N,8,1"), Handshaking::None, 1});
     }
@@ -190,10 +189,10 @@ void TestLineSettingsGuard::leftoverInput()
         // Taken before receive events came back: the receive handler never sees it.
         QCOMPARE(rig.port.inBufferCount(), 0);
         clock.pumpEvents();
-        QCOMPARE(rig.g.log().response().bytes(), QByteArray());
+        QCOMPARE(rig.log.response().bytes(), QByteArray());
     } else if (!pending.isEmpty()) {
         // Left to the receive handler, which shows it.
-        QVERIFY(test::waitUntil([&] { return !rig.g.log().response().bytes().isEmpty(); }));
+        QVERIFY(test::waitUntil([&] { return !rig.log.response().bytes().isEmpty(); }));
     }
 }
 

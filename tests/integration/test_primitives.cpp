@@ -59,12 +59,12 @@ private slots:
 void TestPrimitives::pumpDelayZeroPumpsOnce()
 {
     test::Rig rig;
-    rig.g.options.mnuWatchReceive.setChecked(true);
-    QSignalSpy traced(&rig.g.line(), &rz::Line::lblTimeChanged);
+    rig.options.mnuWatchReceive.setChecked(true);
+    QSignalSpy traced(&rig.watch, &rz::WatchTrace::lblTimeChanged);
     bool handled = false;
     QMetaObject::invokeMethod(
-        &rig.g, [&] { handled = true; }, Qt::QueuedConnection);
-    rig.g.line().PumpDelay(0ms);
+        &rig.line, [&] { handled = true; }, Qt::QueuedConnection);
+    rig.line.PumpDelay(0ms);
     QVERIFY(handled);
     QCOMPARE(traced.count(), 1);
 }
@@ -72,7 +72,7 @@ void TestPrimitives::pumpDelayZeroPumpsOnce()
 void TestPrimitives::collectInputZeroReadsWhatIsThere()
 {
     PtyLine line;
-    Globals &g = line.rig.g;
+    test::Rig &g = line.rig;
     g.options.mnuDezimalpunkt.setChecked(false);
     // Held at 0 by the test, so the bytes wait in the port.
     line.rig.port.setRThreshold(0);
@@ -81,12 +81,12 @@ void TestPrimitives::collectInputZeroReadsWhatIsThere()
 
     bool pumped = false;
     QMetaObject::invokeMethod(
-        &g, [&] { pumped = true; }, Qt::QueuedConnection);
-    QCOMPARE(g.line().CollectInput(0ms, true), QByteArray("1.5\r\n"));
+        &g.line, [&] { pumped = true; }, Qt::QueuedConnection);
+    QCOMPARE(g.line.CollectInput(0ms, true), QByteArray("1.5\r\n"));
     QVERIFY(pumped); // once, after the pass
     // Appended as it came: no counting, no decimal-point rule, no typing.
-    QCOMPARE(g.log().response().bytes(), QByteArray("1.5\r\n"));
-    QCOMPARE(g.log().receivedCount(), 0);
+    QCOMPARE(g.log.response().bytes(), QByteArray("1.5\r\n"));
+    QCOMPARE(g.log.receivedCount(), 0);
     QVERIFY(line.rig.keystrokes.keys.isEmpty());
     QCOMPARE(line.rig.port.rThreshold(), 0); // put back as found
 }
@@ -104,7 +104,7 @@ void TestPrimitives::collectInputZeroWaitsForHeldOutput()
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         line.balance->holdProgramOutput(false);
     });
-    const QByteArray got = line.rig.g.line().CollectInput(0ms, true);
+    const QByteArray got = line.rig.line.CollectInput(0ms, true);
     release.join();
     QCOMPARE(got, QByteArray());
     QCOMPARE(line.rig.port.outBufferCount(), 0);
@@ -122,7 +122,7 @@ void TestPrimitives::waitForTextFindsTextSplitOverReads()
 {
     QFETCH(bool, append);
     PtyLine line;
-    Globals &g = line.rig.g;
+    test::Rig &g = line.rig;
 
     // The answer comes in two reads; what comes long after it is not waited for.
     line.balance->send("ready o");
@@ -135,11 +135,11 @@ void TestPrimitives::waitForTextFindsTextSplitOverReads()
     QObject::connect(&late, &QTimer::timeout, [&] { line.balance->send("late"); });
     late.start(5000);
 
-    const QByteArray got = g.line().WaitForText(20000ms, "ok", append);
+    const QByteArray got = g.line.WaitForText(20000ms, "ok", append);
     late.stop();
     QCOMPARE(got, QByteArray("ready oK\r\n"));
-    QCOMPARE(g.log().response().bytes(), append ? got : QByteArray());
-    QCOMPARE(g.log().receivedCount(), 0);
+    QCOMPARE(g.log.response().bytes(), append ? got : QByteArray());
+    QCOMPARE(g.log.receivedCount(), 0);
     QCOMPARE(line.rig.port.rThreshold(), 1);
 }
 
@@ -151,8 +151,8 @@ void TestPrimitives::waitForTextTakesTheFullTimeWhenTextNeverComes()
     later.setSingleShot(true);
     QObject::connect(&later, &QTimer::timeout, [&] { line.balance->send("def"); });
     later.start(200);
-    QCOMPARE(line.rig.g.line().WaitForText(1000ms, "never", false), QByteArray("abcdef"));
-    QCOMPARE(line.rig.g.log().receivedCount(), 0);
+    QCOMPARE(line.rig.line.WaitForText(1000ms, "never", false), QByteArray("abcdef"));
+    QCOMPARE(line.rig.log.receivedCount(), 0);
 }
 
 void TestPrimitives::sendText_data()
@@ -183,26 +183,26 @@ void TestPrimitives::sendText()
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, onTheLine);
     PtyLine line;
-    Globals &g = line.rig.g;
-    g.line().setTimes({g.line().times().sent, 7});
+    test::Rig &g = line.rig;
+    g.line.setTimes({g.line.times().sent, 7});
     line.rig.terminal.SendText(text);
     QVERIFY(test::waitUntil([&] { return line.balance->received().size() >= onTheLine.size(); }));
     QCOMPARE(line.balance->received(), onTheLine);
-    QVERIFY(g.line().times().sent > 0);
-    QVERIFY(g.line().times().sent <= g.line().now());
-    QCOMPARE(g.line().times().response, 0.0f);
+    QVERIFY(g.line.times().sent > 0);
+    QVERIFY(g.line.times().sent <= g.line.now());
+    QCOMPARE(g.line.times().response, 0.0f);
 }
 
 void TestPrimitives::sendTextOfNothingChangesNothing()
 {
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
-    rig.g.line().setTimes({1.5f, 2.5f});
+    rig.line.setTimes({1.5f, 2.5f});
     rig.terminal.SendText(QByteArray());
-    QCOMPARE(rig.g.line().times().sent, 1.5f);
-    QCOMPARE(rig.g.line().times().response, 2.5f);
+    QCOMPARE(rig.line.times().sent, 1.5f);
+    QCOMPARE(rig.line.times().response, 2.5f);
     QVERIFY(!rig.port.portOpen()); // not even opened
-    rig.g.line().PumpDelay(50ms);
+    rig.line.PumpDelay(50ms);
     QVERIFY(balance->received().isEmpty());
 }
 
@@ -221,11 +221,11 @@ void TestPrimitives::sendTextOpensThePort()
 void TestPrimitives::sendTextToAPortThatCannotOpen()
 {
     test::Rig rig(QStringLiteral("/dev/rerezer-test-no-such-device"));
-    rig.g.line().setTimes({1.5f, rig.g.line().times().response});
+    rig.line.setTimes({1.5f, rig.line.times().response});
     rig.terminal.SendText("PRT\\r");
     QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());
-    QCOMPARE(rig.g.line().times().sent, 1.5f);
+    QCOMPARE(rig.line.times().sent, 1.5f);
 }
 
 void TestPrimitives::sendTextWhileOutputIsHeld()
@@ -244,10 +244,10 @@ void TestPrimitives::sendTextWhileOutputIsHeld()
     QTimer release;
     release.setSingleShot(true);
     QObject::connect(&release, &QTimer::timeout, [&] {
-        if (rig.g.log().receivedCount() < 3)
+        if (rig.log.receivedCount() < 3)
             return release.start(20); // the weight is not in yet
         onTheLineAtRelease = line.balance->received();
-        countAtRelease = rig.g.log().receivedCount();
+        countAtRelease = rig.log.receivedCount();
         line.balance->holdProgramOutput(false);
     });
     release.start(150);
@@ -256,7 +256,7 @@ void TestPrimitives::sendTextWhileOutputIsHeld()
     QVERIFY(onTheLineAtRelease.isEmpty());
     QCOMPARE(countAtRelease, 3);
     QVERIFY(rig.port.portOpen());
-    QVERIFY(rig.g.line().times().sent > 0);
+    QVERIFY(rig.line.times().sent > 0);
     QVERIFY(test::waitUntil([&] { return line.balance->received() == "PRT\r\n"; }));
     QVERIFY(rig.boxes.shown.isEmpty());
 }
@@ -274,28 +274,28 @@ void TestPrimitives::sendTextGivesUpWaiting()
     constexpr std::chrono::milliseconds kLimit{300};
     PtyLine line;
     test::Rig &rig = line.rig;
-    rig.g.line().setTimes({1.5f, 2.5f});
+    rig.line.setTimes({1.5f, 2.5f});
     line.balance->holdProgramOutput(true);
     // While the text waits for a line that takes nothing, the program ends, or the limit passes.
     if (byEnding)
-        QTimer::singleShot(100, &rig.g, [&] { rig.g.line().setEnding(true); });
+        QTimer::singleShot(100, &rig.line, [&] { rig.line.setEnding(true); });
     // Should the send not give up, the line is released, and the test fails instead of hanging.
-    QTimer::singleShot(10000, &rig.g, [&] { line.balance->holdProgramOutput(false); });
+    QTimer::singleShot(10000, &rig.line, [&] { line.balance->holdProgramOutput(false); });
     const bool sent =
         rig.terminal.SendText("PRT\\r", byEnding ? std::nullopt : std::optional(kLimit));
 
     // Neither a failed port nor a finished send: it gave up waiting.
     QVERIFY(!sent);
-    QCOMPARE(rig.g.line().times().sent, 1.5f);
-    QCOMPARE(rig.g.line().times().response, 2.5f);
+    QCOMPARE(rig.line.times().sent, 1.5f);
+    QCOMPARE(rig.line.times().response, 2.5f);
     QVERIFY(rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());
 
     // Only what had gone out to the port before the send gave up reaches the balance.
     line.balance->holdProgramOutput(false);
     QVERIFY(test::waitUntil([&] { return rig.port.outBufferCount() == 0; }));
-    rig.g.line().setEnding(false);
-    rig.g.line().PumpDelay(100ms);
+    rig.line.setEnding(false);
+    rig.line.PumpDelay(100ms);
     const QByteArray received = line.balance->received();
     QVERIFY2(QByteArray("PRT\r\n").startsWith(received) && received.size() < 5,
              received.constData());
@@ -304,17 +304,17 @@ void TestPrimitives::sendTextGivesUpWaiting()
 void TestPrimitives::traceOffTouchesNothing()
 {
     PtyLine line;
-    Globals &g = line.rig.g;
-    QSignalSpy traced(&g.line(), &rz::Line::lblTimeChanged);
+    test::Rig &g = line.rig;
+    QSignalSpy traced(&line.rig.watch, &rz::WatchTrace::lblTimeChanged);
     line.balance->send("1\r\n");
-    QVERIFY(test::waitUntil([&] { return g.log().receivedCount() == 3; }));
-    g.line().PumpDelay(0ms);
-    g.line().SendCommand("PRT\r\n");
-    g.line().CollectInput(0ms, false);
-    g.line().WaitForText(0ms, "x", false);
+    QVERIFY(test::waitUntil([&] { return g.log.receivedCount() == 3; }));
+    g.line.PumpDelay(0ms);
+    g.line.SendCommand("PRT\r\n");
+    g.line.CollectInput(0ms, false);
+    g.line.WaitForText(0ms, "x", false);
     line.rig.terminal.SendText("PRT\\r");
-    QVERIFY(g.log().watch().isEmpty());
-    QVERIFY(g.line().lblTime().isEmpty());
+    QVERIFY(g.log.watch().isEmpty());
+    QVERIFY(line.rig.watch.lblTime().isEmpty());
     QCOMPARE(traced.count(), 0);
 }
 
@@ -332,16 +332,17 @@ void TestPrimitives::trace()
     QFETCH(bool, binary);
     QFETCH(QByteArray, watch);
     PtyLine line;
-    Globals &g = line.rig.g;
+    test::Rig &g = line.rig;
     g.options.mnuWatchReceive.setChecked(true);
     g.options.mnuModeBinary.setChecked(binary);
-    g.line().SendCommand("12\r\n");
-    QCOMPARE(g.log().watch().bytes(), watch);
+    g.line.SendCommand("12\r\n");
+    QCOMPARE(g.log.watch().bytes(), watch);
     if (!binary)
-        QVERIFY(g.log().watch().bytes().startsWith("0x0D,0x0A,\r\n0x53,0x65,"));
+        QVERIFY(g.log.watch().bytes().startsWith("0x0D,0x0A,\r\n0x53,0x65,"));
     static const QRegularExpression timing(
         QStringLiteral("^\\d\\d:\\d\\d:\\d\\d / \\d+[.,]\\d\\d / \\d+[.,]\\d\\d$"));
-    QVERIFY2(timing.match(g.line().lblTime()).hasMatch(), qPrintable(g.line().lblTime()));
+    QVERIFY2(timing.match(line.rig.watch.lblTime()).hasMatch(),
+             qPrintable(line.rig.watch.lblTime()));
     QVERIFY(test::waitUntil([&] { return line.balance->received() == "12\r\n"; }));
 }
 
@@ -350,25 +351,25 @@ void TestPrimitives::waitsSpanningMidnightEnd()
     MidnightClock clock;
     test::BalanceLine line(&clock);
     auto &balance = line.balance;
-    Globals &g = line.rig.g;
-    Terminal &terminal = line.rig.terminal;
+    test::Rig &g = line.rig;
+    ReceiveHandler &terminal = line.rig.terminal;
     g.options.mnuWatchReceive.setChecked(true);
 
     // A command goes out just before midnight; every wait crosses it and ends.
     terminal.SendText("X\\r"); // a command the balance does not answer
-    const float sent = g.line().times().sent;
+    const float sent = g.line.times().sent;
     QVERIFY(sent > 86399.0f);
-    g.line().PumpDelay(100ms);
-    QCOMPARE(g.line().WaitForText(100ms, "never", false), QByteArray());
-    QCOMPARE(g.line().CollectInput(100ms, false), QByteArray());
-    QVERIFY(g.line().now() < 10.0f);
+    g.line.PumpDelay(100ms);
+    QCOMPARE(g.line.WaitForText(100ms, "never", false), QByteArray());
+    QCOMPARE(g.line.CollectInput(100ms, false), QByteArray());
+    QVERIFY(g.line.now() < 10.0f);
 
     // The answer comes after midnight: its response time is the short time it took.
     balance->send("  -12.345 g\r\n");
-    QVERIFY(test::waitUntil([&] { return g.log().receivedCount() == 13; }));
-    QVERIFY(g.line().times().response > 0);
-    QVERIFY(g.line().times().response < 60);
-    QVERIFY(g.line().lblTime().startsWith(QStringLiteral("00:00:")));
+    QVERIFY(test::waitUntil([&] { return g.log.receivedCount() == 13; }));
+    QVERIFY(g.line.times().response > 0);
+    QVERIFY(g.line.times().response < 60);
+    QVERIFY(line.rig.watch.lblTime().startsWith(QStringLiteral("00:00:")));
 }
 
 QTEST_GUILESS_MAIN(TestPrimitives)

@@ -21,7 +21,7 @@ using PtyLine = test::BalanceLine;
 // Runs a step while the first Enter is being typed (forwarding on), as if it happened then.
 void duringFirstEnter(test::Rig &rig, std::function<void()> step)
 {
-    rig.g.options.mnuForward.setChecked(true);
+    rig.options.mnuForward.setChecked(true);
     rig.keystrokes.onWait = [first = true, step = std::move(step)]() mutable {
         if (!first)
             return;
@@ -102,7 +102,7 @@ void TestReceive::pieceIsShownAndCounted()
 {
     PtyLine line;
     QVERIFY(line.deliver("  -12.345 g\r\n", 13));
-    QCOMPARE(line.rig.g.log().response().bytes(), QByteArray("  -12.345 g\r\n"));
+    QCOMPARE(line.rig.log.response().bytes(), QByteArray("  -12.345 g\r\n"));
     QCOMPARE(line.rig.captions.frameInputCaption(),
              QStringLiteral("Response: 13, ExitTimer: 0, False"));
 }
@@ -110,21 +110,21 @@ void TestReceive::pieceIsShownAndCounted()
 void TestReceive::lineSplitOverTwoPieces()
 {
     PtyLine line;
-    Globals &g = line.rig.g;
+    test::Rig &g = line.rig;
     const float untouched = -1;
-    g.line().setTimes({g.line().times().sent, untouched});
+    g.line.setTimes({g.line.times().sent, untouched});
 
     QVERIFY(line.deliver("  -12.", 6));
-    QCOMPARE(g.log().response().bytes(), QByteArray("  -12."));
+    QCOMPARE(g.log.response().bytes(), QByteArray("  -12."));
     QCOMPARE(line.rig.captions.frameInputCaption(),
              QStringLiteral("Response: 6, ExitTimer: 0, False"));
-    QCOMPARE(g.line().times().response, untouched); // no line end yet
+    QCOMPARE(g.line.times().response, untouched); // no line end yet
 
     // Nothing was sent yet (send_time 0): the response time is the clock itself.
     QVERIFY(line.deliver("345 g\r\n", 13));
-    QCOMPARE(g.log().response().bytes(), QByteArray("  -12.345 g\r\n"));
-    QVERIFY(g.line().times().response > 0);
-    QVERIFY(g.line().times().response <= g.line().now());
+    QCOMPARE(g.log.response().bytes(), QByteArray("  -12.345 g\r\n"));
+    QVERIFY(g.line.times().response > 0);
+    QVERIFY(g.line.times().response <= g.line.now());
     QCOMPARE(line.rig.captions.frameInputCaption(),
              QStringLiteral("Response: 13, ExitTimer: 0, False"));
     // The number is typed across the two pieces, one Enter for CR LF.
@@ -174,7 +174,7 @@ void TestReceive::captionsShownOverAnEvent()
     QFETCH(bool, failed);
     PtyLine line;
     test::Rig &rig = line.rig;
-    rig.g.options.mnuForward.setChecked(forward);
+    rig.options.mnuForward.setChecked(forward);
     rig.keystrokes.refuse = refuse;
     if (restartedByLineEnds) {
         rig.terminal.Exit_Timer.setRestartedByLineEnds();
@@ -205,9 +205,9 @@ void TestReceive::decimalPoint()
     QFETCH(QByteArray, shown);
     QFETCH(QStringList, typed);
     PtyLine line;
-    line.rig.g.options.mnuDezimalpunkt.setChecked(point);
+    line.rig.options.mnuDezimalpunkt.setChecked(point);
     QVERIFY(line.deliver("12.5\r\n", 6));
-    QCOMPARE(line.rig.g.log().response().bytes(), shown);
+    QCOMPARE(line.rig.log.response().bytes(), shown);
     QCOMPARE(line.rig.keystrokes.keys, typed);
 }
 
@@ -224,12 +224,12 @@ void TestReceive::binaryMode()
     QFETCH(bool, newlineStx);
     QFETCH(QByteArray, shown);
     PtyLine line;
-    line.rig.g.options.mnuModeBinary.setChecked(true);
-    line.rig.g.options.mnuNewlineStx.setChecked(newlineStx);
+    line.rig.options.mnuModeBinary.setChecked(true);
+    line.rig.options.mnuNewlineStx.setChecked(newlineStx);
     // Counted as received, not as shown.
     QVERIFY(line.deliver("\x02+1.5\r\n", 7));
     QVERIFY(line.deliver("\x02-0", 10));
-    QCOMPARE(line.rig.g.log().response().bytes(), shown);
+    QCOMPARE(line.rig.log.response().bytes(), shown);
 }
 
 void TestReceive::busyHandlerLeavesBytesForLaterEvent_data()
@@ -244,7 +244,7 @@ void TestReceive::busyHandlerLeavesBytesForLaterEvent()
     QFETCH(bool, watchEvents);
     PtyLine line;
     test::Rig &rig = line.rig;
-    rig.g.options.mnuWatchEvents.setChecked(watchEvents);
+    rig.options.mnuWatchEvents.setChecked(watchEvents);
     QSignalSpy events(&rig.port, &CommPort::onComm);
 
     // While the first line's Enter is being typed, the next line arrives: its event finds the
@@ -253,18 +253,17 @@ void TestReceive::busyHandlerLeavesBytesForLaterEvent()
     duringFirstEnter(rig, [&] {
         line.balance->send("2\r\n");
         nestedEventSeen = test::waitUntil([&] { return events.count() >= 2; });
-        QCOMPARE(rig.g.log().receivedCount(), 3); // not read by the busy event
+        QCOMPARE(rig.log.receivedCount(), 3); // not read by the busy event
     });
     line.balance->send("1\r\n");
     // Read by a later event, with no more bytes coming.
-    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 6; }));
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 6; }));
     QVERIFY(nestedEventSeen);
     int busyLines = 0;
-    QCOMPARE(withoutBusyLines(rig.g.log().response().bytes(), &busyLines),
-             QByteArray("1\r\n2\r\n"));
+    QCOMPARE(withoutBusyLines(rig.log.response().bytes(), &busyLines), QByteArray("1\r\n2\r\n"));
     QCOMPARE(busyLines > 0, watchEvents);
     if (watchEvents)
-        QVERIFY(rig.g.log().response().bytes().startsWith("1\r\n" + kBusyLine));
+        QVERIFY(rig.log.response().bytes().startsWith("1\r\n" + kBusyLine));
     QCOMPARE(rig.keystrokes.keys, QStringList({"1", "{ENTER}", "2", "{ENTER}"}));
     QCOMPARE(rig.captions.frameInputCaption(), QStringLiteral("Response: 6, ExitTimer: 0, False"));
 }
@@ -273,9 +272,9 @@ void TestReceive::refusedKeystrokeGoesToErrorBox()
 {
     PtyLine line;
     test::Rig &rig = line.rig;
-    rig.g.options.mnuDezimalpunkt.setChecked(false);
+    rig.options.mnuDezimalpunkt.setChecked(false);
     rig.keystrokes.refuse = QStringLiteral("2");
-    rig.terminal.Exit_Timer.setTag(QStringLiteral("1"));
+    rig.terminal.Exit_Timer.setRestartedByLineEnds();
     rig.terminal.Exit_Timer.setInterval(60000);
     rig.terminal.Exit_Timer.setEnabled(true);
 
@@ -291,8 +290,8 @@ void TestReceive::refusedKeystrokeGoesToErrorBox()
     QVERIFY(!rig.terminal.mscomm_on_comm_active());
     // Shown and counted before the failure; the rest of the piece is not typed, the exit timer
     // counts on from the line end (the line must still be kept) and the caption keeps its text.
-    QCOMPARE(rig.g.log().response().bytes(), QByteArray("12,5\r\n"));
-    QCOMPARE(rig.g.log().receivedCount(), 6);
+    QCOMPARE(rig.log.response().bytes(), QByteArray("12,5\r\n"));
+    QCOMPARE(rig.log.receivedCount(), 6);
     QCOMPARE(rig.keystrokes.keys, QStringList({"1"}));
     QVERIFY(rig.terminal.Exit_Timer.Enabled());
     QCOMPARE(rig.captions.frameInputCaption(), QStringLiteral("Response: 0"));
@@ -310,7 +309,7 @@ void TestReceive::lineArrivingWhileErrorBoxIsOpen()
 {
     PtyLine line;
     test::Rig &rig = line.rig;
-    rig.g.options.mnuWatchEvents.setChecked(true);
+    rig.options.mnuWatchEvents.setChecked(true);
     rig.keystrokes.refuse = QStringLiteral("8");
     QSignalSpy events(&rig.port, &CommPort::onComm);
 
@@ -319,16 +318,15 @@ void TestReceive::lineArrivingWhileErrorBoxIsOpen()
         QVERIFY(rig.terminal.mscomm_on_comm_active());
         line.balance->send("7\r\n");
         busyWhileOpen = test::waitUntil([&] { return events.count() >= 2; });
-        QCOMPARE(rig.g.log().receivedCount(), 3);
+        QCOMPARE(rig.log.receivedCount(), 3);
     };
     line.balance->send("8\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 6; }));
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 6; }));
     QVERIFY(busyWhileOpen);
     int busyLines = 0;
-    QCOMPARE(withoutBusyLines(rig.g.log().response().bytes(), &busyLines),
-             QByteArray("8\r\n7\r\n"));
+    QCOMPARE(withoutBusyLines(rig.log.response().bytes(), &busyLines), QByteArray("8\r\n7\r\n"));
     QVERIFY(busyLines > 0);
-    QVERIFY(rig.g.log().response().bytes().startsWith("8\r\n" + kBusyLine));
+    QVERIFY(rig.log.response().bytes().startsWith("8\r\n" + kBusyLine));
     QCOMPARE(rig.keystrokes.keys, QStringList({"7", "{ENTER}"}));
     QCOMPARE(rig.boxes.shown.size(), 1);
 }
@@ -367,23 +365,27 @@ void TestReceive::eventLines()
     SystemClock clock;
     test::RecordingMessageBoxes boxes;
     test::RecordingKeystrokes keystrokes;
-    Globals g(port, clock, boxes, keystrokes);
-    Terminal terminal(g);
-    FrameCaptions captions(g, terminal);
-    QObject::connect(&port, &CommPort::onComm, &terminal, &Terminal::MSComm1_OnComm);
+    test::ScriptedFocusProbe focus;
+    Services services{clock, boxes, keystrokes, focus};
+    MenuOptions options;
+    ResponseLog log;
+    Line line(port, clock, log, boxes);
+    ReceiveHandler terminal(line, log, options, services);
+    FrameCaptions captions(line, log, terminal);
+    QObject::connect(&port, &CommPort::onComm, &terminal, &ReceiveHandler::onPortEvent);
     port.setRThreshold(1);
     port.setPortOpen(true);
     QVERIFY(device);
     terminal.Clear_Received();
-    g.options.mnuWatchEvents.setChecked(watchEvents);
+    options.mnuWatchEvents.setChecked(watchEvents);
 
     if (commEvent == CommPort::comEvCTS)
         device->changeCts(true);
     else
         device->raiseLineError(commEvent);
 
-    QCOMPARE(g.log().response().bytes(), shown);
-    QCOMPARE(g.log().receivedCount(), 0); // event lines are not counted
+    QCOMPARE(log.response().bytes(), shown);
+    QCOMPARE(log.receivedCount(), 0); // event lines are not counted
     QCOMPARE(captions.frameOutputCaption(), commandCaption);
     QCOMPARE(captions.frameInputCaption(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
     QVERIFY(boxes.shown.isEmpty());
@@ -403,14 +405,14 @@ void TestReceive::failedEventLeavesExitTimerRunning()
     QFETCH(bool, deviceLost);
     PtyLine line;
     ExitTimer &timer = line.rig.terminal.Exit_Timer;
-    timer.setTag(QStringLiteral("1"));
+    timer.setRestartedByLineEnds();
     timer.setInterval(2000);
     if (deviceLost) {
         QVERIFY(line.deliver("1\r\n"));
         QVERIFY(timer.Enabled());
         line.balance->closeMaster();
     } else {
-        line.rig.g.options.mnuForward.setChecked(true);
+        line.rig.options.mnuForward.setChecked(true);
         line.rig.keystrokes.refuse = QStringLiteral("{ENTER}");
         line.balance->send("2\r\n");
     }
@@ -429,10 +431,10 @@ void TestReceive::lineArrivingWhileHandlerTypesGetsItsEvent()
         line.balance->send("2\r\n");
         QTest::qSleep(50);
     });
-    rig.g.line().PumpDelay(100ms);
+    rig.line.PumpDelay(100ms);
     line.balance->send("1\r\n");
-    QVERIFY(test::waitUntil([&] { return rig.g.log().receivedCount() == 6; }, 3000));
-    QCOMPARE(rig.g.log().response().bytes(), QByteArray("1\r\n2\r\n"));
+    QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 6; }, 3000));
+    QCOMPARE(rig.log.response().bytes(), QByteArray("1\r\n2\r\n"));
 }
 
 void TestReceive::portClosedWhileHandlerTypes_data()
@@ -456,11 +458,11 @@ void TestReceive::portClosedWhileHandlerTypes()
             QTimer::singleShot(0, &rig.port, [&] { rig.port.setPortOpen(false); });
         test::waitUntil([] { return false; }, 100);
     });
-    rig.g.line().PumpDelay(100ms);
+    rig.line.PumpDelay(100ms);
     line.balance->send("1\r\n2\r\n3\r\n");
     QVERIFY(test::waitUntil([&] { return !rig.port.portOpen(); }, 3000));
-    rig.g.line().PumpDelay(100ms);
-    QVERIFY(rig.g.log().response().bytes().startsWith("1\r\n"));
+    rig.line.PumpDelay(100ms);
+    QVERIFY(rig.log.response().bytes().startsWith("1\r\n"));
     QVERIFY(!rig.terminal.mscomm_on_comm_active());
 }
 

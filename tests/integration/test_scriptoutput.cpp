@@ -27,8 +27,8 @@ void TestScriptOutput::exitStatusPrecedence_data()
     QTest::addColumn<QList<int>>("raised");
     QTest::addColumn<int>("status");
     const int signal = 128 + 15;
-    const int rescued = Globals::kExitTextRescued;
-    const int failed = Globals::kExitDownloadFailed;
+    const int rescued = RunState::kExitTextRescued;
+    const int failed = RunState::kExitDownloadFailed;
     QTest::newRow("nothing") << QList<int>{} << 0;
     QTest::newRow("0 changes nothing") << QList<int>{rescued, 0} << rescued;
     QTest::newRow("signal alone") << QList<int>{signal} << signal;
@@ -46,8 +46,8 @@ void TestScriptOutput::exitStatusPrecedence()
     QFETCH(int, status);
     test::Rig rig;
     for (const int s : raised)
-        rig.g.raiseExitStatus(s);
-    QCOMPARE(rig.g.exitStatus(), status);
+        rig.run.raiseExitStatus(s);
+    QCOMPARE(rig.run.exitStatus(), status);
 }
 
 void TestScriptOutput::toolkitChatter_data()

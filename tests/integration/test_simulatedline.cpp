@@ -99,7 +99,7 @@ void TestSimulatedLine::outputDrainsAtTheLineRate()
     // CollectInput(0) returns once the buffer has emptied, at the line's pace.
     const qint64 start = line.clock.elapsedMs();
     port.output(QByteArray(128, 'B'));
-    line.rig.g.line().CollectInput(0ms, false);
+    line.rig.line.CollectInput(0ms, false);
     QCOMPARE(port.outBufferCount(), 0);
     QVERIFY(line.clock.elapsedMs() - start >= 66);
     QVERIFY(line.clock.elapsedMs() - start <= 68);
@@ -122,9 +122,9 @@ void TestSimulatedLine::bytesAtOtherSettingsArriveGarbled()
     QFETCH(bool, understood);
     SimLine line("9600,E,7,1", qPrintable(programLine));
     line.rig.terminal.SendText("PRT\\r");
-    line.rig.g.line().PumpDelay(500ms);
+    line.rig.line.PumpDelay(500ms);
     QCOMPARE(line.model().commandsReceived(), understood ? 1 : 0);
-    QCOMPARE(line.rig.g.log().receivedCount(), understood ? 13 : 0);
+    QCOMPARE(line.rig.log.receivedCount(), understood ? 13 : 0);
     const auto &arrivals = line.rig.simulated->arrivals();
     QCOMPARE(arrivals.size(), size_t(1));
     QCOMPARE(arrivals.front().bytes, QByteArray("PRT\r\n"));
@@ -137,20 +137,20 @@ void TestSimulatedLine::answersAtOtherSettingsArriveGarbled()
     // The balance goes into its download mode at 19200 baud; a program still at 9600 hears
     // only noise from it, and is not heard.
     SimLine line("9600,E,7,1");
-    Globals &g = line.rig.g;
-    g.MSComm1.output("DOWNLOAD\r\n");
-    g.line().PumpDelay(100ms);
+    test::Rig &g = line.rig;
+    g.port.output("DOWNLOAD\r\n");
+    g.line.PumpDelay(100ms);
     QCOMPARE(line.model().mode(), sim::BalanceModel::Mode::C51Main);
-    g.MSComm1.output("WFADDR 0 80\r\n");
-    QCOMPARE(g.line().WaitForText(500ms, "WRITE OK", false), QByteArray());
+    g.port.output("WFADDR 0 80\r\n");
+    QCOMPARE(g.line.WaitForText(500ms, "WRITE OK", false), QByteArray());
     QCOMPARE(line.model().c51Announced(), -1);
 
     // The noise it heard stands in front of the next command: a line end clears it first, as
     // the downloads do after every switch.
-    g.MSComm1.setSettings(QStringLiteral("19200,N,8,1"));
-    g.MSComm1.output("\r\nWFADDR 0 80\r\n");
+    g.port.setSettings(QStringLiteral("19200,N,8,1"));
+    g.port.output("\r\nWFADDR 0 80\r\n");
     // The wait ends once the expected text is in, before the line end behind it.
-    QVERIFY(g.line().WaitForText(500ms, "WRITE OK", false).startsWith("WRITE OK"));
+    QVERIFY(g.line.WaitForText(500ms, "WRITE OK", false).startsWith("WRITE OK"));
     QCOMPARE(line.model().c51Announced(), 0x80);
 }
 
@@ -161,24 +161,24 @@ void TestSimulatedLine::followsTheProgramWhenItHasNoLineOfItsOwn()
     line.rig.terminal.SendText("PRT\\r");
     line.rig.port.setSettings(QStringLiteral("1200,N,8,1"));
     line.rig.terminal.SendText("PRT\\r");
-    line.rig.g.line().PumpDelay(500ms);
-    QCOMPARE(line.rig.g.log().receivedCount(), 26);
+    line.rig.line.PumpDelay(500ms);
+    QCOMPARE(line.rig.log.receivedCount(), 26);
 }
 
 void TestSimulatedLine::collectInputWaitsOnTheVirtualClock()
 {
     SimLine line;
-    Globals &g = line.rig.g;
+    test::Rig &g = line.rig;
     QElapsedTimer real;
     real.start();
-    g.MSComm1.output("PRT\r\n");
+    g.port.output("PRT\r\n");
     const qint64 start = line.clock.elapsedMs();
-    const QByteArray got = g.line().CollectInput(30000ms, true);
+    const QByteArray got = g.line.CollectInput(30000ms, true);
     QCOMPARE(got.size(), 13);
     QVERIFY(got.endsWith(" g\r\n"));
     QCOMPARE(line.clock.elapsedMs() - start, 30000);
     QVERIFY2(real.elapsed() < 10000, "thirty virtual seconds took real time");
-    QCOMPARE(g.log().response().bytes(), got);
+    QCOMPARE(g.log.response().bytes(), got);
 }
 
 void TestSimulatedLine::waitForTextEndsWhenTheAnswerIsThrough()
@@ -187,10 +187,10 @@ void TestSimulatedLine::waitForTextEndsWhenTheAnswerIsThrough()
     // fourth character, at 4.2 ms (counted as 5: it counts whole milliseconds), answers 5 ms
     // later, and the 13 characters of the answer are through at 5 + 5 + 13.5 = 23.5 ms.
     SimLine line;
-    Globals &g = line.rig.g;
+    test::Rig &g = line.rig;
     const qint64 start = line.clock.elapsedMs();
-    g.MSComm1.output("PRT\r\n");
-    const QByteArray got = g.line().WaitForText(2000ms, " g\r\n", false);
+    g.port.output("PRT\r\n");
+    const QByteArray got = g.line.WaitForText(2000ms, " g\r\n", false);
     QVERIFY(got.endsWith(" g\r\n"));
     QCOMPARE(line.clock.elapsedMs() - start, 24);
 }
@@ -204,8 +204,8 @@ void TestSimulatedLine::pumpDelayRunsTheBalance()
     rig.simOptions.weightIntervalMs = 2000;
     rig.openPort(QStringLiteral("9600,E,7,1"));
     rig.terminal.Clear_Received();
-    rig.g.line().PumpDelay(10000ms);
-    QCOMPARE(rig.g.log().receivedCount(), 4 * 13);
+    rig.line.PumpDelay(10000ms);
+    QCOMPARE(rig.log.receivedCount(), 4 * 13);
     QCOMPARE(clock.elapsedMs(), 10000);
 }
 
@@ -214,10 +214,10 @@ void TestSimulatedLine::receiveEventsComeOnTheVirtualClock()
     // The receive handler gets the answer while a pause handles events, not during a blocking
     // read; what came during the read is handled afterwards.
     SimLine line;
-    Globals &g = line.rig.g;
+    test::Rig &g = line.rig;
     line.rig.terminal.SendText("PRT\\r");
-    g.line().PumpDelay(100ms);
-    QCOMPARE(g.log().receivedCount(), 13);
+    g.line.PumpDelay(100ms);
+    QCOMPARE(g.log.receivedCount(), 13);
 }
 
 void TestSimulatedLine::deviceValueAsksForTheBalance_data()

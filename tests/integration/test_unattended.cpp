@@ -583,7 +583,7 @@ void TestUnattended::stopSignalDuringADownload()
         QVERIFY2(program.finishes(), program.errors.constData());
         // A download that did not succeed says so in the exit status, also when a signal
         // stopped it.
-        QVERIFY2(program.endedWith(Globals::kExitDownloadFailed), program.errors.constData());
+        QVERIFY2(program.endedWith(RunState::kExitDownloadFailed), program.errors.constData());
         // Stopped half-way, as asked: the balance waits in download mode for a new download.
         QVERIFY(balance.c51Data().size() < firmware.size());
         QCOMPARE(balance.mode(), sim::BalanceModel::Mode::C51Main);

@@ -3,7 +3,6 @@
 #include "support/downloadsupport.h"
 
 #include "download/responsesink.h"
-#include "serial/globals.h"
 
 #include <QFile>
 #include <QTest>
@@ -158,15 +157,16 @@ QString DownloadFixture::file(const QString &name, const QByteArray &bytes)
 DownloadOutcome DownloadFixture::run(const QString &path)
 {
     request.programFile = path;
-    outcome = runDownloadCommand(rig.g, {c51, c161}, request);
+    outcome = runDownloadCommand(rig, {c51, c161}, request);
     return outcome;
 }
 
-DownloadOutcome runDownloadCommand(Globals &g, DownloadWindows windows,
+DownloadOutcome runDownloadCommand(Rig &rig, DownloadWindows windows,
                                    const DownloadRequest &request)
 {
-    ResponseTextSink response(g.log().response());
-    return DownloadCommand(g.line(), g.boxes, response, g.downloadSession, windows).run(request);
+    ResponseTextSink response(rig.log.response());
+    return DownloadCommand(rig.line, rig.boxes, response, rig.downloadSession, windows)
+        .run(request);
 }
 
 QString arrival(const QString &settings, int handshaking, const QByteArray &bytes, bool garbled)
@@ -191,7 +191,7 @@ void DownloadFixture::verifyUserLine()
     QCOMPARE(rig.port.settings(), QStringLiteral("9600,e,7,1"));
     QCOMPARE(rig.port.handshaking(), 0);
     QCOMPARE(rig.port.rThreshold(), 1);
-    QVERIFY(!rig.g.downloadSession.isRunning());
+    QVERIFY(!rig.downloadSession.isRunning());
 }
 
 } // namespace rz::test

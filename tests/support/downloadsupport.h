@@ -100,7 +100,7 @@ struct DownloadFixture
 };
 
 // The download command on a run's line, boxes, response pane and download session.
-DownloadOutcome runDownloadCommand(Globals &g, DownloadWindows windows,
+DownloadOutcome runDownloadCommand(Rig &rig, DownloadWindows windows,
                                    const DownloadRequest &request);
 
 // One line of DownloadFixture::arrivals().

@@ -72,12 +72,13 @@ Rig::Rig(const QString &device, Clock *clockOverride, KeystrokeOutput *keystroke
           simulated = new SimulatedPortBackend(clock, simOptions);
           return static_cast<PortBackend *>(simulated.data());
       }),
-      g(port, clock, boxes, keystrokesOverride ? *keystrokesOverride : keystrokes), terminal(g),
-      captions(g, terminal)
+      services{clock, boxes, keystrokesOverride ? *keystrokesOverride : keystrokes, focus},
+      line(port, clock, log, boxes), watch(options, log), terminal(line, log, options, services),
+      captions(line, log, terminal)
 {
+    line.setWatch(&watch);
     if (!device.isEmpty())
         PortNaming(store).setDevice(1, device);
-    g.setFocusProbe(focus);
     // The main window makes the same connection; one handler call per event either way.
     terminal.connectPort();
 }
@@ -129,10 +130,10 @@ BalanceLine::BalanceLine(Clock *clockOverride, KeystrokeOutput *keystrokesOverri
 bool BalanceLine::deliver(const QByteArray &bytes, qint64 total)
 {
     if (total < 0)
-        total = rig.g.log().receivedCount() + bytes.size();
+        total = rig.log.receivedCount() + bytes.size();
     balance->send(bytes);
-    return waitUntil([&] { return rig.g.log().receivedCount() >= total; }) &&
-           rig.g.log().receivedCount() == total;
+    return waitUntil([&] { return rig.log.receivedCount() >= total; }) &&
+           rig.log.receivedCount() == total;
 }
 #endif
 

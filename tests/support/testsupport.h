@@ -8,12 +8,18 @@
 #include "core/focusprobe.h"
 #include "core/keystrokeoutput.h"
 #include "core/messageboxes.h"
+#include "core/option.h"
+#include "core/responselog.h"
+#include "core/runstate.h"
+#include "core/services.h"
+#include "logfiles/watchtrace.h"
 #include "platform/printkeycatcher.h"
 #include "serial/commport.h"
-#include "serial/globals.h"
+#include "serial/downloadsession.h"
+#include "serial/line.h"
+#include "serial/receivehandler.h"
 #include "serial/simulatedportbackend.h"
 #include "serial/systemclock.h"
-#include "serial/terminal.h"
 #include "settings/settingsstore.h"
 #include "support/wait.h"
 #if REREZER_TEST_PSEUDO_TERMINALS
@@ -104,15 +110,17 @@ public:
     bool ownWindowFocused() override
     {
         ++checks;
-        return window.ours;
+        return answering ? answering->ownWindowFocused() : window.ours;
     }
     FocusedWindow focusedWindow() override
     {
         ++lookups;
-        return window;
+        return answering ? answering->focusedWindow() : window;
     }
 
     FocusedWindow window;
+    // When set, the window system's probe answers instead (benchmarks on a real desktop).
+    FocusProbe *answering = nullptr;
     int checks = 0;  // quick looks
     int lookups = 0; // looks with title and program
 };
@@ -145,8 +153,16 @@ struct Rig
     sim::BalanceModel::Options simOptions;
     QPointer<SimulatedPortBackend> simulated;
     CommPort port;
-    Globals g;
-    Terminal terminal;
+    // What main makes and hands to the parts.
+    Services services;
+    RunState run;
+    MenuOptions options;
+    ResponseLog log;
+    Line line;
+    DownloadSession downloadSession;
+    // The line's trace into the watch pane, as main makes it.
+    WatchTrace watch;
+    ReceiveHandler terminal;
     // The frames' captions, as main makes them.
     FrameCaptions captions;
 

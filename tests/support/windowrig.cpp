@@ -32,16 +32,16 @@ void FakePrintKeyCatcher::press()
 }
 
 WindowRig::WindowRig(const QString &device, const QString &commandLine, Clock *clockOverride)
-    : Rig(device, clockOverride), files(g, terminal), keyhook(printKey, boxes),
+    : Rig(device, clockOverride), files(log, terminal), keyhook(printKey, boxes),
       m_commandLine(commandLine)
 {
 }
 
 frmMain &WindowRig::load()
 {
-    window = std::make_unique<frmMain>(
-        MainServices{g, terminal, captions, store, files, dialogs, keyhook,
-                     readStartRequest(m_commandLine, kUpperCaseSwitchValues)});
+    window = std::make_unique<frmMain>(MainServices{
+        line, log, options, downloadSession, run, services, terminal, captions, watch, store, files,
+        dialogs, keyhook, readStartRequest(m_commandLine, kUpperCaseSwitchValues)});
     window->Form_Load();
     return *window;
 }

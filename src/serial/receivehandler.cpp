@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 
-#include "serial/terminal.h"
+#include "serial/receivehandler.h"
 
 #include "core/messageboxes.h"
+#include "core/option.h"
 #include "core/receiveengine.h"
+#include "core/responselog.h"
+#include "core/services.h"
 #include "serial/commport.h"
-#include "serial/globals.h"
+#include "serial/line.h"
 
 namespace rz {
 
@@ -18,11 +21,14 @@ bool holdsLineEnd(const QByteArray &piece)
 }
 } // namespace
 
-Terminal::Terminal(Globals &globals, QObject *parent) : QObject(parent), g(globals), typing(globals)
+ReceiveHandler::ReceiveHandler(Line &line, ResponseLog &log, const MenuOptions &options,
+                               Services &services, QObject *parent)
+    : QObject(parent), typing(line, log, options, services), m_line(line), m_log(log),
+      m_options(options), m_boxes(services.boxes)
 {
 }
 
-QString Terminal::eventName(int commEvent)
+QString ReceiveHandler::eventName(int commEvent)
 {
     switch (commEvent) {
     case CommPort::comEventBreak:
@@ -36,103 +42,105 @@ QString Terminal::eventName(int commEvent)
     }
 }
 
-void Terminal::Clear_Received()
+void ReceiveHandler::Clear_Received()
 {
-    g.log().restartCount(0);
-    g.log().response().clear();
+    m_log.restartCount(0);
+    m_log.response().clear();
     emit responseCleared();
 }
 
-bool Terminal::SendText(const QByteArray &text, std::optional<std::chrono::milliseconds> maxWait)
+bool ReceiveHandler::SendText(const QByteArray &text,
+                              std::optional<std::chrono::milliseconds> maxWait)
 {
     if (text.isEmpty())
         return true;
     QByteArray rest = text;
     rest.replace("\\r", "\r\n");
     // A port that cannot be opened sends nothing, quietly.
-    if (!g.line().openPortIfClosed())
+    if (!m_line.openPortIfClosed())
         return false;
-    return g.line().sendThroughBuffer(rest, maxWait);
+    return m_line.sendThroughBuffer(rest, maxWait);
 }
 
-void Terminal::appendEventLine(int commEvent, const QString &name)
+void ReceiveHandler::appendEventLine(int commEvent, const QString &name)
 {
-    g.log().response().append("\r\nEvent: " + QByteArray::number(commEvent) +
-                              " (=" + name.toLatin1() + ")\r\n");
+    m_log.response().append("\r\nEvent: " + QByteArray::number(commEvent) +
+                            " (=" + name.toLatin1() + ")\r\n");
 }
 
-void Terminal::busyPath(int commEvent)
+void ReceiveHandler::busyPath(int commEvent)
 {
-    if (!g.options.mnuWatchEvents.isChecked())
+    if (!m_options.mnuWatchEvents.isChecked())
         return;
-    g.log().response().append("\r\nEvent (Busy): h" + QByteArray::number(commEvent) +
-                              " (=" + eventName(commEvent).toLatin1() + ")\r\n");
+    m_log.response().append("\r\nEvent (Busy): h" + QByteArray::number(commEvent) +
+                            " (=" + eventName(commEvent).toLatin1() + ")\r\n");
 }
 
-bool Terminal::receivePath(const Received &received, QByteArray &piece)
+bool ReceiveHandler::receivePath(const Received &received, QByteArray &piece)
 {
     if (Exit_Timer.restartedByLineEnds())
         Exit_Timer.setEnabled(false);
     if (received.failure)
         throw CommError(received.failure->toStdString());
     const ReceiveOptions options{
-        g.options.mnuDezimalpunkt.isChecked(), g.options.mnuModeBinary.isChecked(),
-        g.options.mnuNewlineStx.isChecked(), g.options.mnuForward.isChecked()};
-    const ReceiveResult result =
-        ReceiveEngine::receive(options, ReceiveState{g.line().lineEndSent()}, received.bytes);
+        m_options.mnuDezimalpunkt.isChecked(), m_options.mnuModeBinary.isChecked(),
+        m_options.mnuNewlineStx.isChecked(), m_options.mnuForward.isChecked()};
+    const ReceiveResult result = ReceiveEngine::receive(options, typing.state(), received.bytes);
     piece = result.piece;
     if (result.lineEnd)
-        g.line().answerReceived();
-    g.log().response().append(result.display);
-    g.line().TraceWatch(result.piece);
-    g.log().countReceived(result.count);
+        m_line.answerReceived();
+    m_log.response().append(result.display);
+    m_line.TraceWatch(result.piece);
+    m_log.countReceived(result.count);
     if (options.forward) {
         // A weight's Enter waits for the window's events, which paints the piece: what shows the
         // count hears of it first.
         emit aboutToType();
-        typing.type(result.segments);
+        typing.type(result);
     }
     return result.lineEnd;
 }
 
-void Terminal::ctsPath(int commEvent)
+void ReceiveHandler::ctsPath(int commEvent)
 {
-    const bool cts = g.MSComm1.ctsHolding();
-    emit ctsChanged(cts, g.MSComm1.outBufferCount());
-    if (g.options.mnuWatchEvents.isChecked())
+    const bool cts = m_line.port().ctsHolding();
+    emit ctsChanged(cts, m_line.port().outBufferCount());
+    if (m_options.mnuWatchEvents.isChecked())
         appendEventLine(commEvent, cts ? QStringLiteral("CTS High") : QStringLiteral("CTS Low"));
 }
 
-void Terminal::connectPort()
+void ReceiveHandler::connectPort()
 {
-    connect(&g.MSComm1, &CommPort::onComm, this, &Terminal::MSComm1_OnComm, Qt::UniqueConnection);
-    connect(&g.MSComm1, &CommPort::received, this, &Terminal::onReceived, Qt::UniqueConnection);
-    connect(&g.MSComm1, &CommPort::receiveFailed, this, &Terminal::onReceiveFailed,
+    connect(&m_line.port(), &CommPort::onComm, this, &ReceiveHandler::onPortEvent,
+            Qt::UniqueConnection);
+    connect(&m_line.port(), &CommPort::received, this, &ReceiveHandler::onReceived,
+            Qt::UniqueConnection);
+    connect(&m_line.port(), &CommPort::receiveFailed, this, &ReceiveHandler::onReceiveFailed,
             Qt::UniqueConnection);
 }
 
-void Terminal::MSComm1_OnComm()
+void ReceiveHandler::onPortEvent()
 {
-    const int commEvent = g.MSComm1.commEvent();
+    const int commEvent = m_line.port().commEvent();
     // A receive event that finds the handler free brings its bytes with onReceived.
     if (commEvent == CommPort::comEvReceive && !m_onCommActive)
         return;
     handleEvent(commEvent, nullptr);
 }
 
-void Terminal::onReceived(const QByteArray &bytes)
+void ReceiveHandler::onReceived(const QByteArray &bytes)
 {
     const Received received{bytes, nullptr};
     handleEvent(CommPort::comEvReceive, &received);
 }
 
-void Terminal::onReceiveFailed(const QString &description)
+void ReceiveHandler::onReceiveFailed(const QString &description)
 {
     const Received received{QByteArray(), &description};
     handleEvent(CommPort::comEvReceive, &received);
 }
 
-void Terminal::handleEvent(int commEvent, const Received *received)
+void ReceiveHandler::handleEvent(int commEvent, const Received *received)
 {
     QByteArray piece;
     const bool exitTimerWasOn = Exit_Timer.Enabled();
@@ -156,7 +164,7 @@ void Terminal::handleEvent(int commEvent, const Received *received)
             ctsPath(commEvent);
             break;
         default:
-            if (g.options.mnuWatchEvents.isChecked())
+            if (m_options.mnuWatchEvents.isChecked())
                 appendEventLine(commEvent, eventName(commEvent));
             break;
         }
@@ -164,7 +172,7 @@ void Terminal::handleEvent(int commEvent, const Received *received)
             Exit_Timer.setEnabled(true);
         m_onCommActive = false;
         emit eventHandled();
-        g.line().TraceWatch(QByteArray());
+        m_line.TraceWatch(QByteArray());
     } catch (const std::exception &e) {
         // The receive path switched the exit timer off; a failure must not leave it off, or the
         // lines received before it are never written and an unattended run never ends.
@@ -175,7 +183,7 @@ void Terminal::handleEvent(int commEvent, const Received *received)
         const QString text = QStringLiteral("Error:\n%1\n\nEvent:\n%2\n\nData (%3):\n%4\n\n")
                                  .arg(QString::fromLocal8Bit(e.what()), QString::number(commEvent),
                                       QString::number(piece.size()), QString::fromLatin1(piece));
-        g.boxes.show(text, kErrorBoxTitle, MessageBoxes::Icon::Critical, MessageBoxes::Buttons::Ok);
+        m_boxes.show(text, kErrorBoxTitle, MessageBoxes::Icon::Critical, MessageBoxes::Buttons::Ok);
         m_onCommActive = false;
     }
 }

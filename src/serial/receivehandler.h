@@ -13,18 +13,23 @@
 
 namespace rz {
 
-class Globals;
+class Line;
+class MessageBoxes;
+struct MenuOptions;
+class ResponseLog;
+struct Services;
 
-// The main window's own state and procedures that need no widgets: the response pane
-// bookkeeping, the exit timer, sending a text, and the handler of the serial component's event.
-// It says what happened with its signals; the window shows what it holds.
-class Terminal : public QObject
+// The receive handler: the handler of the port's events (a received piece is shown, counted,
+// traced and typed; CTS changes and line errors are told of), with what goes with it and needs no
+// widgets: the response pane's bookkeeping, the exit timer and sending a text. It says what
+// happened with its signals; the window shows what it holds.
+class ReceiveHandler : public QObject
 {
     Q_OBJECT
 public:
-    explicit Terminal(Globals &globals, QObject *parent = nullptr);
+    ReceiveHandler(Line &line, ResponseLog &log, const MenuOptions &options, Services &services,
+                   QObject *parent = nullptr);
 
-    Globals &g;
     ExitTimer Exit_Timer;
     // Whether the handler of the serial component's event is running (an event that comes in
     // meanwhile, from a wait inside it, takes the busy path).
@@ -46,7 +51,7 @@ public:
     // The handler of the serial component's event. A receive event's bytes come with
     // onReceived (or why they could not be read with onReceiveFailed); one that finds the handler
     // busy leaves them for a later event.
-    void MSComm1_OnComm();
+    void onPortEvent();
     void onReceived(const QByteArray &bytes);
     void onReceiveFailed(const QString &description);
     // Connects the handler to the port's event and to its received bytes.
@@ -67,6 +72,10 @@ signals:
     void ctsChanged(bool ctsHolding, int outBufferCount);
 
 private:
+    Line &m_line;
+    ResponseLog &m_log;
+    const MenuOptions &m_options;
+    MessageBoxes &m_boxes;
     bool m_onCommActive = false;
     // The received bytes of a receive event, or why there are none.
     struct Received

@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: MIT
 
-#include "serial/globals.h"
+#include "core/runstate.h"
 
 namespace rz {
 
-Globals::Globals(CommPort &port, Clock &clock_, MessageBoxes &boxes_, KeystrokeOutput &keys,
-                 QObject *parent)
-    : QObject(parent), MSComm1(port), clock(clock_), boxes(boxes_), keystrokes(keys),
-      m_line(port, clock_, options, m_log, boxes_)
-{
-}
-
-void Globals::raiseExitStatus(int status)
+void RunState::raiseExitStatus(int status)
 {
     const auto weight = [](int s) {
         switch (s) {

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+
+#include "logfiles/watchtrace.h"
+
+#include "core/hex.h"
+#include "core/option.h"
+#include "core/responselog.h"
+
+#include <QLocale>
+
+namespace rz {
+
+WatchTrace::WatchTrace(const MenuOptions &options, ResponseLog &log, QObject *parent)
+    : QObject(parent), m_options(options), m_log(log)
+{
+}
+
+bool WatchTrace::watching() const
+{
+    return m_options.mnuWatchReceive.isChecked();
+}
+
+void WatchTrace::trace(const QByteArray &text, const WatchStamp &stamp)
+{
+    // "0.00": the locale's decimal separator, no grouping of thousands.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    m_lblTime = stamp.timeOfDay.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" / ") +
+                locale.toString(stamp.now, 'f', 2) + QStringLiteral(" / ") +
+                locale.toString(stamp.response, 'f', 2);
+    emit lblTimeChanged(m_lblTime);
+    if (m_options.mnuModeBinary.isChecked())
+        m_log.watch().append(text);
+    else
+        m_log.watch().append(traceHex(text));
+}
+
+} // namespace rz
