@@ -139,14 +139,14 @@ bool CommandPane::keyPress(const QKeyEvent &event)
 void CommandPane::sendOnEnter()
 {
     if (m_options.mnuSendZero.isChecked()) {
-        m_line.output(QByteArray(1, kCodeNUL));
+        m_line.write(QByteArray(1, kCodeNUL));
         setPaneText(QString());
         return;
     }
     if (m_options.mnuModeBinary.isChecked()) {
         const QByteArray decoded = HexToText(paneBytes());
         if (!decoded.isEmpty())
-            m_line.output(decoded);
+            m_line.write(decoded);
         setPaneText(QString());
         return;
     }

@@ -143,11 +143,6 @@ int Line::outBufferCount()
     return m_port.outBufferCount();
 }
 
-void Line::output(const QByteArray &bytes)
-{
-    m_port.output(bytes);
-}
-
 bool Line::changePort(int newPort, const QString &deviceToTry,
                       const std::function<void(const CommError &)> &refused)
 {

@@ -95,8 +95,6 @@ public:
     bool portOpen() const;
     bool ctsHolding();
     int outBufferCount();
-    // Hands the bytes to the port as they are, untraced; throws (CommError) when it refuses them.
-    void output(const QByteArray &bytes);
     // Puts the port on another number (and, when given, tries the device named first): a port
     // that was open is open again after. When the port refuses, refused hears why, then the old
     // number comes back and a port that was open stays closed; false then.
@@ -117,9 +115,9 @@ public:
     bool openPortIfClosed(QString *why = nullptr);
     // Opens the port if needed; says "Selected Port not ready" when it cannot.
     bool EnsurePortOpen();
-    // The firmware download's own use of the port, which it has to itself while it runs. Each
-    // throws CommError when the port refuses.
-    // The bytes straight to the port, untraced.
+    // The port used directly (the command pane's raw bytes; the firmware download, which has the
+    // port to itself while it runs). Each throws CommError when the port refuses.
+    // Hands the bytes to the port as they are, untraced.
     void write(const QByteArray &bytes);
     void setSettings(const QString &settings);
     void setHandshaking(Handshaking handshaking);
