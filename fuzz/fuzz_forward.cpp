@@ -4,6 +4,7 @@
 // number characters and one Enter per line end, the same however the text was cut.
 
 #include "core/forwardfilter.h"
+#include "core/keystring.h"
 #include "fuzzcheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(lineEndSent == wholeLineEndSent);
     bool previousWasEnter = startsAfterLineEnd;
     for (const rz::Keystroke &key : keys) {
-        if (key.keys == rz::kEnterKey) {
+        if (key.keys == rz::KeyString::enter()) {
             // Enter waits until it was processed; never two in a row.
             FUZZ_CHECK(key.wait);
             FUZZ_CHECK(!previousWasEnter);
