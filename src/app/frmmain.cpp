@@ -163,19 +163,19 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 
 UserLine frmMain::readStoredSettings()
 {
-    const auto read = [this](const char *key, const QString &def) {
-        return m_store.read(kSectionProperties, QLatin1String(key), def);
+    const auto read = [this](const QString &key, const QString &def) {
+        return m_store.read(kSectionProperties, key, def);
     };
     // A stored value that does not convert leaves its property as it was.
-    if (const auto port = stored::toInt16(read("CommPort", QStringLiteral("1")))) {
+    if (const auto port = stored::toInt16(read(kStoredPortNumberKey, QStringLiteral("1")))) {
         try {
             m_line.setPortNumber(*port);
         } catch (const CommError &) {
         }
     }
     UserLine user = m_line.userLine();
-    user.settings = read("Settings", kDefaultSettings);
-    if (const auto hs = stored::toByte(read("Handshaking", QStringLiteral("0"))))
+    user.settings = read(kStoredSettingsKey, kDefaultSettings);
+    if (const auto hs = stored::toByte(read(kStoredHandshakingKey, QStringLiteral("0"))))
         user.handshaking = static_cast<Handshaking>(*hs);
     return user;
 }

@@ -260,10 +260,10 @@ void frmProperties::cmdOK_Click()
     if (newDevice)
         m_ports.setDevice(newPort, device);
     // Stored as the component now reports them.
-    m_store.write(kSectionProperties, QStringLiteral("Settings"), line.settings());
-    m_store.write(kSectionProperties, QStringLiteral("CommPort"),
+    m_store.write(kSectionProperties, kStoredSettingsKey, line.settings());
+    m_store.write(kSectionProperties, kStoredPortNumberKey,
                   QString::number(line.portNumber()));
-    m_store.write(kSectionProperties, QStringLiteral("Handshaking"),
+    m_store.write(kSectionProperties, kStoredHandshakingKey,
                   QString::number(line.handshaking()));
     accept();
 }

@@ -16,6 +16,12 @@
 
 namespace rz {
 
+// The keys under which the user's line is kept between runs (the settings' "Properties"
+// section): the port's number, its settings string and its handshaking.
+inline const QString kStoredPortNumberKey = QStringLiteral("CommPort");
+inline const QString kStoredSettingsKey = QStringLiteral("Settings");
+inline const QString kStoredHandshakingKey = QStringLiteral("Handshaking");
+
 class Clock;
 class CommError;
 class CommPort;
