@@ -150,10 +150,11 @@ public:
         tap(code);
         key(kLeftAlt, false);
     }
-    // "Allow remote interaction" on, "Remember this selection" on where asked for, then Share.
-    // GNOME 43: Tab to the switch, Space, Alt+S. GNOME 48's dialog has mnemonics for all three,
-    // which do not depend on where the focus is: Alt+I, Alt+R (where the checkbox is shown),
-    // Alt+S.
+    // "Allow remote interaction" on, "Remember this selection" on only where asked for, then
+    // Share. GNOME 43: Tab to the switch, Space, Alt+S. GNOME 48's dialog has mnemonics for all
+    // three, which do not depend on where the focus is: Alt+I, Alt+R, Alt+S. Its checkbox comes
+    // checked for a session asked for until revoked (persist_mode 2, which Rerezer asks for on
+    // interface version 2): Alt+R unchecks it, where the answer is not to be remembered.
     void acceptDialog(bool remember = false)
     {
         if (!m_remembers) {
@@ -161,7 +162,7 @@ public:
             tap(kSpace);
         } else {
             altTap(kI);
-            if (remember)
+            if (!remember)
                 altTap(kR);
         }
         altTap(kS);

@@ -256,11 +256,10 @@ private slots:
     }
 
     // The answer remembered (the portal's persistent sessions, interface version 2): the first
-    // start asks, and the user allows it and asks to have it remembered. Where the desktop gives
-    // a token, it is kept; the next start types without asking, and keeps the new token the
-    // desktop gives; a kept token the desktop no longer knows (the user took the permission back)
-    // leads to one question, not to silence. Where it gives none (GNOME 48, whose dialog offers
-    // no "Remember" for this keyboard-only session), the next start asks again, once.
+    // start asks, and the user allows it and asks to have it remembered. The desktop gives a
+    // token, which is kept; the next start types without asking, and keeps the token the desktop
+    // gives then; a kept token the desktop no longer knows (the user took the permission back)
+    // leads to one question, not to silence, and a new token.
     void gnomeRemembered()
     {
         NEED_DESKTOP("gnome");
@@ -281,14 +280,8 @@ private slots:
                    typesOne(*line, weight) && focusTaken() == asked + 1;
         };
         QVERIFY(askedOnce("  8.25 g\r\n"));
-        if (token.isEmpty()) {
-            qWarning("the desktop gave no restore token: each start asks");
-            QVERIFY(askedOnce("  8.5 g\r\n"));
-            QVERIFY(token.isEmpty());
-            return;
-        }
+        QVERIFY2(!token.isEmpty(), "the desktop gave no restore token for the remembered answer");
         // The second start: no dialog takes the focus, the session opens, weights are typed.
-        const QString firstToken = token;
         {
             const qsizetype asked = focusTaken();
             auto output = makeOutput(&token);
@@ -301,9 +294,10 @@ private slots:
             QVERIFY(typesOne(*line, "  9.25 g\r\n"));
             QVERIFY(!token.isEmpty());
         }
-        // The user takes the permission back: the desktop forgets the token the program kept.
+        // The user takes the permission back: the desktop forgets the token the program kept
+        // (xdg-desktop-portal 1.20 gives a restored session's token back unchanged; deleting it
+        // below fails unless the desktop holds it).
         const QString revoked = token;
-        QVERIFY(revoked != firstToken);
         QDBusInterface store(QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
                              QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
                              QStringLiteral("org.freedesktop.impl.portal.PermissionStore"));
