@@ -127,8 +127,6 @@ void frmMain::dropEvent(QDropEvent *event)
     handleDrop(event);
 }
 
-static_assert(UnattendedDownload::kExitDownloadFailed == RunState::kExitDownloadFailed);
-
 DownloadOutcome frmMain::mnuDownload_Click()
 {
     // The file as it is now: a file chosen meanwhile does not change what this download sends.

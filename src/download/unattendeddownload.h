@@ -12,14 +12,9 @@ namespace rz {
 class UnattendedDownload
 {
 public:
-    // The exit status of a download that did not succeed (refused, not compatible, no answer, an
-    // error, stopped); one that succeeded adds none (0).
-    static constexpr int kExitSucceeded = 0;
-    static constexpr int kExitDownloadFailed = 4;
-
     explicit UnattendedDownload(DownloadCommand &command) : m_command(command) {}
 
-    // Runs the download; the exit status it calls for.
+    // Runs the download; the exit status it calls for: 0, or RunState::kExitDownloadFailed.
     int run(const DownloadRequest &request);
 
 private:
