@@ -9,7 +9,8 @@
 # Usage: scripts/build-windows.sh [build-dir]        (default: build-windows)
 #   REREZER_TOOLCHAINS  the folder holding qt-6.4.2-mingw-w64.tar.xz
 #                       (default: shared/toolchains beside the project's folder, or beside
-#                       the nearest folder above it that has one)
+#                       the nearest folder above it, or above the checkout it was cloned
+#                       from, that has one)
 #   REREZER_WINDOWS_QT  another Qt for mingw-w64 to build against (its folder with bin/, lib/ and
 #                       plugins/); the tarball is then not needed
 # The tarball is unpacked once, into .cache/windows-qt/ in the tree (not tracked by git).
@@ -21,13 +22,22 @@ build="${1:-$root/build-windows}"
 toolchains="${REREZER_TOOLCHAINS:-}"
 if [ -z "$toolchains" ]; then
   toolchains="$root/../shared/toolchains"
-  dir="$root"
-  while [ "$dir" != / ]; do
-    dir=$(dirname "$dir")
-    if [ -d "$dir/shared/toolchains" ]; then
-      toolchains="$dir/shared/toolchains"
-      break
-    fi
+  # Beside the nearest folder above this checkout that has one; for a clone made elsewhere (a
+  # temporary folder), also above the checkout it was cloned from.
+  origin=$(git -C "$root" config --get remote.origin.url 2>/dev/null || true)
+  for start in "$root" "$origin"; do
+    [ -n "$start" ] && [ -d "$start" ] || continue
+    dir=$(cd "$start" && pwd)
+    found=""
+    while [ "$dir" != / ]; do
+      dir=$(dirname "$dir")
+      if [ -d "$dir/shared/toolchains" ]; then
+        toolchains="$dir/shared/toolchains"
+        found=1
+        break
+      fi
+    done
+    [ -z "$found" ] || break
   done
 fi
 tarball="$toolchains/qt-6.4.2-mingw-w64.tar.xz"
