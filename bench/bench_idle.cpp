@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
         view->show();
     }
     // Let start-up settle before measuring.
-    rig->line.PumpDelay(500ms);
+    rig->line.pauseHandlingEvents(500ms);
     if (!rig->port.portOpen()) {
         bench::printNote(QStringLiteral("bench_idle: the port did not open"));
         return 1;

@@ -276,7 +276,7 @@ int main(int argc, char *argv[])
     QTemporaryDir logDir;
     line.rig.run.setTypingLogFile(logDir.filePath(QStringLiteral("typing-log.csv")));
     line.rig.options.mnuTypingLog.setChecked(true);
-    TypingLog log(line.rig.run, line.rig.terminal, line.rig.store);
+    TypingLog log(line.rig.run, line.rig.receiveHandler, line.rig.store);
     measure(QStringLiteral("focus guard and typing log"));
     QFile written(line.rig.run.typingLogFile());
     if (written.open(QIODevice::ReadOnly)) {

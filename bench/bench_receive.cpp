@@ -149,11 +149,11 @@ int main(int argc, char *argv[])
 
     // Handler time per event: timestamps around the receive handler.
     // A receive event's handling ends with the bytes the port hands over after the event.
-    QObject::disconnect(&rig.port, nullptr, &rig.terminal, nullptr);
+    QObject::disconnect(&rig.port, nullptr, &rig.receiveHandler, nullptr);
     QElapsedTimer handlerTimer;
     std::vector<double> handlerMs;
     QObject::connect(&rig.port, &CommPort::onComm, [&] { handlerTimer.start(); });
-    rig.terminal.connectPort();
+    rig.receiveHandler.connectPort();
     QObject::connect(&rig.port, &CommPort::onComm, [&] {
         if (rig.port.commEvent() != CommPort::comEvReceive)
             handlerMs.push_back(msSince(handlerTimer));
@@ -250,7 +250,7 @@ int main(int argc, char *argv[])
 
     // --- 2. A million lines
     // -----------------------------------------------------------------------
-    rig.terminal.Clear_Received();
+    rig.receiveHandler.Clear_Received();
     rig.keystrokes.keys.clear();
     rig.keystrokes.waits.clear();
     bench::printNote(QStringLiteral("bench_receive 2: %1 weight lines appended straight to the "
@@ -336,7 +336,7 @@ int main(int argc, char *argv[])
     bench::printNote(QStringLiteral("bench_receive 3: a line of %1 bytes without a line end, "
                                     "appended in 4 KB pieces straight to the response text")
                          .arg(longLine));
-    rig.terminal.Clear_Received();
+    rig.receiveHandler.Clear_Received();
     constexpr qsizetype kPiece = 4096;
     QByteArray piece(kPiece, Qt::Uninitialized);
     for (qsizetype i = 0; i < kPiece; ++i)

@@ -66,14 +66,15 @@ int main(int argc, char *argv[])
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.openPort();
-    rig.line.PumpDelay(100ms);
+    rig.line.pauseHandlingEvents(100ms);
     bench::printNote(QStringLiteral("bench_waits: port on %1 (silent simulated balance)")
                          .arg(balance->slavePath()));
 
     const auto s = std::chrono::milliseconds(std::llround(seconds * 1000.0));
-    measure(QStringLiteral("PumpDelay"), seconds, [&] { rig.line.PumpDelay(s); });
-    measure(QStringLiteral("WaitForText"), seconds,
-            [&] { rig.line.WaitForText(s, kNeverSent, true); });
-    measure(QStringLiteral("CollectInput"), seconds, [&] { rig.line.CollectInput(s, true); });
+    measure(QStringLiteral("pauseHandlingEvents"), seconds,
+            [&] { rig.line.pauseHandlingEvents(s); });
+    measure(QStringLiteral("waitForText"), seconds,
+            [&] { rig.line.waitForText(s, kNeverSent, true); });
+    measure(QStringLiteral("collectInput"), seconds, [&] { rig.line.collectInput(s, true); });
     return 0;
 }

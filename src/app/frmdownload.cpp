@@ -36,14 +36,14 @@ frmDownload::frmDownload(DownloadWindowDesign design, QWidget *mainWindow)
 
     Frame1 = new QGroupBox(this);
     twips::place(Frame1, 120, 360, 5055, 2055);
-    lblState = new QLabel(QStringLiteral("Initalizing"), Frame1);
-    twips::place(lblState, 240, 480, 4575, 495);
+    stateLabel = new QLabel(QStringLiteral("Initalizing"), Frame1);
+    twips::place(stateLabel, 240, 480, 4575, 495);
     QFont stateFont(QStringLiteral("Arial"));
     stateFont.setPointSizeF(kStatePoints);
     stateFont.setBold(true);
-    lblState->setFont(stateFont);
-    lblState->setTextFormat(Qt::PlainText);
-    lblState->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    stateLabel->setFont(stateFont);
+    stateLabel->setTextFormat(Qt::PlainText);
+    stateLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ProgressBar1 = new QProgressBar(Frame1);
     twips::place(ProgressBar1, 240, design == DownloadWindowDesign::C51 ? 1320 : 1440, 4575, 375);
     ProgressBar1->setRange(0, kProgressSteps);
@@ -58,7 +58,7 @@ void frmDownload::setStateText(const QString &text)
     m_stateText = text;
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    lblState->setText(shown);
+    stateLabel->setText(shown);
 }
 
 void frmDownload::setProgress(float percent)

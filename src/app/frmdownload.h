@@ -27,7 +27,7 @@ public:
     frmDownload(DownloadWindowDesign design, QWidget *mainWindow);
 
     QGroupBox *Frame1 = nullptr;
-    QLabel *lblState = nullptr;
+    QLabel *stateLabel = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     QPushButton *cmdCtrlButton = nullptr;
 

@@ -80,10 +80,10 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     connect(&m_captions, &FrameCaptions::captionsChanged, this, &frmMain::onCaptionsChanged);
     m_captions.follow(services.files);
     connect(&m_log.watch(), &ResponseText::appended, this, &frmMain::onWatchAppended);
-    connect(&m_log.watch(), &ResponseText::reset, this, [this] { Watch->clear(); });
+    connect(&m_log.watch(), &ResponseText::reset, this, [this] { watchEdit->clear(); });
     // The user's edit of the response pane is unsaved until the next write.
     connect(&m_log.response(), &ResponseText::edited, this, [this] { m_log.markEdited(); });
-    connect(&services.watch, &WatchTrace::lblTimeChanged, lblTime, &QLabel::setText);
+    connect(&services.watch, &WatchTrace::timeTextChanged, timeLabel, &QLabel::setText);
     m_terminal.connectPort();
     new TypingLog(m_run, m_terminal, m_store, this);
     m_frmDownloadC51 = std::make_unique<QtDownloadStatus>(DownloadWindowDesign::C51, this);
@@ -98,35 +98,36 @@ void frmMain::buildControls()
     setCentralWidget(m_client);
     m_client->installEventFilter(this);
 
-    FrameOutput = new QGroupBox(QStringLiteral("Command"), m_client);
-    Output = new QPlainTextEdit(FrameOutput);
-    Output->setFont(namedFont(QStringLiteral("Courier"), 9.75, true));
-    Output->setToolTip(QStringLiteral("Enter remote command for balance"));
-    Output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Output->viewport()->setCursor(Qt::IBeamCursor);
-    Output->setObjectName(QStringLiteral("Output"));
-    new CommandPane(m_line, m_options, m_session, m_boxes, m_captions, Output); // owned by the pane
+    commandFrame = new QGroupBox(QStringLiteral("Command"), m_client);
+    commandEdit = new QPlainTextEdit(commandFrame);
+    commandEdit->setFont(namedFont(QStringLiteral("Courier"), 9.75, true));
+    commandEdit->setToolTip(QStringLiteral("Enter remote command for balance"));
+    commandEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    commandEdit->viewport()->setCursor(Qt::IBeamCursor);
+    commandEdit->setObjectName(QStringLiteral("commandEdit"));
+    new CommandPane(m_line, m_options, m_session, m_boxes, m_captions,
+                    commandEdit); // owned by the pane
     // Files dropped on the command pane are handled as on the window.
-    Output->viewport()->installEventFilter(this);
+    commandEdit->viewport()->installEventFilter(this);
 
-    FrameInput = new ResponseFrame(QStringLiteral("Response"), m_client);
-    Input_TextRtF = new ResponseView(m_log.response(), FrameInput);
-    Input_TextRtF->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    Input_TextRtF->setObjectName(QStringLiteral("Input_TextRtF"));
+    responseFrame = new ResponseFrame(QStringLiteral("Response"), m_client);
+    responseView = new ResponseView(m_log.response(), responseFrame);
+    responseView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    responseView->setObjectName(QStringLiteral("responseView"));
 
-    FrameWatch = new QGroupBox(QStringLiteral("Watch (Hex)"), m_client);
-    Watch = new QPlainTextEdit(FrameWatch);
-    Watch->setReadOnly(true);
-    Watch->setFont(namedFont(QStringLiteral("Fixedsys"), 9, true));
-    Watch->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FrameWatch->hide();
+    watchFrame = new QGroupBox(QStringLiteral("Watch (Hex)"), m_client);
+    watchEdit = new QPlainTextEdit(watchFrame);
+    watchEdit->setReadOnly(true);
+    watchEdit->setFont(namedFont(QStringLiteral("Fixedsys"), 9, true));
+    watchEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    watchFrame->hide();
 
-    lblState = new QLabel(m_client);
-    lblState->setFrameStyle(QFrame::Box | QFrame::Plain);
-    lblState->hide();
-    lblTime = new QLabel(m_client);
-    lblTime->setFrameStyle(QFrame::Box | QFrame::Plain);
-    lblTime->hide();
+    stateLabel = new QLabel(m_client);
+    stateLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    stateLabel->hide();
+    timeLabel = new QLabel(m_client);
+    timeLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    timeLabel->hide();
 }
 
 void frmMain::applyLayout()
@@ -138,14 +139,14 @@ void frmMain::applyLayout()
                        static_cast<int>(std::lround(r.width * pxPerTwip)),
                        static_cast<int>(std::lround(r.height * pxPerTwip)));
     };
-    place(FrameOutput, m_layout.FrameOutput);
-    place(Output, m_layout.Output);
-    place(FrameInput, m_layout.FrameInput);
-    place(Input_TextRtF, m_layout.Input_TextRtF);
-    place(FrameWatch, m_layout.FrameWatch);
-    place(Watch, m_layout.Watch);
-    place(lblState, m_layout.lblState);
-    place(lblTime, m_layout.lblTime);
+    place(commandFrame, m_layout.commandFrame);
+    place(commandEdit, m_layout.commandEdit);
+    place(responseFrame, m_layout.responseFrame);
+    place(responseView, m_layout.responseView);
+    place(watchFrame, m_layout.watchFrame);
+    place(watchEdit, m_layout.watchEdit);
+    place(stateLabel, m_layout.stateLabel);
+    place(timeLabel, m_layout.timeLabel);
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
@@ -156,7 +157,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         m_layout.resize(size.width() * twipsPerPx, size.height() * twipsPerPx);
         applyLayout();
     }
-    if (Output && watched == Output->viewport() && handleDrop(event))
+    if (commandEdit && watched == commandEdit->viewport() && handleDrop(event))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }
@@ -196,7 +197,7 @@ void frmMain::Form_Load()
         move(screenRect.x() + (screenRect.width() - size.width()) / 2,
              screenRect.y() + (screenRect.height() - size.height()) / 2);
     }
-    lblState->setText(QStringLiteral("No file loaded"));
+    stateLabel->setText(QStringLiteral("No file loaded"));
 
     UserLine user = readStoredSettings();
     // The stored options hold before the port can deliver anything: a weight received during a
@@ -235,15 +236,15 @@ void frmMain::Form_Load()
 
 void frmMain::onCaptionsChanged()
 {
-    FrameOutput->setTitle(m_captions.frameOutputCaption());
-    FrameInput->setTitle(m_captions.frameInputCaption());
+    commandFrame->setTitle(m_captions.frameOutputCaption());
+    responseFrame->setTitle(m_captions.frameInputCaption());
 }
 
 void frmMain::onWatchAppended(qsizetype from)
 {
-    Watch->moveCursor(QTextCursor::End);
-    Watch->insertPlainText(QString::fromLatin1(m_log.watch().bytes().mid(from)));
-    Watch->moveCursor(QTextCursor::End);
+    watchEdit->moveCursor(QTextCursor::End);
+    watchEdit->insertPlainText(QString::fromLatin1(m_log.watch().bytes().mid(from)));
+    watchEdit->moveCursor(QTextCursor::End);
 }
 
 void frmMain::endOnSignal(int signal)

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "app/responseframe.h"
-#include "core/printkeyreceiver.h"
 #include "core/layout.h"
 #include "core/portsettings.h"
+#include "core/printkeyreceiver.h"
 #include "core/switches.h"
 #include "download/downloadc161.h"
 #include "download/programimage.h"
@@ -100,14 +100,14 @@ public:
     void mnuSaveAs_Click();
 
     // Controls, named as the program knows them.
-    QGroupBox *FrameOutput = nullptr;
-    QPlainTextEdit *Output = nullptr;
-    ResponseFrame *FrameInput = nullptr;
-    ResponseView *Input_TextRtF = nullptr;
-    QGroupBox *FrameWatch = nullptr;
-    QPlainTextEdit *Watch = nullptr;
-    QLabel *lblState = nullptr;
-    QLabel *lblTime = nullptr;
+    QGroupBox *commandFrame = nullptr;
+    QPlainTextEdit *commandEdit = nullptr;
+    ResponseFrame *responseFrame = nullptr;
+    ResponseView *responseView = nullptr;
+    QGroupBox *watchFrame = nullptr;
+    QPlainTextEdit *watchEdit = nullptr;
+    QLabel *stateLabel = nullptr;
+    QLabel *timeLabel = nullptr;
 
     const MainLayout &layoutState() const { return m_layout; }
 

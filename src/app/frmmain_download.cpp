@@ -65,7 +65,7 @@ void frmMain::FileToProgram_New(const QString &name)
     if (name.isEmpty())
         return;
     m_programFile = name;
-    lblState->setText(m_programFile);
+    stateLabel->setText(m_programFile);
     mnuDownload->setEnabled(isEnabled());
     m_terminal.Clear_Received();
     m_store.write(kSectionProperties, kKeyFileToProgram, m_programFile);

@@ -25,7 +25,7 @@ void frmMain::connectPrintKey()
     // A desktop that answers later: its answer is met as one that came at once.
     connect(&m_services.printKey, &PrintKey::installSettled, this,
             [this](PrintKeyCatcher::Result result) {
-                if (result == PrintKeyCatcher::Result::Taken && m_services.printKey.hook_installed)
+                if (result == PrintKeyCatcher::Result::Taken && m_services.printKey.installed)
                     switchPrintKeyOffTaken(true);
             });
     // Start-up shows no message: should F12 be taken, that is said once the window is up.
@@ -40,7 +40,7 @@ void frmMain::setPrintKey(bool on, bool tellLater)
         printKey.UnhookKeyboard();
         return;
     }
-    const bool wasInstalled = printKey.hook_installed;
+    const bool wasInstalled = printKey.installed;
     printKey.HookKeyboard();
     if (wasInstalled || printKey.lastResult() != PrintKeyCatcher::Result::Taken)
         return;
@@ -65,7 +65,7 @@ void frmMain::switchPrintKeyOffTaken(bool tellLater)
 
 void frmMain::HookAction()
 {
-    if (!m_services.printKey.hook_installed)
+    if (!m_services.printKey.installed)
         return;
     // Not between firmware blocks.
     if (m_session.keepOff(m_boxes))

@@ -91,7 +91,7 @@ void frmMain::startUnattendedSwitches()
         // Start-up skips a step that fails: a port that goes away while the command is sent.
         try {
             if (const auto ms = switchMilliseconds(delay); ms && *ms >= 0)
-                m_line.PumpDelay(std::chrono::milliseconds(*ms));
+                m_line.pauseHandlingEvents(std::chrono::milliseconds(*ms));
             if (!m_terminal.SendText(command.toLatin1() + "\r\n", kStartCommandWait) &&
                 m_line.portOpen() && !m_line.ending())
                 qWarning().noquote()

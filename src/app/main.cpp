@@ -209,7 +209,7 @@ int main(int argc, char *argv[])
     stopSignals.watch([&window](int signal) { window.endOnSignal(signal); });
     // "rerezer --print" does what F12 does, while F12 for Print is on.
     rz::PrintRequests printRequests([&window, &printKey] {
-        if (!printKey.hook_installed)
+        if (!printKey.installed)
             return QStringLiteral("F12 for Print is off in the running Rerezer.");
         window.HookAction();
         return QString();

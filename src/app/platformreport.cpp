@@ -34,12 +34,12 @@ QString PlatformReport::typingLine() const
 QString PlatformReport::printKeyLine() const
 {
     const PrintKeyCatcher::Result result = m_printKey.lastResult();
-    if (m_printKey.hook_installed && result == PrintKeyCatcher::Result::Pending)
+    if (m_printKey.installed && result == PrintKeyCatcher::Result::Pending)
         return QStringLiteral("F12: the desktop is being asked to let %1 catch it.")
             .arg(m_backends.printKeyBy);
-    if (m_printKey.hook_installed && result == PrintKeyCatcher::Result::Installed)
+    if (m_printKey.installed && result == PrintKeyCatcher::Result::Installed)
         return QStringLiteral("F12: caught through %1.").arg(m_backends.printKeyBy);
-    if (m_printKey.hook_installed || result == PrintKeyCatcher::Result::Taken)
+    if (m_printKey.installed || result == PrintKeyCatcher::Result::Taken)
         return QStringLiteral("F12: not caught: %1").arg(m_backends.printKeyCatcher->reason());
     return QStringLiteral("F12: not caught while F12 for Print is off (%1 would catch it).")
         .arg(m_backends.printKeyBy);
@@ -56,7 +56,7 @@ void PlatformReport::refresh()
             m_writeLine(typing);
     }
     const bool printKeyPending =
-        m_printKey.hook_installed && m_printKey.lastResult() == PrintKeyCatcher::Result::Pending;
+        m_printKey.installed && m_printKey.lastResult() == PrintKeyCatcher::Result::Pending;
     if (!m_printKeyTold && !printKeyPending) {
         m_printKeyTold = true;
         if (m_writeLine)

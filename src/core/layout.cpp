@@ -43,15 +43,15 @@ void MainLayout::resize(double clientWidth, double clientHeight)
     const double r = last_scale_height > 0 ? clientHeight / last_scale_height : 1.0;
     remember(clientWidth, clientHeight);
 
-    followFrame(FrameOutput, Output, d, r, false);
-    followFrame(FrameInput, Input_TextRtF, d, r, true);
-    followFrame(FrameWatch, Watch, d, r, true);
+    followFrame(commandFrame, commandEdit, d, r, false);
+    followFrame(responseFrame, responseView, d, r, true);
+    followFrame(watchFrame, watchEdit, d, r, true);
 
-    assignNonNegative(lblState.width, (clientWidth - 3 * lblState.left) / 2);
-    lblState.top = clientHeight - lblState.height - FrameOutput.top;
-    assignNonNegative(lblTime.width, lblState.width);
-    lblTime.left = clientWidth - lblState.left - lblTime.width;
-    lblTime.top = lblState.top;
+    assignNonNegative(stateLabel.width, (clientWidth - 3 * stateLabel.left) / 2);
+    stateLabel.top = clientHeight - stateLabel.height - commandFrame.top;
+    assignNonNegative(timeLabel.width, stateLabel.width);
+    timeLabel.left = clientWidth - stateLabel.left - timeLabel.width;
+    timeLabel.top = stateLabel.top;
 }
 
 } // namespace rz

@@ -22,14 +22,14 @@ struct MainLayout
     static constexpr double kDesignClientWidth = 9855;
     static constexpr double kDesignClientHeight = 7800;
 
-    TwipRect FrameOutput{120, 120, 9615, 1575};
-    TwipRect Output{120, 240, 9375, 1215};
-    TwipRect FrameInput{120, 1800, 9615, 5895};
-    TwipRect Input_TextRtF{120, 240, 9375, 5535};
-    TwipRect FrameWatch{120, 5880, 9615, 1215};
-    TwipRect Watch{120, 240, 9375, 855};
-    TwipRect lblState{120, 7200, 4575, 345};
-    TwipRect lblTime{4800, 7200, 4935, 345};
+    TwipRect commandFrame{120, 120, 9615, 1575};
+    TwipRect commandEdit{120, 240, 9375, 1215};
+    TwipRect responseFrame{120, 1800, 9615, 5895};
+    TwipRect responseView{120, 240, 9375, 5535};
+    TwipRect watchFrame{120, 5880, 9615, 1215};
+    TwipRect watchEdit{120, 240, 9375, 855};
+    TwipRect stateLabel{120, 7200, 4575, 345};
+    TwipRect timeLabel{4800, 7200, 4935, 345};
 
     // The client size last seen. Wider than the 16 bits of old so that large screens work.
     int last_scale_width = static_cast<int>(kDesignClientWidth);

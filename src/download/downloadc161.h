@@ -60,7 +60,7 @@ private:
     Flow UploadBootcode();
     Flow TransferC161();
     // What the balance answered: first what the read after the last write found, then, unless
-    // the expected text is among it, what WaitForText gets. What came after the expected text is
+    // the expected text is among it, what waitForText gets. What came after the expected text is
     // kept for the next wait.
     LineRead awaitReply(std::chrono::milliseconds time, const QByteArray &expected);
 

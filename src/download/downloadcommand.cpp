@@ -57,7 +57,7 @@ DownloadOutcome DownloadCommand::run(const DownloadRequest &request)
     QByteArray received;
     try {
         m_line.write(identityQuery(kind));
-        received = m_line.WaitForText(kIdentityWait, kNeverSent, false);
+        received = m_line.waitForText(kIdentityWait, kNeverSent, false);
     } catch (const CommError &e) {
         const QString text = QString::fromLocal8Bit(e.what());
         m_boxes.show(text, QStringLiteral("Interface error"), MessageBoxes::Icon::Warning,

@@ -36,14 +36,14 @@ template <typename Call> LineRead attemptRead(Call &&call)
 
 bool PortDownloadLine::open()
 {
-    return m_line.EnsurePortOpen();
+    return m_line.ensurePortOpen();
 }
 
 LineStatus PortDownloadLine::send(const QByteArray &bytes, Trace trace)
 {
     return attempt([&] {
         if (trace == Trace::Command)
-            m_line.SendCommand(bytes);
+            m_line.sendCommand(bytes);
         else
             m_line.write(bytes);
     });
@@ -51,17 +51,17 @@ LineStatus PortDownloadLine::send(const QByteArray &bytes, Trace trace)
 
 LineStatus PortDownloadLine::pause(std::chrono::milliseconds time)
 {
-    return attempt([&] { m_line.PumpDelay(time); });
+    return attempt([&] { m_line.pauseHandlingEvents(time); });
 }
 
 LineRead PortDownloadLine::collect(std::chrono::milliseconds time)
 {
-    return attemptRead([&] { return m_line.CollectInput(time, kShown); });
+    return attemptRead([&] { return m_line.collectInput(time, kShown); });
 }
 
 LineRead PortDownloadLine::waitFor(const QByteArray &expected, std::chrono::milliseconds time)
 {
-    return attemptRead([&] { return m_line.WaitForText(time, expected, kShown); });
+    return attemptRead([&] { return m_line.waitForText(time, expected, kShown); });
 }
 
 LineStatus PortDownloadLine::switchLine(const LineSwitch &to)
@@ -102,7 +102,7 @@ void PortDownloadLine::takeLeftover()
 LineRead PortDownloadLine::drain(std::chrono::milliseconds time)
 {
     if (time > std::chrono::milliseconds::zero())
-        return attemptRead([&] { return m_line.CollectInput(time, kUnshown); });
+        return attemptRead([&] { return m_line.collectInput(time, kUnshown); });
     return attemptRead([&] { return m_line.takeInput(); });
 }
 

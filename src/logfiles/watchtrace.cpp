@@ -25,10 +25,10 @@ void WatchTrace::trace(const QByteArray &text, const WatchStamp &stamp)
     // "0.00": the locale's decimal separator, no grouping of thousands.
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    m_lblTime = stamp.timeOfDay.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" / ") +
-                locale.toString(stamp.now, 'f', 2) + QStringLiteral(" / ") +
-                locale.toString(stamp.response, 'f', 2);
-    emit lblTimeChanged(m_lblTime);
+    m_timeText = stamp.timeOfDay.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" / ") +
+                 locale.toString(stamp.now, 'f', 2) + QStringLiteral(" / ") +
+                 locale.toString(stamp.response, 'f', 2);
+    emit timeTextChanged(m_timeText);
     if (m_options.mnuModeBinary.isChecked())
         m_log.watch().append(text);
     else

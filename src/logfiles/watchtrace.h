@@ -25,15 +25,15 @@ public:
     void trace(const QByteArray &text, const WatchStamp &stamp) override;
 
     // The watch pane's time line as last traced.
-    QString lblTime() const { return m_lblTime; }
+    QString timeText() const { return m_timeText; }
 
 signals:
-    void lblTimeChanged(const QString &text);
+    void timeTextChanged(const QString &text);
 
 private:
     const MenuOptions &m_options;
     ResponseLog &m_log;
-    QString m_lblTime;
+    QString m_timeText;
 };
 
 } // namespace rz

@@ -20,7 +20,7 @@ PrintKey::PrintKey(PrintKeyCatcher &catcher, MessageBoxes &boxes)
 void PrintKey::HookKeyboard()
 {
     hook_key = kVkF12;
-    if (hook_installed) {
+    if (installed) {
         m_boxes.show(
             QStringLiteral("Don't hook WH_KEYBOARD_LL twice or you will be unable to unhook it."),
             QStringLiteral("Rerezer"), MessageBoxes::Icon::None, MessageBoxes::Buttons::Ok);
@@ -30,14 +30,14 @@ void PrintKey::HookKeyboard()
         if (m_receiver)
             m_receiver->HookAction();
     });
-    hook_installed = true;
+    installed = true;
 }
 
 void PrintKey::UnhookKeyboard()
 {
-    if (hook_installed)
+    if (installed)
         m_catcher.remove();
-    hook_installed = false;
+    installed = false;
 }
 
 } // namespace rz

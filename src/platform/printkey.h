@@ -28,7 +28,7 @@ public:
     void HookKeyboard();
     void UnhookKeyboard();
 
-    bool hook_installed = false;
+    bool installed = false;
     quint32 hook_key = 0;
 
     // What the last installation gave; Pending while the desktop is being asked.

@@ -201,7 +201,7 @@ bool Line::openPortIfClosed(QString *why)
     return m_port.portOpen();
 }
 
-bool Line::EnsurePortOpen()
+bool Line::ensurePortOpen()
 {
     QString why;
     if (!openPortIfClosed(&why)) {
@@ -251,21 +251,21 @@ QByteArray Line::takeInput()
     return m_port.input();
 }
 
-void Line::PumpDelay(Ms time)
+void Line::pauseHandlingEvents(Ms time)
 {
     const Deadline deadline = Deadline::after(m_clock, time);
     m_clock.pumpEvents();
-    TraceWatch(QByteArray());
+    traceToWatch(QByteArray());
     while (!m_ending && !deadline.expired()) {
         m_clock.pumpEventsUntil(deadline.atMs());
-        TraceWatch(QByteArray());
+        traceToWatch(QByteArray());
     }
 }
 
-void Line::SendCommand(const QByteArray &command)
+void Line::sendCommand(const QByteArray &command)
 {
     m_port.output(command);
-    TraceWatch("\r\nSend-Cmd:>" + command + "<\r\n");
+    traceToWatch("\r\nSend-Cmd:>" + command + "<\r\n");
 }
 
 QByteArray Line::readPass(bool append)
@@ -276,11 +276,11 @@ QByteArray Line::readPass(bool append)
         if (append)
             m_log.response().append(got);
     }
-    TraceWatch(got);
+    traceToWatch(got);
     return got;
 }
 
-QByteArray Line::CollectInput(Ms time, bool append)
+QByteArray Line::collectInput(Ms time, bool append)
 {
     ThresholdGuard guard(m_port);
     const Deadline deadline = Deadline::after(m_clock, time);
@@ -301,10 +301,10 @@ QByteArray Line::CollectInput(Ms time, bool append)
     return result;
 }
 
-QByteArray Line::WaitForText(Ms time, const QByteArray &expected, bool append)
+QByteArray Line::waitForText(Ms time, const QByteArray &expected, bool append)
 {
     ThresholdGuard guard(m_port);
-    TraceWatch("\r\nWait on response: '" + expected + "' = ");
+    traceToWatch("\r\nWait on response: '" + expected + "' = ");
     Deadline deadline = Deadline::after(m_clock, time);
     QByteArray result;
     bool first = true;
@@ -359,7 +359,7 @@ bool Line::sendThroughBuffer(const QByteArray &text, std::optional<Ms> maxWait)
     return sendThroughBuffer(queue, maxWait);
 }
 
-void Line::TraceWatch(const QByteArray &text)
+void Line::traceToWatch(const QByteArray &text)
 {
     if (!m_watch || !m_watch->watching())
         return;

@@ -120,7 +120,7 @@ public:
     // goes to why, when given.
     bool openPortIfClosed(QString *why = nullptr);
     // Opens the port if needed; says "Selected Port not ready" when it cannot.
-    bool EnsurePortOpen();
+    bool ensurePortOpen();
     // The port used directly (the command pane's raw bytes; the firmware download, which has the
     // port to itself while it runs). Each throws CommError when the port refuses.
     // Hands the bytes to the port as they are, untraced.
@@ -133,15 +133,15 @@ public:
     // Takes away and returns what waits in the receive buffer.
     QByteArray takeInput();
     // Waits while handling events; at least one pass, also for no time.
-    void PumpDelay(Ms time);
+    void pauseHandlingEvents(Ms time);
     // Writes the command as it is (callers add CR LF) and traces it.
-    void SendCommand(const QByteArray &command);
+    void sendCommand(const QByteArray &command);
     // Reads what arrives for a time without handling events, and on past it until what was sent
     // has left; returns it.
-    QByteArray CollectInput(Ms time, bool append);
+    QByteArray collectInput(Ms time, bool append);
     // Reads what arrives, handling events, until the expected text came (any case) or the time is
     // up; returns everything read.
-    QByteArray WaitForText(Ms time, const QByteArray &expected, bool append);
+    QByteArray waitForText(Ms time, const QByteArray &expected, bool append);
     // Sends what the queue holds through the transmit buffer, a piece as large as the room in it
     // at a time, handling events after every piece and while it waits for room. While the line
     // takes nothing (flow control holding it), the send waits: for at most maxWait (none: no
@@ -152,7 +152,7 @@ public:
     // The same for a text as it stands.
     bool sendThroughBuffer(const QByteArray &text, std::optional<Ms> maxWait = std::nullopt);
     // The traffic trace, to the watch sink when it wants it.
-    void TraceWatch(const QByteArray &text);
+    void traceToWatch(const QByteArray &text);
     // Seconds since midnight on the program's clock.
     float now() const;
 

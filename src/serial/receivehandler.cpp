@@ -90,7 +90,7 @@ bool ReceiveHandler::receivePath(const Received &received, QByteArray &piece)
     if (result.lineEnd)
         m_line.answerReceived();
     m_log.response().append(result.display);
-    m_line.TraceWatch(result.piece);
+    m_line.traceToWatch(result.piece);
     m_log.countReceived(result.count);
     if (options.forward) {
         // A weight's Enter waits for the window's events, which paints the piece: what shows the
@@ -172,7 +172,7 @@ void ReceiveHandler::handleEvent(int commEvent, const Received *received)
             Exit_Timer.setEnabled(true);
         m_onCommActive = false;
         emit eventHandled();
-        m_line.TraceWatch(QByteArray());
+        m_line.traceToWatch(QByteArray());
     } catch (const std::exception &e) {
         // The receive path switched the exit timer off; a failure must not leave it off, or the
         // lines received before it are never written and an unattended run never ends.

@@ -110,11 +110,11 @@ void TestDownload::fileToProgramNew()
 {
     DownloadRig d;
     frmMain &w = d.rig.load();
-    QCOMPARE(w.lblState->text(), QStringLiteral("No file loaded"));
+    QCOMPARE(w.stateLabel->text(), QStringLiteral("No file loaded"));
     d.rig.log.response().setText("kept");
     w.FileToProgram_New(QString());
     QVERIFY(d.rig.window->programFile().isEmpty());
-    QCOMPARE(w.lblState->text(), QStringLiteral("No file loaded"));
+    QCOMPARE(w.stateLabel->text(), QStringLiteral("No file loaded"));
     QCOMPARE(d.rig.log.response().bytes(), QByteArray("kept"));
     QVERIFY(!d.rig.store.values.contains(kStoredKey));
 
@@ -122,7 +122,7 @@ void TestDownload::fileToProgramNew()
     const QString path = QStringLiteral("C:\\FW\\N1234567.P01");
     w.FileToProgram_New(path);
     QCOMPARE(d.rig.window->programFile(), path);
-    QCOMPARE(w.lblState->text(), path);
+    QCOMPARE(w.stateLabel->text(), path);
     QVERIFY(w.mnuDownload->isEnabled());
     QVERIFY(d.rig.log.response().isEmpty());
     QCOMPARE(d.rig.log.receivedCount(), 0);
@@ -137,7 +137,7 @@ void TestDownload::storedFileIsRestoredWithoutADownload()
     d.rig.store.values.insert(kStoredKey, path);
     frmMain &w = d.rig.load();
     QCOMPARE(d.rig.window->programFile(), path);
-    QCOMPARE(w.lblState->text(), path);
+    QCOMPARE(w.stateLabel->text(), path);
     QCOMPARE(d.rig.store.values.value(kStoredKey), path);
     QVERIFY(d.arrived().isEmpty());
     QVERIFY(!w.downloadStatusC51().isLoaded());
@@ -204,7 +204,7 @@ void TestDownload::drops()
     QFETCH(bool, onCommandPane);
     DownloadRig d;
     frmMain &w = d.rig.load();
-    QWidget *target = onCommandPane ? w.Output->viewport() : static_cast<QWidget *>(&w);
+    QWidget *target = onCommandPane ? w.commandEdit->viewport() : static_cast<QWidget *>(&w);
     const QString first = d.file(QStringLiteral("N1234567.P01"));
     const QString second = d.file(QStringLiteral("S1234567.P01"));
     const QString third = d.file(QStringLiteral("R0X12345.A01"));
@@ -215,15 +215,15 @@ void TestDownload::drops()
     text->setText(QStringLiteral("QAXRS"));
     QVERIFY(!drop(target, text));
     QVERIFY(d.rig.window->programFile().isEmpty());
-    QVERIFY(w.Output->toPlainText().isEmpty());
+    QVERIFY(w.commandEdit->toPlainText().isEmpty());
     QCOMPARE(d.rig.log.response().bytes(), QByteArray("before"));
 
     // Of three files the first counts; nothing starts.
     QVERIFY(drop(target, files({first, second, third})));
     QCOMPARE(d.rig.window->programFile(), first);
-    QCOMPARE(w.lblState->text(), first);
+    QCOMPARE(w.stateLabel->text(), first);
     QVERIFY(d.rig.log.response().isEmpty());
-    QVERIFY(w.Output->toPlainText().isEmpty());
+    QVERIFY(w.commandEdit->toPlainText().isEmpty());
     QVERIFY(d.arrived().isEmpty());
 }
 
@@ -254,17 +254,17 @@ void TestDownload::nothingElseTouchesTheLineDuringADownload()
     DownloadRig d;
     frmMain &w = d.rig.load();
     w.FileToProgram_New(d.file(QStringLiteral("N1234567.P01")));
-    QVERIFY(d.rig.keyhook.hook_installed);
+    QVERIFY(d.rig.printKey.installed);
 
     bool acted = false;
     QTimer::singleShot(0, &w, [&] {
         acted = d.rig.downloadSession.isRunning();
         // A command typed and sent from the command pane stays there.
-        w.Output->setFocus();
-        QTest::keyClicks(w.Output, QStringLiteral("PRT"));
-        QTest::keyClick(w.Output, Qt::Key_Return);
+        w.commandEdit->setFocus();
+        QTest::keyClicks(w.commandEdit, QStringLiteral("PRT"));
+        QTest::keyClick(w.commandEdit, Qt::Key_Return);
         // The print key.
-        d.rig.printKey.press();
+        d.rig.printKeyCatcher.press();
         // The Interface dialog's OK: refused, the dialog stays.
         w.mnuInterface_Click();
         frmProperties *dialog = w.propertiesDialog();
@@ -275,7 +275,7 @@ void TestDownload::nothingElseTouchesTheLineDuringADownload()
     const DownloadOutcome outcome = w.mnuDownload_Click();
     QVERIFY(acted);
     QCOMPARE(outcome.result, Result::Succeeded);
-    QCOMPARE(w.Output->toPlainText(), QStringLiteral("PRT"));
+    QCOMPARE(w.commandEdit->toPlainText(), QStringLiteral("PRT"));
     QVERIFY(!d.arrived().contains("PRT"));
     QVERIFY(!d.arrived().contains("PRT"));
     // Told once, in a box that does not wait; the dialog's refusal in its own box.
@@ -289,10 +289,10 @@ void TestDownload::nothingElseTouchesTheLineDuringADownload()
     QCOMPARE(dialogRefusals, 1);
 
     // Afterwards the command goes out.
-    d.rig.terminal.Clear_Received();
-    w.Output->setFocus();
-    QTest::keyClick(w.Output, Qt::Key_Return);
-    d.rig.line.PumpDelay(500ms);
+    d.rig.receiveHandler.Clear_Received();
+    w.commandEdit->setFocus();
+    QTest::keyClick(w.commandEdit, Qt::Key_Return);
+    d.rig.line.pauseHandlingEvents(500ms);
     QVERIFY(d.arrived().endsWith("PRT\r\n"));
 }
 
@@ -330,8 +330,8 @@ void TestDownload::exitTimerTickWaitsForTheDownload()
 {
     test::WindowRig rig;
     int closes = 0;
-    ExitTimerTick tick(rig.log, rig.downloadSession, rig.run, rig.clock, rig.terminal, rig.files,
-                       [&] { ++closes; });
+    ExitTimerTick tick(rig.log, rig.downloadSession, rig.run, rig.clock, rig.receiveHandler,
+                       rig.files, [&] { ++closes; });
     {
         DownloadSession::Scope running(rig.downloadSession);
         tick.Exit_Timer_Timer();
@@ -362,7 +362,7 @@ void TestDownload::statusWindow()
     QCOMPARE(window->cmdCtrlButton->text(), QStringLiteral("Cancel"));
     QVERIFY(window->cmdCtrlButton->isEnabled());
     QCOMPARE(window->ProgressBar1->value(), 0);
-    QCOMPARE(window->lblState->text(), QStringLiteral("Initalizing"));
+    QCOMPARE(window->stateLabel->text(), QStringLiteral("Initalizing"));
     QVERIFY(!(window->windowFlags() & Qt::WindowCloseButtonHint));
     // Centred over the main window's frame.
     const QPoint centre = w.frameGeometry().center();
@@ -373,7 +373,7 @@ void TestDownload::statusWindow()
     QVERIFY(window->isVisible());
     status.setStateText(
         QStringLiteral("Download in progress ... \r\nSize: 256 (0x100)  /  Done: 0"));
-    QCOMPARE(window->lblState->text(),
+    QCOMPARE(window->stateLabel->text(),
              QStringLiteral("Download in progress ... \nSize: 256 (0x100)  /  Done: 0"));
     status.setProgress(78.125f);
     QCOMPARE(window->ProgressBar1->value(), 781);

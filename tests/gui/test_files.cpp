@@ -145,7 +145,7 @@ void TestFiles::newSaveOpenSave()
     w.mnuNew_Click();
     QCOMPARE(rig.log.responseFile(), QStringLiteral("RECEIVED.TXT"));
     QVERIFY(rig.log.response().isEmpty());
-    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response ( RECEIVED.TXT): 0"));
+    QCOMPARE(w.responseFrame->title(), QStringLiteral("Response ( RECEIVED.TXT): 0"));
     QVERIFY(!QFile::exists(m_dir->filePath("RECEIVED.TXT")));
 
     receive(rig, "ABC");
@@ -166,7 +166,7 @@ void TestFiles::newSaveOpenSave()
     QCOMPARE(rig.log.response().bytes(), QByteArray("ABC\r\n"));
     QCOMPARE(rig.log.receivedCount(), 5);
     QVERIFY(!rig.log.isUnsaved());
-    QCOMPARE(w.FrameInput->title(),
+    QCOMPARE(w.responseFrame->title(),
              QStringLiteral("Response ( %1): 5").arg(m_dir->filePath("RECEIVED.TXT")));
 
     w.mnuSave_Click();
@@ -192,8 +192,8 @@ void TestFiles::saveWithoutFileAsksSaveAs()
     QVERIFY(!rig.log.isUnsaved());
     // The caption prefix names the new file only after the next clear.
     QCOMPARE(rig.captions.frameInputTag(), QStringLiteral("Response: "));
-    rig.terminal.Clear_Received();
-    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response ( %1): 0").arg(target));
+    rig.receiveHandler.Clear_Received();
+    QCOMPARE(w.responseFrame->title(), QStringLiteral("Response ( %1): 0").arg(target));
 }
 
 void TestFiles::cancelledDialogChangesNothing_data()
@@ -211,7 +211,7 @@ void TestFiles::cancelledDialogChangesNothing()
     w.mnuNew_Click();
     receive(rig, "ABC");
     rig.captions.showLongResponseCaption();
-    const QString caption = w.FrameInput->title();
+    const QString caption = w.responseFrame->title();
 
     if (open)
         w.mnuOpen_Click();
@@ -221,7 +221,7 @@ void TestFiles::cancelledDialogChangesNothing()
     QCOMPARE(rig.log.responseFile(), QStringLiteral("RECEIVED.TXT"));
     QCOMPARE(rig.log.response().bytes(), QByteArray("ABC"));
     QVERIFY(rig.log.isUnsaved());
-    QCOMPARE(w.FrameInput->title(), caption);
+    QCOMPARE(w.responseFrame->title(), caption);
     QVERIFY(QDir(m_dir->path()).isEmpty());
     QVERIFY(rig.boxes.shown.isEmpty());
 }
@@ -335,7 +335,7 @@ void TestFiles::unreadableFileOpensEmpty()
     QVERIFY(rig.log.response().isEmpty());
     QCOMPARE(rig.log.receivedCount(), 0);
     QVERIFY(!rig.log.isUnsaved());
-    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response ( %1): 0").arg(folder));
+    QCOMPARE(w.responseFrame->title(), QStringLiteral("Response ( %1): 0").arg(folder));
     QCOMPARE(rig.boxes.shown.size(), 1);
     QCOMPARE(rig.boxes.shown[0].icon, MessageBoxes::Icon::Warning);
 }
@@ -389,7 +389,7 @@ void TestFiles::closingAfterFailedSaveAsKeepsWindow()
 {
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    QVERIFY(rig.keyhook.hook_installed);
+    QVERIFY(rig.printKey.installed);
     w.mnuNew_Click();
     receive(rig, "12 g\r\n");
 
@@ -401,7 +401,7 @@ void TestFiles::closingAfterFailedSaveAsKeepsWindow()
     QVERIFY(!w.close());
     QCOMPARE(rig.boxes.shown.size(), 1);
     QVERIFY(rig.log.isUnsaved());
-    QVERIFY(rig.keyhook.hook_installed);
+    QVERIFY(rig.printKey.installed);
 
     // A second try that is cancelled closes, as a cancel always does.
     rig.dialogs.answers.push_back(QString());
@@ -493,8 +493,8 @@ void TestFiles::editedTextIsSavedAsEdited()
     receive(rig, "1 g\r\n2 g\r\n");
     w.mnuSave_Click();
     QVERIFY(!rig.log.isUnsaved());
-    w.Input_TextRtF->setSelection(0, 5);
-    QTest::keyClick(w.Input_TextRtF, Qt::Key_Delete);
+    w.responseView->setSelection(0, 5);
+    QTest::keyClick(w.responseView, Qt::Key_Delete);
     QVERIFY(rig.log.isUnsaved());
     w.mnuSave_Click();
     QCOMPARE(readFile(m_dir->filePath("RECEIVED.TXT")), QByteArray("2 g\r\n\r\n"));

@@ -208,8 +208,8 @@ void TestMenus::storedToggles()
         QCOMPARE(rig.store.read(QStringLiteral("Properties"), key, QString()),
                  expected ? QStringLiteral("True") : QStringLiteral("False"));
         if (isPrintKey) {
-            QCOMPARE(rig.keyhook.hook_installed, expected);
             QCOMPARE(rig.printKey.installed, expected);
+            QCOMPARE(rig.printKeyCatcher.installed, expected);
         }
     }
     // Forward switched on again lets a desktop that refused typing be asked again.
@@ -226,7 +226,7 @@ void TestMenus::printKeyTakenStoresFalse()
              QStringLiteral("False"));
 
     // Another program holds F12: the mark does not stay on, and the store says so.
-    rig.printKey.result = PrintKeyCatcher::Result::Taken;
+    rig.printKeyCatcher.result = PrintKeyCatcher::Result::Taken;
     w.mnuF12forPrint->trigger();
     QVERIFY(!w.mnuF12forPrint->isChecked());
     QVERIFY(!rig.options.mnuF12forPrint.isChecked());
@@ -309,7 +309,7 @@ void TestMenus::watchEventsAndWatchReceive()
     QVERIFY(rig.log.response().isEmpty());
     QCOMPARE(rig.log.receivedCount(), 0);
     // The watch pane keeps its place: hidden.
-    QVERIFY(w.FrameWatch->isHidden());
+    QVERIFY(w.watchFrame->isHidden());
 }
 
 void TestMenus::clearResponseAndClearWatch()
@@ -320,16 +320,16 @@ void TestMenus::clearResponseAndClearWatch()
     rig.log.countReceived(8);
     rig.captions.showLongResponseCaption();
     rig.log.watch().append("31 32 2E 35");
-    QVERIFY(!w.Watch->toPlainText().isEmpty());
+    QVERIFY(!w.watchEdit->toPlainText().isEmpty());
 
     w.clickMenuItem(w.mnuClearWatch);
     QVERIFY(rig.log.watch().isEmpty());
-    QVERIFY(w.Watch->toPlainText().isEmpty());
+    QVERIFY(w.watchEdit->toPlainText().isEmpty());
     QCOMPARE(rig.log.receivedCount(), 8);
 
     w.clickMenuItem(w.mnuClearResponse);
     QVERIFY(rig.log.response().isEmpty());
-    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0"));
+    QCOMPARE(w.responseFrame->title(), QStringLiteral("Response: 0"));
 }
 
 void TestMenus::interfaceClearsResponseWhileDialogIsOpen()
@@ -347,7 +347,7 @@ void TestMenus::interfaceClearsResponseWhileDialogIsOpen()
     QVERIFY(!dialog->isModal());
     QVERIFY(rig.log.response().isEmpty());
     QCOMPARE(rig.log.receivedCount(), 0);
-    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0"));
+    QCOMPARE(w.responseFrame->title(), QStringLiteral("Response: 0"));
 
     // Shown again while open: the same dialog, with the user's choices still in it.
     dialog->cboSpeed->setCurrentText(QStringLiteral("300"));

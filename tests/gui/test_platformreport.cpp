@@ -51,21 +51,21 @@ struct ReportRig
         backends.keystrokes = std::make_unique<AskingKeystrokes>();
         auto grab = std::make_unique<test::FakePrintKeyCatcher>();
         grab->result = PrintKeyCatcher::Result::Pending;
-        printKey = grab.get();
+        printKeyCatcher = grab.get();
         backends.printKeyCatcher = std::move(grab);
         backends.typingBy = QStringLiteral("the portal");
         backends.printKeyBy = QStringLiteral("the shortcuts");
-        keyhook = std::make_unique<PrintKey>(*backends.printKeyCatcher, boxes);
+        printKey = std::make_unique<PrintKey>(*backends.printKeyCatcher, boxes);
         report = std::make_unique<PlatformReport>(
-            backends, *keyhook, [this](const QString &line) { lines.append(line); },
+            backends, *printKey, [this](const QString &line) { lines.append(line); },
             [this](const QString &text) { note = text; });
     }
     AskingKeystrokes &keys() { return static_cast<AskingKeystrokes &>(*backends.keystrokes); }
 
     Backends backends;
-    test::FakePrintKeyCatcher *printKey = nullptr;
+    test::FakePrintKeyCatcher *printKeyCatcher = nullptr;
     test::RecordingMessageBoxes boxes;
-    std::unique_ptr<PrintKey> keyhook;
+    std::unique_ptr<PrintKey> printKey;
     std::unique_ptr<PlatformReport> report;
     QStringList lines;
     QString note;
@@ -83,8 +83,8 @@ private slots:
         ReportRig r;
         r.keys().asking = false;
         r.keys().allowed = true;
-        r.printKey->result = PrintKeyCatcher::Result::Installed;
-        r.keyhook->HookKeyboard();
+        r.printKeyCatcher->result = PrintKeyCatcher::Result::Installed;
+        r.printKey->HookKeyboard();
         r.report->start();
         QCOMPARE(r.lines, (QStringList{QStringLiteral("Typing: through the portal."),
                                        QStringLiteral("F12: caught through the shortcuts.")}));
@@ -96,14 +96,14 @@ private slots:
     void saidWhenTheDesktopAnswers()
     {
         ReportRig r;
-        r.keyhook->HookKeyboard();
+        r.printKey->HookKeyboard();
         r.report->start();
         QVERIFY(r.lines.isEmpty());
         QCOMPARE(r.note, QStringLiteral("Typing: off: the desktop is being asked\n"
                                         "F12: the desktop is being asked to let the shortcuts "
                                         "catch it."));
 
-        r.printKey->settle(PrintKeyCatcher::Result::Failed);
+        r.printKeyCatcher->settle(PrintKeyCatcher::Result::Failed);
         QCOMPARE(r.lines, QStringList{QStringLiteral("F12: not caught: fake")});
         r.keys().answer(false, QStringLiteral("the user said no"));
         QCOMPARE(r.lines, (QStringList{QStringLiteral("F12: not caught: fake"),
@@ -112,9 +112,9 @@ private slots:
 
         // Asked again later (the option switched off and on, Forward again): the note follows,
         // the error channel has said its piece.
-        r.keyhook->UnhookKeyboard();
-        r.keyhook->HookKeyboard();
-        r.printKey->settle(PrintKeyCatcher::Result::Installed);
+        r.printKey->UnhookKeyboard();
+        r.printKey->HookKeyboard();
+        r.printKeyCatcher->settle(PrintKeyCatcher::Result::Installed);
         r.keys().answer(true, QString());
         QCOMPARE(r.lines.size(), 2);
         QCOMPARE(r.note, QStringLiteral("Typing: through the portal.\n"

@@ -26,7 +26,7 @@ struct PrintRig
             rig.store.write(QStringLiteral("Properties"), QStringLiteral("F12forPrint"), stored);
         rig.store.write(QStringLiteral("Properties"), QStringLiteral("Settings"),
                         QStringLiteral("9600,N,8,1"));
-        rig.printKey.result = result;
+        rig.printKeyCatcher.result = result;
         rig.load();
     }
 
@@ -40,7 +40,7 @@ struct PrintRig
 bool markerArrivesAlone(PrintRig &p)
 {
     const QByteArray marker = QByteArrayLiteral("MARKER");
-    if (!p.rig.terminal.SendText(marker))
+    if (!p.rig.receiveHandler.SendText(marker))
         return false;
     return test::waitUntil([&] { return p.balance->received().endsWith(marker); }) &&
            p.balance->received() == marker;
@@ -80,23 +80,23 @@ void TestPrintKey::startUpInstallsWhenTheOptionIsOn()
     QFETCH(QString, stored);
     QFETCH(bool, installed);
     PrintRig p(stored);
-    QCOMPARE(p.rig.keyhook.hook_installed, installed);
-    QCOMPARE(p.rig.printKey.installs, installed ? 1 : 0);
-    QCOMPARE(p.rig.keyhook.hook_key, installed ? PrintKey::kVkF12 : 0u);
+    QCOMPARE(p.rig.printKey.installed, installed);
+    QCOMPARE(p.rig.printKeyCatcher.installs, installed ? 1 : 0);
+    QCOMPARE(p.rig.printKey.hook_key, installed ? PrintKey::kVkF12 : 0u);
     QVERIFY(p.rig.boxes.shown.isEmpty());
 }
 
 void TestPrintKey::f12SendsThePrintCommand()
 {
     PrintRig p;
-    p.rig.printKey.press();
+    p.rig.printKeyCatcher.press();
     QVERIFY(test::waitUntil([&] { return p.balance->received() == "PRT\r\n"; }));
     // The balance answers with a weight, which is typed like any other.
     QVERIFY(test::waitUntil([&] { return p.rig.keystrokes.keys.contains("{ENTER}"); }));
 
     // Without the hook, the notification sends nothing: a marker sent after it reaches the
     // balance alone.
-    p.rig.keyhook.UnhookKeyboard();
+    p.rig.printKey.UnhookKeyboard();
     p.balance->clearReceived();
     p.rig.window->HookAction();
     QVERIFY(markerArrivesAlone(p));
@@ -106,7 +106,7 @@ void TestPrintKey::heldF12SendsOneCommandPerKeyDown()
 {
     PrintRig p;
     for (int i = 0; i < 3; ++i)
-        p.rig.printKey.press();
+        p.rig.printKeyCatcher.press();
     QVERIFY(test::waitUntil([&] { return p.balance->received().size() >= 15; }));
     QCOMPARE(p.balance->received(), QByteArray("PRT\r\nPRT\r\nPRT\r\n"));
 }
@@ -115,18 +115,18 @@ void TestPrintKey::switchingTheOptionRemovesAndInstalls()
 {
     PrintRig p;
     p.rig.window->setPrintKey(false);
-    QVERIFY(!p.rig.keyhook.hook_installed);
-    QCOMPARE(p.rig.printKey.removals, 1);
-    p.rig.printKey.press();
+    QVERIFY(!p.rig.printKey.installed);
+    QCOMPARE(p.rig.printKeyCatcher.removals, 1);
+    p.rig.printKeyCatcher.press();
     QVERIFY(markerArrivesAlone(p));
     p.balance->clearReceived();
 
     // A fresh hook, without the warning.
     p.rig.window->setPrintKey(true);
-    QVERIFY(p.rig.keyhook.hook_installed);
-    QCOMPARE(p.rig.printKey.installs, 2);
+    QVERIFY(p.rig.printKey.installed);
+    QCOMPARE(p.rig.printKeyCatcher.installs, 2);
     QVERIFY(p.rig.boxes.shown.isEmpty());
-    p.rig.printKey.press();
+    p.rig.printKeyCatcher.press();
     QVERIFY(test::waitUntil([&] { return p.balance->received() == "PRT\r\n"; }));
 }
 
@@ -141,8 +141,8 @@ void TestPrintKey::installingTwiceIsRefused()
     QCOMPARE(box.icon, MessageBoxes::Icon::None);
     QCOMPARE(box.buttons, MessageBoxes::Buttons::Ok);
     // The hook in place stays.
-    QCOMPARE(p.rig.printKey.installs, 1);
-    QVERIFY(p.rig.keyhook.hook_installed);
+    QCOMPARE(p.rig.printKeyCatcher.installs, 1);
+    QVERIFY(p.rig.printKey.installed);
     QVERIFY(p.rig.options.mnuF12forPrint.isChecked());
 }
 
@@ -155,16 +155,16 @@ void TestPrintKey::f12TakenByAnotherProgramIsTold()
     QCOMPARE(p.rig.boxes.shown.first().icon, MessageBoxes::Icon::Warning);
     QVERIFY(p.rig.boxes.shown.first().text.contains(QStringLiteral("another program")));
     QVERIFY(!p.rig.options.mnuF12forPrint.isChecked());
-    QVERIFY(!p.rig.keyhook.hook_installed);
+    QVERIFY(!p.rig.printKey.installed);
     // The stored choice stays for the next run, when F12 may be free.
     QCOMPARE(p.rig.store.values.value(QStringLiteral("Properties/F12forPrint")),
              QStringLiteral("True"));
 
     // Trying again once the key is free works, without the warning about installing twice.
-    p.rig.printKey.result = PrintKeyCatcher::Result::Installed;
+    p.rig.printKeyCatcher.result = PrintKeyCatcher::Result::Installed;
     p.rig.options.mnuF12forPrint.setChecked(true);
     p.rig.window->setPrintKey(true);
-    QVERIFY(p.rig.keyhook.hook_installed);
+    QVERIFY(p.rig.printKey.installed);
     QCOMPARE(p.rig.boxes.shown.size(), 1);
 }
 
@@ -172,7 +172,7 @@ void TestPrintKey::failedInstallationIsNotReported()
 {
     PrintRig p(QStringLiteral("True"), PrintKeyCatcher::Result::Failed);
     QVERIFY(p.rig.boxes.shown.isEmpty());
-    QVERIFY(p.rig.keyhook.hook_installed);
+    QVERIFY(p.rig.printKey.installed);
     QVERIFY(p.rig.options.mnuF12forPrint.isChecked());
 }
 
@@ -195,13 +195,13 @@ void TestPrintKey::desktopThatAnswersLater()
     QFETCH(bool, prints);
     QFETCH(bool, told);
     PrintRig p(QStringLiteral("True"), PrintKeyCatcher::Result::Pending);
-    QVERIFY(p.rig.keyhook.hook_installed);
-    QCOMPARE(p.rig.keyhook.lastResult(), PrintKeyCatcher::Result::Pending);
+    QVERIFY(p.rig.printKey.installed);
+    QCOMPARE(p.rig.printKey.lastResult(), PrintKeyCatcher::Result::Pending);
 
-    p.rig.printKey.settle(answer);
-    QCOMPARE(p.rig.keyhook.lastResult(), answer);
+    p.rig.printKeyCatcher.settle(answer);
+    QCOMPARE(p.rig.printKey.lastResult(), answer);
     if (prints) {
-        p.rig.printKey.press();
+        p.rig.printKeyCatcher.press();
         QTRY_COMPARE(p.balance->received(), QByteArrayLiteral("PRT\r\n"));
     }
     if (told) {
@@ -211,16 +211,16 @@ void TestPrintKey::desktopThatAnswersLater()
         QCOMPARE(p.rig.boxes.shown.size(), 0);
     }
     QCOMPARE(p.rig.options.mnuF12forPrint.isChecked(), !told);
-    QCOMPARE(p.rig.keyhook.hook_installed, !told);
+    QCOMPARE(p.rig.printKey.installed, !told);
 }
 
 void TestPrintKey::closingRemovesTheHook()
 {
     PrintRig p;
     p.rig.window->close();
-    QVERIFY(!p.rig.keyhook.hook_installed);
-    QCOMPARE(p.rig.printKey.removals, 1);
     QVERIFY(!p.rig.printKey.installed);
+    QCOMPARE(p.rig.printKeyCatcher.removals, 1);
+    QVERIFY(!p.rig.printKeyCatcher.installed);
 }
 
 QTEST_MAIN(TestPrintKey)

@@ -77,12 +77,12 @@ void TestStartSwitches::startUpState()
     test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), commandLine);
     frmMain &w = rig.load();
     QCOMPARE(rig.log.responseFile(), responseFile);
-    QCOMPARE(w.FrameInput->title(), responseFile.isEmpty()
-                                        ? QStringLiteral("Response: 0")
-                                        : QStringLiteral("Response ( %1): 0").arg(responseFile));
+    QCOMPARE(w.responseFrame->title(), responseFile.isEmpty()
+                                           ? QStringLiteral("Response: 0")
+                                           : QStringLiteral("Response ( %1): 0").arg(responseFile));
     QCOMPARE(rig.log.autologActive(), !autologPrefix.isEmpty());
     QCOMPARE(rig.log.autologPrefix(), autologPrefix);
-    const ExitTimer &timer = rig.terminal.Exit_Timer;
+    const ExitTimer &timer = rig.receiveHandler.Exit_Timer;
     QCOMPARE(timer.restartedByLineEnds(), restartedByLineEnds);
     QCOMPARE(timer.Interval(), interval);
     QCOMPARE(timer.Enabled(), enabled);

@@ -31,10 +31,11 @@ struct StoredRig
 {
     StoredRig()
         : port(PortNaming(store).backendFactory(clock)), line(port, clock, log, boxes),
-          watch(options, log), terminal(line, log, options, services),
-          captions(line, log, terminal), files(log, terminal), keyhook(printKey, boxes),
-          window(MainServices{line, log, options, downloadSession, run, services, terminal,
-                              captions, watch, store, files, dialogs, keyhook, StartRequest()})
+          watch(options, log), receiveHandler(line, log, options, services),
+          captions(line, log, receiveHandler), files(log, receiveHandler),
+          printKey(printKeyCatcher, boxes),
+          window(MainServices{line, log, options, downloadSession, run, services, receiveHandler,
+                              captions, watch, store, files, dialogs, printKey, StartRequest()})
     {
         line.setWatch(&watch);
         window.Form_Load();
@@ -53,12 +54,12 @@ struct StoredRig
     Line line;
     DownloadSession downloadSession;
     WatchTrace watch;
-    ReceiveHandler terminal;
+    ReceiveHandler receiveHandler;
     FrameCaptions captions;
     test::ScriptedFileDialogs dialogs;
-    test::FakePrintKeyCatcher printKey;
+    test::FakePrintKeyCatcher printKeyCatcher;
     ResponseFiles files;
-    PrintKey keyhook;
+    PrintKey printKey;
     frmMain window;
 };
 
@@ -98,8 +99,8 @@ void TestStartup::emptyStoreGivesDefaults()
     QVERIFY(rig.options.mnuForward.isChecked());
     QVERIFY(rig.options.mnuDezimalpunkt.isChecked());
     QVERIFY(rig.options.mnuF12forPrint.isChecked());
-    QCOMPARE(w.lblState->text(), QStringLiteral("No file loaded"));
-    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0"));
+    QCOMPARE(w.stateLabel->text(), QStringLiteral("No file loaded"));
+    QCOMPARE(w.responseFrame->title(), QStringLiteral("Response: 0"));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(rig.boxes.shown.isEmpty());
@@ -127,10 +128,10 @@ void TestStartup::windowStartsAt70PercentCentred()
 
     // The first resize stretched the design layout: the frames keep their 120-twip margins.
     const double pxPerTwip = w.logicalDpiX() / 1440.0;
-    const QWidget *client = w.FrameInput->parentWidget();
-    const int rightMargin = client->width() - w.FrameInput->geometry().right() - 1;
+    const QWidget *client = w.responseFrame->parentWidget();
+    const int rightMargin = client->width() - w.responseFrame->geometry().right() - 1;
     QVERIFY2(near(rightMargin, 120 * pxPerTwip), qPrintable(QString::number(rightMargin)));
-    QCOMPARE(w.FrameOutput->width(), w.FrameInput->width());
+    QCOMPARE(w.commandFrame->width(), w.responseFrame->width());
 }
 
 void TestStartup::windowHandlesEachEventOnce()
@@ -145,14 +146,14 @@ void TestStartup::windowHandlesEachEventOnce()
     QSignalSpy events(&rig.port, &CommPort::onComm);
     int handled = 0;
     QObject::connect(&rig.captions, &FrameCaptions::captionsChanged, [&] { ++handled; });
-    rig.terminal.Exit_Timer.setRestartedByLineEnds();
-    rig.terminal.Exit_Timer.setInterval(60000);
+    rig.receiveHandler.Exit_Timer.setRestartedByLineEnds();
+    rig.receiveHandler.Exit_Timer.setInterval(60000);
     balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 3; }));
-    rig.line.PumpDelay(50ms);
+    rig.line.pauseHandlingEvents(50ms);
     QCOMPARE(handled, events.count());
-    QVERIFY(rig.terminal.Exit_Timer.Enabled());
-    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 3, ExitTimer: 60000, True"));
+    QVERIFY(rig.receiveHandler.Exit_Timer.Enabled());
+    QCOMPARE(w.responseFrame->title(), QStringLiteral("Response: 3, ExitTimer: 60000, True"));
 }
 
 void TestStartup::storedFile_data()
@@ -212,8 +213,8 @@ void TestStartup::storedFile()
     if (!contents.isEmpty()) // else port 1 is the system's first serial port
         QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());
-    QCOMPARE(rig.window.lblState->text(), QStringLiteral("No file loaded"));
-    QCOMPARE(rig.window.FrameInput->title(), QStringLiteral("Response: 0"));
+    QCOMPARE(rig.window.stateLabel->text(), QStringLiteral("No file loaded"));
+    QCOMPARE(rig.window.responseFrame->title(), QStringLiteral("Response: 0"));
 }
 
 void TestStartup::portThatDoesNotOpenSaysWhy_data()
@@ -244,7 +245,7 @@ void TestStartup::portThatDoesNotOpenSaysWhy()
     rig.load();
     QVERIFY(rig.boxes.shown.isEmpty());
     // The box says it again, as its second line.
-    QVERIFY(!rig.line.EnsurePortOpen());
+    QVERIFY(!rig.line.ensurePortOpen());
     QCOMPARE(rig.boxes.shown.size(), 1);
     const QStringList lines = rig.boxes.shown.first().text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);

@@ -51,7 +51,7 @@ void TestBadInput::keptExactly()
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.openPort();
-    rig.terminal.Clear_Received();
+    rig.receiveHandler.Clear_Received();
     rig.options.mnuForward.setChecked(forward);
 
     balance->send(bytes);

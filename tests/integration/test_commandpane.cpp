@@ -42,9 +42,9 @@ struct PaneRig
 
     void type(const QString &text, bool enter = true)
     {
-        QTest::keyClicks(w->Output, text);
+        QTest::keyClicks(w->commandEdit, text);
         if (enter)
-            QTest::keyClick(w->Output, Qt::Key_Return);
+            QTest::keyClick(w->commandEdit, Qt::Key_Return);
     }
 
     // Should a test go wrong while the balance holds the line, the line is let go after a while:
@@ -139,7 +139,7 @@ void TestCommandPane::enterSendsThePane()
     pr.rig.line.setTimes({-1, 5});
     pr.type(typed);
 
-    QVERIFY(pr.w->Output->document()->isEmpty());
+    QVERIFY(pr.w->commandEdit->document()->isEmpty());
     if (stampsSendTime) {
         QVERIFY(pr.rig.line.times().sent >= 0);
         QCOMPARE(pr.rig.line.times().response, 0.0f);
@@ -155,20 +155,20 @@ void TestCommandPane::anyKeyOpensThePortAndRefreshesTheCaption()
 {
     PaneRig pr;
     pr.rig.port.setPortOpen(false);
-    pr.rig.terminal.Exit_Timer.setInterval(2000);
+    pr.rig.receiveHandler.Exit_Timer.setInterval(2000);
     pr.rig.log.countReceived(7);
-    QCOMPARE(pr.w->FrameInput->title(), QStringLiteral("Response: 0"));
+    QCOMPARE(pr.w->responseFrame->title(), QStringLiteral("Response: 0"));
 
     pr.type(QStringLiteral("P"), false);
     QVERIFY(pr.rig.port.portOpen());
-    QCOMPARE(pr.w->Output->toPlainText(), QStringLiteral("P"));
-    QCOMPARE(pr.w->FrameInput->title(), QStringLiteral("Response: 7, ExitTimer: 2000, False"));
+    QCOMPARE(pr.w->commandEdit->toPlainText(), QStringLiteral("P"));
+    QCOMPARE(pr.w->responseFrame->title(), QStringLiteral("Response: 7, ExitTimer: 2000, False"));
 
     // Backspace is a key too; it edits the pane as usual.
     pr.rig.log.countReceived(1); // 8 in all
-    QTest::keyClick(pr.w->Output, Qt::Key_Backspace);
-    QCOMPARE(pr.w->Output->toPlainText(), QString());
-    QCOMPARE(pr.w->FrameInput->title(), QStringLiteral("Response: 8, ExitTimer: 2000, False"));
+    QTest::keyClick(pr.w->commandEdit, Qt::Key_Backspace);
+    QCOMPARE(pr.w->commandEdit->toPlainText(), QString());
+    QCOMPARE(pr.w->responseFrame->title(), QStringLiteral("Response: 8, ExitTimer: 2000, False"));
 
     // Nothing was sent by the keys alone.
     QCOMPARE(pr.lineUpToMarker(), QByteArray());
@@ -181,21 +181,21 @@ void TestCommandPane::unopenablePortTakesEnterAsALineBreak()
     QVERIFY(!rig.port.portOpen());
     rig.line.setTimes({-1, rig.line.times().response});
 
-    QTest::keyClicks(w.Output, QStringLiteral("PRT"));
-    QTest::keyClick(w.Output, Qt::Key_Return);
-    QTest::keyClicks(w.Output, QStringLiteral("SI"));
+    QTest::keyClicks(w.commandEdit, QStringLiteral("PRT"));
+    QTest::keyClick(w.commandEdit, Qt::Key_Return);
+    QTest::keyClicks(w.commandEdit, QStringLiteral("SI"));
 
-    QCOMPARE(w.Output->toPlainText(), QStringLiteral("PRT\nSI"));
+    QCOMPARE(w.commandEdit->toPlainText(), QStringLiteral("PRT\nSI"));
     QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());
     QCOMPARE(rig.line.times().sent, -1.0f);
-    QCOMPARE(w.FrameInput->title(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
+    QCOMPARE(w.responseFrame->title(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
 }
 
 void TestCommandPane::typingWhileACommandGoesOutJoinsIt()
 {
     PaneRig pr;
-    QPlainTextEdit *pane = pr.w->Output;
+    QPlainTextEdit *pane = pr.w->commandEdit;
     QString whileHeld;
     QString afterSecondEnter;
 
@@ -227,7 +227,7 @@ void TestCommandPane::typingWhileACommandGoesOutJoinsIt()
 void TestCommandPane::undoWhileACommandGoesOutSendsNothingTwice()
 {
     PaneRig pr;
-    QPlainTextEdit *pane = pr.w->Output;
+    QPlainTextEdit *pane = pr.w->commandEdit;
     // The balance holds the line; while the command waits, the user presses Ctrl+Z. What has
     // already gone out does not come back into the pane to go out again.
     pr.balance->holdProgramOutput(true);
@@ -244,7 +244,7 @@ void TestCommandPane::undoWhileACommandGoesOutSendsNothingTwice()
 void TestCommandPane::closingWhileACommandWaitsKeepsTheRest()
 {
     PaneRig pr;
-    QPlainTextEdit *pane = pr.w->Output;
+    QPlainTextEdit *pane = pr.w->commandEdit;
     pr.w->show();
     pr.rig.line.setTimes({-1, pr.rig.line.times().response});
     // The balance holds the line; the window is closed while the command waits for room. The
@@ -263,7 +263,7 @@ void TestCommandPane::closingWhileACommandWaitsKeepsTheRest()
     pr.balance->holdProgramOutput(false);
     QVERIFY(test::waitUntil([&] { return pr.rig.port.outBufferCount() == 0; }));
     pr.rig.line.setEnding(false);
-    pr.rig.line.PumpDelay(100ms);
+    pr.rig.line.pauseHandlingEvents(100ms);
     const QByteArray line = pr.balance->received();
     QVERIFY2(QByteArray("PRT\r\n").startsWith(line) && line.size() < 5, line.constData());
 }

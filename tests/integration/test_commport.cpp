@@ -78,10 +78,10 @@ void TestCommPort::opensWithSettingsTheDeviceRefuses()
     QVERIFY(rig.port.portOpen());
     QCOMPARE(rig.port.settings(), QStringLiteral("9600,e,7,1"));
 
-    rig.terminal.Clear_Received();
+    rig.receiveHandler.Clear_Received();
     balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 3; }));
-    rig.terminal.SendText("PRT\\r");
+    rig.receiveHandler.SendText("PRT\\r");
     QVERIFY(test::waitUntil([&] { return balance->received() == "PRT\r\n"; }));
 }
 
@@ -120,10 +120,10 @@ void TestCommPort::refusedAssignmentWhileOpen()
     QVERIFY(rig.port.portOpen());
     QCOMPARE(rig.port.settings(), QStringLiteral("19200,n,8,1"));
     QCOMPARE(driverSettings(balance->slavePath()).speed, speed_t(B19200));
-    rig.terminal.Clear_Received();
+    rig.receiveHandler.Clear_Received();
     balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 3; }));
-    rig.terminal.SendText("PRT\\r");
+    rig.receiveHandler.SendText("PRT\\r");
     QVERIFY(test::waitUntil([&] { return balance->received() == "PRT\r\n"; }));
 }
 
@@ -147,10 +147,10 @@ void TestCommPort::openingStartsWithEmptyInput()
     test::waitUntil([] { return false; }, 100); // into the device's queue
     test::Rig rig(balance->slavePath());
     rig.openPort();
-    rig.terminal.Clear_Received();
+    rig.receiveHandler.Clear_Received();
     balance->send("  -2.000 g\r\n");
     QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() >= 12; }));
-    rig.line.PumpDelay(100ms);
+    rig.line.pauseHandlingEvents(100ms);
     QCOMPARE(rig.log.response().bytes(), QByteArray("  -2.000 g\r\n"));
 }
 
@@ -195,7 +195,7 @@ void TestCommPort::deviceGoneWhileOpen()
     QVERIFY(QFile::link(balance->slavePath(), gonePath));
     test::Rig rig(gonePath);
     rig.openPort();
-    rig.terminal.Clear_Received();
+    rig.receiveHandler.Clear_Received();
     balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 3; }));
 
@@ -209,22 +209,22 @@ void TestCommPort::deviceGoneWhileOpen()
              qPrintable(box.text));
     QVERIFY2(box.text.endsWith(QStringLiteral("\n\nEvent:\n2\n\nData (0):\n\n\n")),
              qPrintable(box.text));
-    QVERIFY(!rig.terminal.mscomm_on_comm_active());
+    QVERIFY(!rig.receiveHandler.mscomm_on_comm_active());
     QCOMPARE(rig.log.response().bytes(), QByteArray("1\r\n"));
 
     // Nothing more comes of it while idle.
-    rig.line.PumpDelay(200ms);
+    rig.line.pauseHandlingEvents(200ms);
     QCOMPARE(rig.boxes.shown.size(), 1);
 
     // The next send tries to open the port again: the old device stays unusable, quietly...
-    rig.terminal.SendText("PRT\\r");
+    rig.receiveHandler.SendText("PRT\\r");
     QVERIFY(!rig.port.portOpen());
     QCOMPARE(rig.boxes.shown.size(), 1);
 
     // ...and once the port number names a device that is there, the send goes out on it.
     auto replugged = test::makeBalance();
     rig.store.write(kSectionPorts, QStringLiteral("Com1"), replugged->slavePath());
-    rig.terminal.SendText("PRT\\r");
+    rig.receiveHandler.SendText("PRT\\r");
     QVERIFY(rig.port.portOpen());
     QVERIFY(test::waitUntil([&] { return replugged->received() == "PRT\r\n"; }));
     replugged->send("2\r\n");
@@ -236,7 +236,7 @@ void TestCommPort::bytesReceivedBeforeTheLossAreKept()
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.openPort();
-    rig.terminal.Clear_Received();
+    rig.receiveHandler.Clear_Received();
 
     // The handler is busy typing the first line while the second arrives and the device goes.
     bool first = true;
@@ -267,7 +267,7 @@ void TestCommPort::heldOutputIsNotALoss()
     rig.openPort();
     balance->holdProgramOutput(true);
     rig.port.output("ABC");
-    rig.line.PumpDelay(100ms);
+    rig.line.pauseHandlingEvents(100ms);
     QVERIFY(rig.port.portOpen());
     QCOMPARE(rig.port.outBufferCount(), 3);
     QVERIFY(balance->received().isEmpty());
@@ -289,7 +289,7 @@ void TestCommPort::deviceGoneWhileSending()
     rig.line.setTimes({1.5f, rig.line.times().response});
     balance->holdProgramOutput(true);
     QTimer::singleShot(100, balance.get(), [&] { balance->closeMaster(); });
-    rig.terminal.SendText("PRT\\r");
+    rig.receiveHandler.SendText("PRT\\r");
     QVERIFY(!rig.port.portOpen());
     QCOMPARE(rig.line.times().sent, 1.5f);
     QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
@@ -315,7 +315,7 @@ void TestCommPort::refusedWriteIsNoticedAtOnce()
         qPrintable(why));
     QVERIFY(!rig.port.portOpen());
     QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
-    rig.line.PumpDelay(200ms);
+    rig.line.pauseHandlingEvents(200ms);
     QCOMPARE(rig.boxes.shown.size(), 1);
     QCOMPARE(rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
 }
@@ -327,8 +327,8 @@ void TestCommPort::simulatedBalanceBehindThePort()
     rig.openPort(QStringLiteral("9600,E,7,1"));
     rig.port.setSettings(QStringLiteral("4800,O,7,2"));
     QCOMPARE(rig.port.settings(), QStringLiteral("4800,o,7,2"));
-    rig.terminal.Clear_Received();
-    rig.terminal.SendText("PRT\\r");
+    rig.receiveHandler.Clear_Received();
+    rig.receiveHandler.SendText("PRT\\r");
     QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 13; }));
     QVERIFY(rig.log.response().bytes().endsWith(" g\r\n"));
 }
@@ -339,18 +339,18 @@ void TestCommPort::ignoredEventIsNotRepeated()
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.openPort();
-    QObject::disconnect(&rig.port, nullptr, &rig.terminal, nullptr);
+    QObject::disconnect(&rig.port, nullptr, &rig.receiveHandler, nullptr);
     QSignalSpy events(&rig.port, &CommPort::onComm);
 
     balance->send("abc");
     QVERIFY(test::waitUntil([&] { return rig.port.inBufferCount() == 3 && events.count() > 0; }));
     const auto seen = events.count();
-    rig.line.PumpDelay(200ms);
+    rig.line.pauseHandlingEvents(200ms);
     QCOMPARE(events.count(), seen);
 
     balance->send("d");
     QVERIFY(test::waitUntil([&] { return events.count() > seen; }));
-    rig.line.PumpDelay(200ms);
+    rig.line.pauseHandlingEvents(200ms);
     QVERIFY(events.count() <= seen + 2);
     QCOMPARE(rig.port.input(), QByteArray("abcd"));
 }
@@ -362,11 +362,11 @@ void TestCommPort::bytesLeftDuringTimedReadGetAnEvent()
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.openPort();
-    rig.terminal.Clear_Received();
+    rig.receiveHandler.Clear_Received();
     rig.port.setRThreshold(0);
     balance->send("5\r\n");
     QVERIFY(test::waitUntil([&] { return rig.port.inBufferCount() == 3; }));
-    rig.line.PumpDelay(100ms);
+    rig.line.pauseHandlingEvents(100ms);
     QCOMPARE(rig.log.receivedCount(), 0);
 
     rig.port.setRThreshold(1);

@@ -59,7 +59,7 @@ struct PtyBench
         request.bootcode = {QDir::toNativeSeparators(dir.filePath("Bootcode.cod")), {}};
         write(request.bootcode.file, kBootcode);
         rig->openPort(kUserLine);
-        rig->terminal.Clear_Received();
+        rig->receiveHandler.Clear_Received();
     }
 
     static sim::BalanceModel::Options options(C161 start)

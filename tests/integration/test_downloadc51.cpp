@@ -141,14 +141,14 @@ void TestDownloadC51::mainBoardReceivesEveryByteAtItsSettings()
         bench.rig.log.response().bytes().endsWith("\r\nDownload successful: " + checksum + "\r\n"));
 
     // The line end behind the checksum is not typed into the focused application.
-    bench.rig.line.PumpDelay(100ms);
+    bench.rig.line.pauseHandlingEvents(100ms);
     QVERIFY(bench.rig.options.mnuForward.isChecked());
     QCOMPARE(bench.rig.keystrokes.keys, QStringList());
 
     // Back in normal use at its own settings: a print command is answered.
-    bench.rig.terminal.Clear_Received();
-    bench.rig.terminal.SendText("PRT\\r");
-    bench.rig.line.PumpDelay(500ms);
+    bench.rig.receiveHandler.Clear_Received();
+    bench.rig.receiveHandler.SendText("PRT\\r");
+    bench.rig.line.pauseHandlingEvents(500ms);
     QCOMPARE(bench.rig.log.receivedCount(), 13);
 }
 
@@ -598,8 +598,8 @@ void TestDownloadC51::unattendedRunGivesItsExitStatus()
     Bench bench;
     bench.request.programFile = bench.file(name, counting(10));
     ResponseTextSink response(bench.rig.log.response());
-    DownloadCommand command(bench.rig.line, bench.rig.boxes, response,
-                            bench.rig.downloadSession, {bench.c51, bench.c161});
+    DownloadCommand command(bench.rig.line, bench.rig.boxes, response, bench.rig.downloadSession,
+                            {bench.c51, bench.c161});
     QTest::ignoreMessage(QtWarningMsg, qPrintable(said.arg(bench.request.programFile)));
     QCOMPARE(UnattendedDownload(command).run(bench.request), exitStatus);
 }

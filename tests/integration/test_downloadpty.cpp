@@ -38,7 +38,7 @@ struct PtyBench
         balance = test::makeBalance(options);
         rig = std::make_unique<test::Rig>(balance->slavePath());
         rig->openPort(kUserLine);
-        rig->terminal.Clear_Received();
+        rig->receiveHandler.Clear_Received();
     }
 
     DownloadOutcome run(const QString &name, const QByteArray &bytes)

@@ -48,7 +48,7 @@ struct LoggedLine : PtyLine
     }
 
     QTemporaryDir dir;
-    TypingLog log{rig.run, rig.terminal, rig.store};
+    TypingLog log{rig.run, rig.receiveHandler, rig.store};
 };
 
 // Columns of a record.
@@ -161,7 +161,7 @@ void TestFocusGuard::logAppendsToAnExistingFile()
     QVERIFY(line.deliver("1 g\r\n"));
     {
         // Another run on the same file: the header stays the only one.
-        TypingLog second(line.rig.run, line.rig.terminal, line.rig.store);
+        TypingLog second(line.rig.run, line.rig.receiveHandler, line.rig.store);
         QVERIFY(line.deliver("2 g\r\n"));
     }
     const auto records = line.records();

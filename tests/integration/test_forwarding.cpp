@@ -58,7 +58,7 @@ void TestForwarding::forwardOffTypesNothingAndKeepsLineEnd()
     line.rig.options.mnuForward.setChecked(false);
     QVERIFY(line.deliver("2"));
     QCOMPARE(line.keys(), QStringLiteral("1 {ENTER}"));
-    QVERIFY(line.rig.terminal.typing.state().lineEndSent);
+    QVERIFY(line.rig.receiveHandler.typing.state().lineEndSent);
     // Switched on again mid-line: the line end is not typed twice.
     line.rig.options.mnuForward.setChecked(true);
     QVERIFY(line.deliver("\r\n"));
@@ -79,15 +79,15 @@ void TestForwarding::refusedKeystrokeGoesToTheErrorBox()
     line.rig.keystrokes.refuse = QStringLiteral(",");
     line.rig.options.mnuDezimalpunkt.setChecked(false);
     // After a line's Enter: the filter's state changes with each keystroke that went out.
-    line.rig.terminal.typing.setState({true});
+    line.rig.receiveHandler.typing.setState({true});
     QVERIFY(line.deliver("12.5\r\n"));
     QVERIFY(test::waitUntil([&] { return !line.rig.boxes.shown.isEmpty(); }));
     QCOMPARE(line.rig.boxes.shown.size(), 1);
     QCOMPARE(line.rig.boxes.shown.first().title, QStringLiteral("MSComm_OnComm Error"));
     // The rest of the piece is not forwarded, and the state is what the last key sent left.
     QCOMPARE(line.keys(), QStringLiteral("1 2"));
-    QVERIFY(!line.rig.terminal.typing.state().lineEndSent);
-    QVERIFY(!line.rig.terminal.mscomm_on_comm_active());
+    QVERIFY(!line.rig.receiveHandler.typing.state().lineEndSent);
+    QVERIFY(!line.rig.receiveHandler.mscomm_on_comm_active());
     // The next weight goes through.
     line.rig.keystrokes.refuse.clear();
     QVERIFY(line.deliver("7\r\n"));
@@ -125,7 +125,7 @@ void TestForwarding::typingOffIsToldOnce()
 
     // Typing switched off and on: the backend may ask the desktop again, and a reason that
     // still holds is told again.
-    line.rig.terminal.typing.typingSwitchedOn();
+    line.rig.receiveHandler.typing.typingSwitchedOn();
     QCOMPARE(line.rig.keystrokes.retries, 1);
     QVERIFY(!line.rig.captions.longResponseCaption().contains(QStringLiteral("not typed")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be typed")));

@@ -60,11 +60,11 @@ void TestPrimitives::pumpDelayZeroPumpsOnce()
 {
     test::Rig rig;
     rig.options.mnuWatchReceive.setChecked(true);
-    QSignalSpy traced(&rig.watch, &rz::WatchTrace::lblTimeChanged);
+    QSignalSpy traced(&rig.watch, &rz::WatchTrace::timeTextChanged);
     bool handled = false;
     QMetaObject::invokeMethod(
         &rig.line, [&] { handled = true; }, Qt::QueuedConnection);
-    rig.line.PumpDelay(0ms);
+    rig.line.pauseHandlingEvents(0ms);
     QVERIFY(handled);
     QCOMPARE(traced.count(), 1);
 }
@@ -82,7 +82,7 @@ void TestPrimitives::collectInputZeroReadsWhatIsThere()
     bool pumped = false;
     QMetaObject::invokeMethod(
         &g.line, [&] { pumped = true; }, Qt::QueuedConnection);
-    QCOMPARE(g.line.CollectInput(0ms, true), QByteArray("1.5\r\n"));
+    QCOMPARE(g.line.collectInput(0ms, true), QByteArray("1.5\r\n"));
     QVERIFY(pumped); // once, after the pass
     // Appended as it came: no counting, no decimal-point rule, no typing.
     QCOMPARE(g.log.response().bytes(), QByteArray("1.5\r\n"));
@@ -104,7 +104,7 @@ void TestPrimitives::collectInputZeroWaitsForHeldOutput()
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         line.balance->holdProgramOutput(false);
     });
-    const QByteArray got = line.rig.line.CollectInput(0ms, true);
+    const QByteArray got = line.rig.line.collectInput(0ms, true);
     release.join();
     QCOMPARE(got, QByteArray());
     QCOMPARE(line.rig.port.outBufferCount(), 0);
@@ -135,7 +135,7 @@ void TestPrimitives::waitForTextFindsTextSplitOverReads()
     QObject::connect(&late, &QTimer::timeout, [&] { line.balance->send("late"); });
     late.start(5000);
 
-    const QByteArray got = g.line.WaitForText(20000ms, "ok", append);
+    const QByteArray got = g.line.waitForText(20000ms, "ok", append);
     late.stop();
     QCOMPARE(got, QByteArray("ready oK\r\n"));
     QCOMPARE(g.log.response().bytes(), append ? got : QByteArray());
@@ -151,7 +151,7 @@ void TestPrimitives::waitForTextTakesTheFullTimeWhenTextNeverComes()
     later.setSingleShot(true);
     QObject::connect(&later, &QTimer::timeout, [&] { line.balance->send("def"); });
     later.start(200);
-    QCOMPARE(line.rig.line.WaitForText(1000ms, "never", false), QByteArray("abcdef"));
+    QCOMPARE(line.rig.line.waitForText(1000ms, "never", false), QByteArray("abcdef"));
     QCOMPARE(line.rig.log.receivedCount(), 0);
 }
 
@@ -185,7 +185,7 @@ void TestPrimitives::sendText()
     PtyLine line;
     test::Rig &g = line.rig;
     g.line.setTimes({g.line.times().sent, 7});
-    line.rig.terminal.SendText(text);
+    line.rig.receiveHandler.SendText(text);
     QVERIFY(test::waitUntil([&] { return line.balance->received().size() >= onTheLine.size(); }));
     QCOMPARE(line.balance->received(), onTheLine);
     QVERIFY(g.line.times().sent > 0);
@@ -198,11 +198,11 @@ void TestPrimitives::sendTextOfNothingChangesNothing()
     auto balance = test::makeBalance();
     test::Rig rig(balance->slavePath());
     rig.line.setTimes({1.5f, 2.5f});
-    rig.terminal.SendText(QByteArray());
+    rig.receiveHandler.SendText(QByteArray());
     QCOMPARE(rig.line.times().sent, 1.5f);
     QCOMPARE(rig.line.times().response, 2.5f);
     QVERIFY(!rig.port.portOpen()); // not even opened
-    rig.line.PumpDelay(50ms);
+    rig.line.pauseHandlingEvents(50ms);
     QVERIFY(balance->received().isEmpty());
 }
 
@@ -213,7 +213,7 @@ void TestPrimitives::sendTextOpensThePort()
     rig.port.setSettings(QStringLiteral("9600,N,8,1"));
     rig.port.setOutBufferSize(1);
     QVERIFY(!rig.port.portOpen());
-    rig.terminal.SendText("PRT\\r");
+    rig.receiveHandler.SendText("PRT\\r");
     QVERIFY(rig.port.portOpen());
     QVERIFY(test::waitUntil([&] { return balance->received() == "PRT\r\n"; }));
 }
@@ -222,7 +222,7 @@ void TestPrimitives::sendTextToAPortThatCannotOpen()
 {
     test::Rig rig(QStringLiteral("/dev/rerezer-test-no-such-device"));
     rig.line.setTimes({1.5f, rig.line.times().response});
-    rig.terminal.SendText("PRT\\r");
+    rig.receiveHandler.SendText("PRT\\r");
     QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());
     QCOMPARE(rig.line.times().sent, 1.5f);
@@ -252,7 +252,7 @@ void TestPrimitives::sendTextWhileOutputIsHeld()
     });
     release.start(150);
 
-    rig.terminal.SendText("PRT\\r");
+    rig.receiveHandler.SendText("PRT\\r");
     QVERIFY(onTheLineAtRelease.isEmpty());
     QCOMPARE(countAtRelease, 3);
     QVERIFY(rig.port.portOpen());
@@ -282,7 +282,7 @@ void TestPrimitives::sendTextGivesUpWaiting()
     // Should the send not give up, the line is released, and the test fails instead of hanging.
     QTimer::singleShot(10000, &rig.line, [&] { line.balance->holdProgramOutput(false); });
     const bool sent =
-        rig.terminal.SendText("PRT\\r", byEnding ? std::nullopt : std::optional(kLimit));
+        rig.receiveHandler.SendText("PRT\\r", byEnding ? std::nullopt : std::optional(kLimit));
 
     // Neither a failed port nor a finished send: it gave up waiting.
     QVERIFY(!sent);
@@ -295,7 +295,7 @@ void TestPrimitives::sendTextGivesUpWaiting()
     line.balance->holdProgramOutput(false);
     QVERIFY(test::waitUntil([&] { return rig.port.outBufferCount() == 0; }));
     rig.line.setEnding(false);
-    rig.line.PumpDelay(100ms);
+    rig.line.pauseHandlingEvents(100ms);
     const QByteArray received = line.balance->received();
     QVERIFY2(QByteArray("PRT\r\n").startsWith(received) && received.size() < 5,
              received.constData());
@@ -305,16 +305,16 @@ void TestPrimitives::traceOffTouchesNothing()
 {
     PtyLine line;
     test::Rig &g = line.rig;
-    QSignalSpy traced(&line.rig.watch, &rz::WatchTrace::lblTimeChanged);
+    QSignalSpy traced(&line.rig.watch, &rz::WatchTrace::timeTextChanged);
     line.balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return g.log.receivedCount() == 3; }));
-    g.line.PumpDelay(0ms);
-    g.line.SendCommand("PRT\r\n");
-    g.line.CollectInput(0ms, false);
-    g.line.WaitForText(0ms, "x", false);
-    line.rig.terminal.SendText("PRT\\r");
+    g.line.pauseHandlingEvents(0ms);
+    g.line.sendCommand("PRT\r\n");
+    g.line.collectInput(0ms, false);
+    g.line.waitForText(0ms, "x", false);
+    line.rig.receiveHandler.SendText("PRT\\r");
     QVERIFY(g.log.watch().isEmpty());
-    QVERIFY(line.rig.watch.lblTime().isEmpty());
+    QVERIFY(line.rig.watch.timeText().isEmpty());
     QCOMPARE(traced.count(), 0);
 }
 
@@ -335,14 +335,14 @@ void TestPrimitives::trace()
     test::Rig &g = line.rig;
     g.options.mnuWatchReceive.setChecked(true);
     g.options.mnuModeBinary.setChecked(binary);
-    g.line.SendCommand("12\r\n");
+    g.line.sendCommand("12\r\n");
     QCOMPARE(g.log.watch().bytes(), watch);
     if (!binary)
         QVERIFY(g.log.watch().bytes().startsWith("0x0D,0x0A,\r\n0x53,0x65,"));
     static const QRegularExpression timing(
         QStringLiteral("^\\d\\d:\\d\\d:\\d\\d / \\d+[.,]\\d\\d / \\d+[.,]\\d\\d$"));
-    QVERIFY2(timing.match(line.rig.watch.lblTime()).hasMatch(),
-             qPrintable(line.rig.watch.lblTime()));
+    QVERIFY2(timing.match(line.rig.watch.timeText()).hasMatch(),
+             qPrintable(line.rig.watch.timeText()));
     QVERIFY(test::waitUntil([&] { return line.balance->received() == "12\r\n"; }));
 }
 
@@ -352,16 +352,16 @@ void TestPrimitives::waitsSpanningMidnightEnd()
     test::BalanceLine line(&clock);
     auto &balance = line.balance;
     test::Rig &g = line.rig;
-    ReceiveHandler &terminal = line.rig.terminal;
+    ReceiveHandler &receiveHandler = line.rig.receiveHandler;
     g.options.mnuWatchReceive.setChecked(true);
 
     // A command goes out just before midnight; every wait crosses it and ends.
-    terminal.SendText("X\\r"); // a command the balance does not answer
+    receiveHandler.SendText("X\\r"); // a command the balance does not answer
     const float sent = g.line.times().sent;
     QVERIFY(sent > 86399.0f);
-    g.line.PumpDelay(100ms);
-    QCOMPARE(g.line.WaitForText(100ms, "never", false), QByteArray());
-    QCOMPARE(g.line.CollectInput(100ms, false), QByteArray());
+    g.line.pauseHandlingEvents(100ms);
+    QCOMPARE(g.line.waitForText(100ms, "never", false), QByteArray());
+    QCOMPARE(g.line.collectInput(100ms, false), QByteArray());
     QVERIFY(g.line.now() < 10.0f);
 
     // The answer comes after midnight: its response time is the short time it took.
@@ -369,7 +369,7 @@ void TestPrimitives::waitsSpanningMidnightEnd()
     QVERIFY(test::waitUntil([&] { return g.log.receivedCount() == 13; }));
     QVERIFY(g.line.times().response > 0);
     QVERIFY(g.line.times().response < 60);
-    QVERIFY(line.rig.watch.lblTime().startsWith(QStringLiteral("00:00:")));
+    QVERIFY(line.rig.watch.timeText().startsWith(QStringLiteral("00:00:")));
 }
 
 QTEST_GUILESS_MAIN(TestPrimitives)

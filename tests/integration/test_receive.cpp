@@ -177,8 +177,8 @@ void TestReceive::captionsShownOverAnEvent()
     rig.options.mnuForward.setChecked(forward);
     rig.keystrokes.refuse = refuse;
     if (restartedByLineEnds) {
-        rig.terminal.Exit_Timer.setRestartedByLineEnds();
-        rig.terminal.Exit_Timer.setInterval(60000);
+        rig.receiveHandler.Exit_Timer.setRestartedByLineEnds();
+        rig.receiveHandler.Exit_Timer.setInterval(60000);
     }
     QStringList captions;
     QObject::connect(&rig.captions, &FrameCaptions::captionsChanged,
@@ -274,9 +274,9 @@ void TestReceive::refusedKeystrokeGoesToErrorBox()
     test::Rig &rig = line.rig;
     rig.options.mnuDezimalpunkt.setChecked(false);
     rig.keystrokes.refuse = QStringLiteral("2");
-    rig.terminal.Exit_Timer.setRestartedByLineEnds();
-    rig.terminal.Exit_Timer.setInterval(60000);
-    rig.terminal.Exit_Timer.setEnabled(true);
+    rig.receiveHandler.Exit_Timer.setRestartedByLineEnds();
+    rig.receiveHandler.Exit_Timer.setInterval(60000);
+    rig.receiveHandler.Exit_Timer.setEnabled(true);
 
     line.balance->send("12.5\r\n");
     QVERIFY(test::waitUntil([&] { return !rig.boxes.shown.isEmpty(); }));
@@ -287,19 +287,19 @@ void TestReceive::refusedKeystrokeGoesToErrorBox()
     QCOMPARE(box.text, QStringLiteral("Error:\nThe window system refused the keystroke\n\n"
                                       "Event:\n2\n\n"
                                       "Data (6):\n12,5\r\n\n\n"));
-    QVERIFY(!rig.terminal.mscomm_on_comm_active());
+    QVERIFY(!rig.receiveHandler.mscomm_on_comm_active());
     // Shown and counted before the failure; the rest of the piece is not typed, the exit timer
     // counts on from the line end (the line must still be kept) and the caption keeps its text.
     QCOMPARE(rig.log.response().bytes(), QByteArray("12,5\r\n"));
     QCOMPARE(rig.log.receivedCount(), 6);
     QCOMPARE(rig.keystrokes.keys, QStringList({"1"}));
-    QVERIFY(rig.terminal.Exit_Timer.Enabled());
+    QVERIFY(rig.receiveHandler.Exit_Timer.Enabled());
     QCOMPARE(rig.captions.frameInputCaption(), QStringLiteral("Response: 0"));
 
     // The next line goes through as usual.
     QVERIFY(line.deliver("3\r\n", 9));
     QCOMPARE(rig.keystrokes.keys, QStringList({"1", "3", "{ENTER}"}));
-    QVERIFY(rig.terminal.Exit_Timer.Enabled());
+    QVERIFY(rig.receiveHandler.Exit_Timer.Enabled());
     QCOMPARE(rig.captions.frameInputCaption(),
              QStringLiteral("Response: 9, ExitTimer: 60000, True"));
     QCOMPARE(rig.boxes.shown.size(), 1);
@@ -315,7 +315,7 @@ void TestReceive::lineArrivingWhileErrorBoxIsOpen()
 
     bool busyWhileOpen = false;
     rig.boxes.whileOpen = [&] {
-        QVERIFY(rig.terminal.mscomm_on_comm_active());
+        QVERIFY(rig.receiveHandler.mscomm_on_comm_active());
         line.balance->send("7\r\n");
         busyWhileOpen = test::waitUntil([&] { return events.count() >= 2; });
         QCOMPARE(rig.log.receivedCount(), 3);
@@ -370,13 +370,13 @@ void TestReceive::eventLines()
     MenuOptions options;
     ResponseLog log;
     Line line(port, clock, log, boxes);
-    ReceiveHandler terminal(line, log, options, services);
-    FrameCaptions captions(line, log, terminal);
-    QObject::connect(&port, &CommPort::onComm, &terminal, &ReceiveHandler::onPortEvent);
+    ReceiveHandler receiveHandler(line, log, options, services);
+    FrameCaptions captions(line, log, receiveHandler);
+    QObject::connect(&port, &CommPort::onComm, &receiveHandler, &ReceiveHandler::onPortEvent);
     port.setRThreshold(1);
     port.setPortOpen(true);
     QVERIFY(device);
-    terminal.Clear_Received();
+    receiveHandler.Clear_Received();
     options.mnuWatchEvents.setChecked(watchEvents);
 
     if (commEvent == CommPort::comEvCTS)
@@ -404,7 +404,7 @@ void TestReceive::failedEventLeavesExitTimerRunning()
     // end, and a receive event that fails must leave it counting.
     QFETCH(bool, deviceLost);
     PtyLine line;
-    ExitTimer &timer = line.rig.terminal.Exit_Timer;
+    ExitTimer &timer = line.rig.receiveHandler.Exit_Timer;
     timer.setRestartedByLineEnds();
     timer.setInterval(2000);
     if (deviceLost) {
@@ -431,7 +431,7 @@ void TestReceive::lineArrivingWhileHandlerTypesGetsItsEvent()
         line.balance->send("2\r\n");
         QTest::qSleep(50);
     });
-    rig.line.PumpDelay(100ms);
+    rig.line.pauseHandlingEvents(100ms);
     line.balance->send("1\r\n");
     QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() == 6; }, 3000));
     QCOMPARE(rig.log.response().bytes(), QByteArray("1\r\n2\r\n"));
@@ -458,12 +458,12 @@ void TestReceive::portClosedWhileHandlerTypes()
             QTimer::singleShot(0, &rig.port, [&] { rig.port.setPortOpen(false); });
         test::waitUntil([] { return false; }, 100);
     });
-    rig.line.PumpDelay(100ms);
+    rig.line.pauseHandlingEvents(100ms);
     line.balance->send("1\r\n2\r\n3\r\n");
     QVERIFY(test::waitUntil([&] { return !rig.port.portOpen(); }, 3000));
-    rig.line.PumpDelay(100ms);
+    rig.line.pauseHandlingEvents(100ms);
     QVERIFY(rig.log.response().bytes().startsWith("1\r\n"));
-    QVERIFY(!rig.terminal.mscomm_on_comm_active());
+    QVERIFY(!rig.receiveHandler.mscomm_on_comm_active());
 }
 
 QTEST_GUILESS_MAIN(TestReceive)

@@ -2,7 +2,7 @@
 
 // The in-process simulated balance on its simulated line, on a virtual clock: the line takes its
 // time per character at the settings in force, garbles bytes sent at other settings than the
-// balance's, and every wait (the blocking one of CollectInput too) moves the clock only as far
+// balance's, and every wait (the blocking one of collectInput too) moves the clock only as far
 // as the next thing that happens.
 
 #include "serial/portnaming.h"
@@ -31,7 +31,7 @@ struct SimLine
         if (balanceLine)
             rig.simOptions.line = settings(balanceLine);
         rig.openPort(QString::fromLatin1(programLine));
-        rig.terminal.Clear_Received();
+        rig.receiveHandler.Clear_Received();
     }
     sim::BalanceModel &model() { return *rig.simulated->model(); }
 
@@ -96,10 +96,10 @@ void TestSimulatedLine::outputDrainsAtTheLineRate()
     QCOMPARE(port.outBufferCount(), 0);
     QCOMPARE(line.rig.simulated->arrivals().back().lastMs, 67);
 
-    // CollectInput(0) returns once the buffer has emptied, at the line's pace.
+    // collectInput(0) returns once the buffer has emptied, at the line's pace.
     const qint64 start = line.clock.elapsedMs();
     port.output(QByteArray(128, 'B'));
-    line.rig.line.CollectInput(0ms, false);
+    line.rig.line.collectInput(0ms, false);
     QCOMPARE(port.outBufferCount(), 0);
     QVERIFY(line.clock.elapsedMs() - start >= 66);
     QVERIFY(line.clock.elapsedMs() - start <= 68);
@@ -121,8 +121,8 @@ void TestSimulatedLine::bytesAtOtherSettingsArriveGarbled()
     QFETCH(QString, programLine);
     QFETCH(bool, understood);
     SimLine line("9600,E,7,1", qPrintable(programLine));
-    line.rig.terminal.SendText("PRT\\r");
-    line.rig.line.PumpDelay(500ms);
+    line.rig.receiveHandler.SendText("PRT\\r");
+    line.rig.line.pauseHandlingEvents(500ms);
     QCOMPARE(line.model().commandsReceived(), understood ? 1 : 0);
     QCOMPARE(line.rig.log.receivedCount(), understood ? 13 : 0);
     const auto &arrivals = line.rig.simulated->arrivals();
@@ -139,10 +139,10 @@ void TestSimulatedLine::answersAtOtherSettingsArriveGarbled()
     SimLine line("9600,E,7,1");
     test::Rig &g = line.rig;
     g.port.output("DOWNLOAD\r\n");
-    g.line.PumpDelay(100ms);
+    g.line.pauseHandlingEvents(100ms);
     QCOMPARE(line.model().mode(), sim::BalanceModel::Mode::C51Main);
     g.port.output("WFADDR 0 80\r\n");
-    QCOMPARE(g.line.WaitForText(500ms, "WRITE OK", false), QByteArray());
+    QCOMPARE(g.line.waitForText(500ms, "WRITE OK", false), QByteArray());
     QCOMPARE(line.model().c51Announced(), -1);
 
     // The noise it heard stands in front of the next command: a line end clears it first, as
@@ -150,7 +150,7 @@ void TestSimulatedLine::answersAtOtherSettingsArriveGarbled()
     g.port.setSettings(QStringLiteral("19200,N,8,1"));
     g.port.output("\r\nWFADDR 0 80\r\n");
     // The wait ends once the expected text is in, before the line end behind it.
-    QVERIFY(g.line.WaitForText(500ms, "WRITE OK", false).startsWith("WRITE OK"));
+    QVERIFY(g.line.waitForText(500ms, "WRITE OK", false).startsWith("WRITE OK"));
     QCOMPARE(line.model().c51Announced(), 0x80);
 }
 
@@ -158,10 +158,10 @@ void TestSimulatedLine::followsTheProgramWhenItHasNoLineOfItsOwn()
 {
     // As a balance set to whatever the user chose: any setting is understood in normal use.
     SimLine line(nullptr, "4800,O,7,2");
-    line.rig.terminal.SendText("PRT\\r");
+    line.rig.receiveHandler.SendText("PRT\\r");
     line.rig.port.setSettings(QStringLiteral("1200,N,8,1"));
-    line.rig.terminal.SendText("PRT\\r");
-    line.rig.line.PumpDelay(500ms);
+    line.rig.receiveHandler.SendText("PRT\\r");
+    line.rig.line.pauseHandlingEvents(500ms);
     QCOMPARE(line.rig.log.receivedCount(), 26);
 }
 
@@ -173,7 +173,7 @@ void TestSimulatedLine::collectInputWaitsOnTheVirtualClock()
     real.start();
     g.port.output("PRT\r\n");
     const qint64 start = line.clock.elapsedMs();
-    const QByteArray got = g.line.CollectInput(30000ms, true);
+    const QByteArray got = g.line.collectInput(30000ms, true);
     QCOMPARE(got.size(), 13);
     QVERIFY(got.endsWith(" g\r\n"));
     QCOMPARE(line.clock.elapsedMs() - start, 30000);
@@ -190,7 +190,7 @@ void TestSimulatedLine::waitForTextEndsWhenTheAnswerIsThrough()
     test::Rig &g = line.rig;
     const qint64 start = line.clock.elapsedMs();
     g.port.output("PRT\r\n");
-    const QByteArray got = g.line.WaitForText(2000ms, " g\r\n", false);
+    const QByteArray got = g.line.waitForText(2000ms, " g\r\n", false);
     QVERIFY(got.endsWith(" g\r\n"));
     QCOMPARE(line.clock.elapsedMs() - start, 24);
 }
@@ -203,8 +203,8 @@ void TestSimulatedLine::pumpDelayRunsTheBalance()
     test::Rig rig(kSimulatedDevice, &clock);
     rig.simOptions.weightIntervalMs = 2000;
     rig.openPort(QStringLiteral("9600,E,7,1"));
-    rig.terminal.Clear_Received();
-    rig.line.PumpDelay(10000ms);
+    rig.receiveHandler.Clear_Received();
+    rig.line.pauseHandlingEvents(10000ms);
     QCOMPARE(rig.log.receivedCount(), 4 * 13);
     QCOMPARE(clock.elapsedMs(), 10000);
 }
@@ -215,8 +215,8 @@ void TestSimulatedLine::receiveEventsComeOnTheVirtualClock()
     // read; what came during the read is handled afterwards.
     SimLine line;
     test::Rig &g = line.rig;
-    line.rig.terminal.SendText("PRT\\r");
-    g.line.PumpDelay(100ms);
+    line.rig.receiveHandler.SendText("PRT\\r");
+    g.line.pauseHandlingEvents(100ms);
     QCOMPARE(g.log.receivedCount(), 13);
 }
 

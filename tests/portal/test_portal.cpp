@@ -84,7 +84,7 @@ private:
         auto line = std::make_unique<test::BalanceLine>(nullptr, &output);
         line->rig.options.mnuTypingLog.setChecked(true);
         m_records.clear();
-        QObject::connect(&line->rig.terminal.typing, &WeightTyping::lineDone,
+        QObject::connect(&line->rig.receiveHandler.typing, &WeightTyping::lineDone,
                          [this](const TypedLine &l) { m_records.append(l); });
         return line;
     }
@@ -355,9 +355,7 @@ private slots:
         QVERIFY(line->deliver("  5.5 g\r\n"));
         QCOMPARE(m_records.last().status, TypedLine::Status::NotTyped);
         QVERIFY(test::waitUntil(
-            [&] {
-                return output->state() == State::Failed || m_observer.lastState() == "STATE:2";
-            },
+            [&] { return output->state() == State::Failed || m_observer.lastState() == "STATE:2"; },
             test::kDesktopMs));
         const bool askedAgain = output->state() != State::Failed;
         if (askedAgain)

@@ -137,7 +137,7 @@ DownloadFixture::DownloadFixture(const sim::BalanceModel::Options &options)
 {
     rig.simOptions = options;
     rig.openPort(kUserLine);
-    rig.terminal.Clear_Received();
+    rig.receiveHandler.Clear_Received();
 }
 
 void DownloadFixture::write(const QString &path, const QByteArray &bytes)

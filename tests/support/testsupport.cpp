@@ -73,14 +73,14 @@ Rig::Rig(const QString &device, Clock *clockOverride, KeystrokeOutput *keystroke
           return static_cast<PortBackend *>(simulated.data());
       }),
       services{clock, boxes, keystrokesOverride ? *keystrokesOverride : keystrokes, focus},
-      line(port, clock, log, boxes), watch(options, log), terminal(line, log, options, services),
-      captions(line, log, terminal)
+      line(port, clock, log, boxes), watch(options, log),
+      receiveHandler(line, log, options, services), captions(line, log, receiveHandler)
 {
     line.setWatch(&watch);
     if (!device.isEmpty())
         PortNaming(store).setDevice(1, device);
     // The main window makes the same connection; one handler call per event either way.
-    terminal.connectPort();
+    receiveHandler.connectPort();
 }
 
 void Rig::openPort(const QString &settings)
@@ -124,7 +124,7 @@ BalanceLine::BalanceLine(Clock *clockOverride, KeystrokeOutput *keystrokesOverri
     : rig(balance->slavePath(), clockOverride, keystrokesOverride)
 {
     rig.openPort();
-    rig.terminal.Clear_Received();
+    rig.receiveHandler.Clear_Received();
 }
 
 bool BalanceLine::deliver(const QByteArray &bytes, qint64 total)

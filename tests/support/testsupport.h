@@ -162,7 +162,7 @@ struct Rig
     DownloadSession downloadSession;
     // The line's trace into the watch pane, as main makes it.
     WatchTrace watch;
-    ReceiveHandler terminal;
+    ReceiveHandler receiveHandler;
     // The frames' captions, as main makes them.
     FrameCaptions captions;
 

@@ -32,7 +32,7 @@ void FakePrintKeyCatcher::press()
 }
 
 WindowRig::WindowRig(const QString &device, const QString &commandLine, Clock *clockOverride)
-    : Rig(device, clockOverride), files(log, terminal), keyhook(printKey, boxes),
+    : Rig(device, clockOverride), files(log, receiveHandler), printKey(printKeyCatcher, boxes),
       m_commandLine(commandLine)
 {
 }
@@ -40,8 +40,8 @@ WindowRig::WindowRig(const QString &device, const QString &commandLine, Clock *c
 frmMain &WindowRig::load()
 {
     window = std::make_unique<frmMain>(MainServices{
-        line, log, options, downloadSession, run, services, terminal, captions, watch, store, files,
-        dialogs, keyhook, readStartRequest(m_commandLine, kUpperCaseSwitchValues)});
+        line, log, options, downloadSession, run, services, receiveHandler, captions, watch, store,
+        files, dialogs, printKey, readStartRequest(m_commandLine, kUpperCaseSwitchValues)});
     window->Form_Load();
     return *window;
 }

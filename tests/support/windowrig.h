@@ -45,9 +45,9 @@ struct WindowRig : Rig
                        Clock *clockOverride = nullptr);
 
     ScriptedFileDialogs dialogs;
-    FakePrintKeyCatcher printKey;
+    FakePrintKeyCatcher printKeyCatcher;
     ResponseFiles files;
-    PrintKey keyhook;
+    PrintKey printKey;
     std::unique_ptr<frmMain> window;
 
     // Makes the window (with the command line given) and runs its start-up sequence.

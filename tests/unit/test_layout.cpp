@@ -43,21 +43,21 @@ void TestLayout::sameSizeChangesNothing()
     const MainLayout design;
     MainLayout layout;
     layout.resize(MainLayout::kDesignClientWidth, MainLayout::kDesignClientHeight);
-    QCOMPARE(layout.FrameOutput, design.FrameOutput);
-    QCOMPARE(layout.Output, design.Output);
-    QCOMPARE(layout.FrameInput, design.FrameInput);
-    QCOMPARE(layout.Input_TextRtF, design.Input_TextRtF);
-    QCOMPARE(layout.FrameWatch, design.FrameWatch);
-    QCOMPARE(layout.Watch, design.Watch);
+    QCOMPARE(layout.commandFrame, design.commandFrame);
+    QCOMPARE(layout.commandEdit, design.commandEdit);
+    QCOMPARE(layout.responseFrame, design.responseFrame);
+    QCOMPARE(layout.responseView, design.responseView);
+    QCOMPARE(layout.watchFrame, design.watchFrame);
+    QCOMPARE(layout.watchEdit, design.watchEdit);
 
     // Also at any other size, once there; the labels too, once they follow the client area.
     MainLayout big = resizedFromDesign(15000, 11000);
     const MainLayout before = big;
     big.resize(15000, 11000);
-    QCOMPARE(big.FrameInput, before.FrameInput);
-    QCOMPARE(big.Input_TextRtF, before.Input_TextRtF);
-    QCOMPARE(big.lblState, before.lblState);
-    QCOMPARE(big.lblTime, before.lblTime);
+    QCOMPARE(big.responseFrame, before.responseFrame);
+    QCOMPARE(big.responseView, before.responseView);
+    QCOMPARE(big.stateLabel, before.stateLabel);
+    QCOMPARE(big.timeLabel, before.timeLabel);
 }
 
 void TestLayout::minimiseAndRestoreChangeNothing()
@@ -70,14 +70,14 @@ void TestLayout::minimiseAndRestoreChangeNothing()
     QCOMPARE(layout.last_scale_width, 12000);
     QCOMPARE(layout.last_scale_height, 9000);
     layout.resize(12000, 9000);
-    QCOMPARE(layout.FrameOutput, before.FrameOutput);
-    QCOMPARE(layout.Output, before.Output);
-    QCOMPARE(layout.FrameInput, before.FrameInput);
-    QCOMPARE(layout.Input_TextRtF, before.Input_TextRtF);
-    QCOMPARE(layout.FrameWatch, before.FrameWatch);
-    QCOMPARE(layout.Watch, before.Watch);
-    QCOMPARE(layout.lblState, before.lblState);
-    QCOMPARE(layout.lblTime, before.lblTime);
+    QCOMPARE(layout.commandFrame, before.commandFrame);
+    QCOMPARE(layout.commandEdit, before.commandEdit);
+    QCOMPARE(layout.responseFrame, before.responseFrame);
+    QCOMPARE(layout.responseView, before.responseView);
+    QCOMPARE(layout.watchFrame, before.watchFrame);
+    QCOMPARE(layout.watchEdit, before.watchEdit);
+    QCOMPARE(layout.stateLabel, before.stateLabel);
+    QCOMPARE(layout.timeLabel, before.timeLabel);
 }
 
 void TestLayout::doublingTheHeight()
@@ -85,19 +85,19 @@ void TestLayout::doublingTheHeight()
     const MainLayout design;
     const MainLayout layout =
         resizedFromDesign(MainLayout::kDesignClientWidth, 2 * MainLayout::kDesignClientHeight);
-    QCOMPARE(layout.FrameOutput.top, design.FrameOutput.top);
-    QCOMPARE(layout.FrameOutput.height, 2 * design.FrameOutput.height);
-    QCOMPARE(layout.FrameInput.top, 2 * design.FrameInput.top);
-    QCOMPARE(layout.FrameInput.height, 2 * design.FrameInput.height);
-    QCOMPARE(layout.FrameWatch.top, 2 * design.FrameWatch.top);
-    QCOMPARE(layout.FrameWatch.height, 2 * design.FrameWatch.height);
+    QCOMPARE(layout.commandFrame.top, design.commandFrame.top);
+    QCOMPARE(layout.commandFrame.height, 2 * design.commandFrame.height);
+    QCOMPARE(layout.responseFrame.top, 2 * design.responseFrame.top);
+    QCOMPARE(layout.responseFrame.height, 2 * design.responseFrame.height);
+    QCOMPARE(layout.watchFrame.top, 2 * design.watchFrame.top);
+    QCOMPARE(layout.watchFrame.height, 2 * design.watchFrame.height);
     // The text boxes keep 240 above and 120 below them.
-    QCOMPARE(gapBelow(layout.FrameOutput, layout.Output), 360.0);
-    QCOMPARE(gapBelow(layout.FrameInput, layout.Input_TextRtF), 360.0);
-    QCOMPARE(gapBelow(layout.FrameWatch, layout.Watch), 360.0);
-    QCOMPARE(layout.Output.top, design.Output.top);
+    QCOMPARE(gapBelow(layout.commandFrame, layout.commandEdit), 360.0);
+    QCOMPARE(gapBelow(layout.responseFrame, layout.responseView), 360.0);
+    QCOMPARE(gapBelow(layout.watchFrame, layout.watchEdit), 360.0);
+    QCOMPARE(layout.commandEdit.top, design.commandEdit.top);
     // Widths stay.
-    QCOMPARE(layout.FrameInput.width, design.FrameInput.width);
+    QCOMPARE(layout.responseFrame.width, design.responseFrame.width);
     QCOMPARE(layout.last_scale_height, 2 * 7800);
 }
 
@@ -107,9 +107,9 @@ void TestLayout::wideningBy1000()
     const MainLayout layout =
         resizedFromDesign(MainLayout::kDesignClientWidth + 1000, MainLayout::kDesignClientHeight);
     const std::pair<TwipRect, TwipRect> widened[] = {
-        {layout.FrameOutput, design.FrameOutput}, {layout.Output, design.Output},
-        {layout.FrameInput, design.FrameInput},   {layout.Input_TextRtF, design.Input_TextRtF},
-        {layout.FrameWatch, design.FrameWatch},   {layout.Watch, design.Watch},
+        {layout.commandFrame, design.commandFrame},   {layout.commandEdit, design.commandEdit},
+        {layout.responseFrame, design.responseFrame}, {layout.responseView, design.responseView},
+        {layout.watchFrame, design.watchFrame},       {layout.watchEdit, design.watchEdit},
     };
     for (const auto &[now, before] : widened) {
         QCOMPARE(now.width, before.width + 1000);
@@ -125,13 +125,13 @@ void TestLayout::labelsSitOnTheBottomEdge()
     const double height = 10000;
     const MainLayout layout = resizedFromDesign(width, height);
     // Margins of 120 left, between and right; 120 above the bottom.
-    QCOMPARE(layout.lblState.left, 120.0);
-    QCOMPARE(layout.lblState.width, (width - 360) / 2);
-    QCOMPARE(layout.lblTime.width, layout.lblState.width);
-    QCOMPARE(layout.lblTime.left - (layout.lblState.left + layout.lblState.width), 120.0);
-    QCOMPARE(width - (layout.lblTime.left + layout.lblTime.width), 120.0);
-    QCOMPARE(layout.lblState.top + layout.lblState.height, height - 120);
-    QCOMPARE(layout.lblTime.top, layout.lblState.top);
+    QCOMPARE(layout.stateLabel.left, 120.0);
+    QCOMPARE(layout.stateLabel.width, (width - 360) / 2);
+    QCOMPARE(layout.timeLabel.width, layout.stateLabel.width);
+    QCOMPARE(layout.timeLabel.left - (layout.stateLabel.left + layout.stateLabel.width), 120.0);
+    QCOMPARE(width - (layout.timeLabel.left + layout.timeLabel.width), 120.0);
+    QCOMPARE(layout.stateLabel.top + layout.stateLabel.height, height - 120);
+    QCOMPARE(layout.timeLabel.top, layout.stateLabel.top);
 }
 
 void TestLayout::negativeMeasuresAreSkipped()
@@ -142,20 +142,20 @@ void TestLayout::negativeMeasuresAreSkipped()
     layout.resize(100, 300);
     QCOMPARE(layout.last_scale_width, 100);
     QCOMPARE(layout.last_scale_height, 300);
-    QCOMPARE(layout.FrameOutput.width, design.FrameOutput.width);
-    QCOMPARE(layout.Output.width, design.Output.width);
-    QCOMPARE(layout.FrameInput.width, design.FrameInput.width);
-    QCOMPARE(layout.lblState.width, design.lblState.width);
-    QCOMPARE(layout.lblTime.width, layout.lblState.width);
+    QCOMPARE(layout.commandFrame.width, design.commandFrame.width);
+    QCOMPARE(layout.commandEdit.width, design.commandEdit.width);
+    QCOMPARE(layout.responseFrame.width, design.responseFrame.width);
+    QCOMPARE(layout.stateLabel.width, design.stateLabel.width);
+    QCOMPARE(layout.timeLabel.width, layout.stateLabel.width);
     // Heights scale down (never below 0); a text box that would be negative keeps its height.
-    QCOMPARE(layout.FrameOutput.height, design.FrameOutput.height * 300 / 7800);
-    QCOMPARE(layout.Output.height, design.Output.height);
-    QVERIFY(layout.FrameInput.height >= 0);
+    QCOMPARE(layout.commandFrame.height, design.commandFrame.height * 300 / 7800);
+    QCOMPARE(layout.commandEdit.height, design.commandEdit.height);
+    QVERIFY(layout.responseFrame.height >= 0);
 
     // Back to the design size: the width change counts from the stored client size.
     layout.resize(MainLayout::kDesignClientWidth, MainLayout::kDesignClientHeight);
-    QCOMPARE(layout.FrameOutput.width,
-             design.FrameOutput.width + (MainLayout::kDesignClientWidth - 100));
+    QCOMPARE(layout.commandFrame.width,
+             design.commandFrame.width + (MainLayout::kDesignClientWidth - 100));
 }
 
 QTEST_GUILESS_MAIN(TestLayout)
