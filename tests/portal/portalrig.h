@@ -76,10 +76,12 @@ public:
     {
         return waitUntil([&] { return entered().size() >= count; }, 10000);
     }
-    bool sawKey(const QString &prefix) const
+    bool sawKey(const QString &prefix) const { return keyCount(prefix) > 0; }
+    // How many key presses that begin with prefix reached the window.
+    qsizetype keyCount(const QString &prefix) const
     {
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const QString &l) { return l.startsWith(prefix); });
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const QString &l) { return l.startsWith(prefix); });
     }
 
     QStringList lines;
@@ -171,10 +173,12 @@ public:
     {
         tap(kEscape);
     }
+    // F10, which no window of the test session binds, into whatever has the focus.
+    void tapF10() { tap(kF10); }
 
 private:
     static constexpr uint kEscape = 1, kTab = 15, kI = 23, kS = 31, kR = 19, kSpace = 57,
-                          kLeftAlt = 56, kLeftShift = 42;
+                          kLeftAlt = 56, kLeftShift = 42, kF10 = 68;
     bool m_remembers = false;
 private:
     std::unique_ptr<QDBusInterface> m_session;

@@ -41,6 +41,10 @@ wait_for() {
 }
 lines() { grep -c '^LINE:' "$work/observer.out" 2>/dev/null || true; }
 typed_any() { [ "$(lines)" -ge 1 ]; }
+# The lines the typing log records as typed.
+logged_typed() { grep -c ',typed,' "$work/log.csv" 2>/dev/null || true; }
+all_logged_arrived() { [ "$(lines)" -ge "$(logged_typed)" ]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
 
 "$sim" --link "$work/tty" --exit-after 120 >"$work/sim.out" 2>&1 &
 pids+=($!)
@@ -50,7 +54,8 @@ printf '[Ports]\nCom1=%s\n[Properties]\nSettings=9600,N,8,1\n' "$work/tty" \
   >"$XDG_CONFIG_HOME/Rerezer/Rerezer.conf"
 
 "$rerezer" --typing-log="$work/log.csv" >"$work/rerezer.out" 2>"$work/rerezer.err" &
-pids+=($!)
+running=$!
+pids+=("$running")
 wait_for 100 grep -q '^Rerezer: F12:' "$work/rerezer.err" || fail "Rerezer did not start"
 grep -q 'desktop portal' "$work/rerezer.err" || fail "Rerezer did not choose the desktop portal"
 # The target window, started last, has the focus.
@@ -58,13 +63,21 @@ grep -q 'desktop portal' "$work/rerezer.err" || fail "Rerezer did not choose the
 pids+=($!)
 wait_for 100 grep -q '^STATE:4' "$work/observer.out" || fail "the target window did not get the focus"
 
-# Nothing asked, nothing typed.
-sleep 3
+# Rerezer says how it types once the desktop has answered: from then on a weight can be typed.
+wait_for 600 grep -q '^Rerezer: Typing:' "$work/rerezer.err" || fail "Rerezer did not say how it types"
+grep -q '^Rerezer: Typing: through the desktop portal' "$work/rerezer.err" ||
+  fail "Rerezer does not type through the desktop portal"
+
+# Nothing asked, nothing typed (so far; a weight typed unasked later is a second line below).
 [ "$(lines)" -eq 0 ] || fail "a weight was typed that nobody asked for"
 # Asked once: one weight, typed exactly as the balance sent it, and logged as typed.
 "$rerezer" --print || fail "rerezer --print did not reach the running Rerezer"
 wait_for 100 typed_any || fail "the weight was not typed"
-sleep 1
+# Rerezer ended, as a desktop ends it at logout: it types nothing more, and its typing log holds
+# every weight it typed. Each of them reaches the window; then the window has all it will get.
+kill -TERM "$running"
+wait_for 100 ended "$running" || fail "Rerezer did not end on SIGTERM"
+wait_for 100 all_logged_arrived || fail "a line the typing log records as typed did not arrive"
 [ "$(lines)" -eq 1 ] || fail "more than one line was typed"
 grep -Eq '^LINE:-?[0-9]+\.[0-9]+$' "$work/observer.out" || fail "the typed line is not a weight"
 typed=$(sed -n 's/^LINE://p' "$work/observer.out")

@@ -17,7 +17,9 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <csignal>
 
@@ -35,6 +37,9 @@ const QString kObservedF12 = QStringLiteral("KEY:100003b:");
 constexpr quint32 kKeysymF10 = 0xffc7;
 // How long the desktop's dialog may take from taking the focus to taking keys.
 constexpr int kDialogReadyMs = 1000;
+// How long an F12 pressed after the print key's session was closed is given to reach the window
+// before it is pressed again.
+constexpr int kPressAgainMs = 1000;
 constexpr quint32 kKeysymF12 = 0xffc9;
 constexpr quint32 kKeysymShiftL = 0xffe1;
 constexpr quint32 kKeysymControlL = 0xffe3;
@@ -96,6 +101,80 @@ private:
                                test::kDesktopMs);
     }
 
+    // Waits until the desktop's dialog has the focus, then gives it the moment it takes from
+    // having the focus to taking keys (a key pressed at once may be lost). Nothing outside the
+    // dialog tells that moment: the compositor lists no windows to the test session, nothing but
+    // the dialog sees its widgets, and its keys change nothing the test can see until Share or
+    // Escape answers it. So this pause stays, and only once the dialog is seen to have the focus.
+    bool waitForDialogKeys()
+    {
+        if (!waitForDialog())
+            return false;
+        QTest::qWait(kDialogReadyMs);
+        return true;
+    }
+
+    // Declines the desktop's dialog as a user would: Escape, and Escape again where the dialog
+    // was not ready for the one before; done when the session has left Opening.
+    void declineWhenAsked(PortalKeystrokeOutput &output)
+    {
+        const auto answered = [&] { return output.state() != State::Opening; };
+        for (int i = 0; i < 5 && !answered(); ++i) {
+            // The dialog has the focus, or the desktop has answered meanwhile.
+            test::waitUntil([&] { return answered() || m_observer.lastState() == "STATE:2"; },
+                            test::kDesktopMs);
+            if (answered() || !waitForDialogKeys())
+                return;
+            m_mutter.cancelDialog();
+            test::waitUntil(answered, 3000);
+        }
+    }
+
+    // Presses F10, a key no weight holds, through the session after whatever it was given to
+    // type, and waits until it reaches the window. The program sends its key events to the
+    // portal one at a time, in order, and the desktop hands them to the window in that order:
+    // once the marker has come, every key typed before it has too, and a line that was to come
+    // has come.
+    bool markerArrives(PortalKeystrokeOutput &output)
+    {
+        const qsizetype seen = m_observer.keyCount(kObservedF10);
+        return output.pressAndRelease(kKeysymF10, true) &&
+               test::waitUntil([&] { return m_observer.keyCount(kObservedF10) > seen; },
+                               test::kDesktopMs);
+    }
+
+    // The same without a session (none open, or the desktop's side gone): F10 pressed on the
+    // compositor's own keyboard once the observer has the focus. Whatever the compositor was
+    // given before to hand to the window, it hands over first.
+    bool compositorMarkerArrives()
+    {
+        if (!test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs))
+            return false;
+        const qsizetype seen = m_observer.keyCount(kObservedF10);
+        m_mutter.tapF10();
+        return test::waitUntil([&] { return m_observer.keyCount(kObservedF10) > seen; },
+                               test::kDesktopMs);
+    }
+
+    // A round trip to the portal on the program's own bus connection, its answer handled on the
+    // event loop: what the program had begun on the event loop before it (asking the desktop
+    // begins there), and the portal's answers to what it had sent before, have been handled.
+    static bool portalRoundTrip()
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"),
+            QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get.setArguments(
+            {QStringLiteral("org.freedesktop.portal.RemoteDesktop"), QStringLiteral("version")});
+        QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(get));
+        bool answered = false;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished,
+                         [&answered] { answered = true; });
+        return test::waitUntil([&answered] { return answered; }, test::kDesktopMs) &&
+               !watcher.isError();
+    }
+
     bool waitForState(PortalKeystrokeOutput &output, State state)
     {
         // A session that failed or was declined stays so: no need to wait for the time.
@@ -126,10 +205,8 @@ private:
     // Answers the desktop's dialog as a user would, once it has come up and taken the focus.
     bool allowWhenAsked(PortalKeystrokeOutput &output, bool remember = false)
     {
-        if (!waitForDialog())
+        if (!waitForDialogKeys())
             return false;
-        // The dialog takes the focus before it takes keys.
-        QTest::qWait(kDialogReadyMs);
         m_mutter.acceptDialog(remember);
         return waitForState(output, State::Open) &&
                test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs);
@@ -200,7 +277,7 @@ private slots:
         QVERIFY2(m_records.at(0).note.contains(QLatin1String("being asked")),
                  qPrintable(m_records.at(0).note));
 
-        QTest::qWait(kDialogReadyMs);
+        QVERIFY(waitForDialogKeys());
         m_mutter.acceptDialog();
         QVERIFY(waitForState(*output, State::Open));
         QVERIFY(output->available());
@@ -208,7 +285,7 @@ private slots:
         QVERIFY(line->deliver("  -12.345 g\r\n"));
         QVERIFY(line->deliver("0.5 g\r\n"));
         QVERIFY(m_observer.waitForEntered(2));
-        QTest::qWait(300);
+        QVERIFY(markerArrives(*output));
         QCOMPARE(m_observer.entered(), (QStringList{m_records.at(1).text, m_records.at(2).text}));
         QCOMPARE(m_records.at(1).status, TypedLine::Status::Typed);
         QCOMPARE(m_records.at(2).status, TypedLine::Status::Typed);
@@ -227,12 +304,7 @@ private slots:
         auto line = makeLine(*output);
         const qsizetype before = m_observer.entered().size();
         QVERIFY(waitForDialog());
-        // Escape again, as a user would, where the dialog was not ready for the first.
-        for (int i = 0; i < 5 && output->state() == State::Opening; ++i) {
-            QTest::qWait(kDialogReadyMs);
-            m_mutter.cancelDialog();
-            test::waitUntil([&] { return output->state() != State::Opening; }, 3000);
-        }
+        declineWhenAsked(*output);
         QVERIFY(waitForState(*output, State::Refused));
         QVERIFY(!output->available());
         QCOMPARE(output->reason(), kRefused);
@@ -243,14 +315,14 @@ private slots:
         QVERIFY2(m_records.at(0).note.contains(kRefused), qPrintable(m_records.at(0).note));
         // Still declined at the next weight: not asked again behind the user's back.
         QVERIFY(line->deliver("  2.6 g\r\n"));
-        QTest::qWait(500);
+        QVERIFY(portalRoundTrip());
         QCOMPARE(output->state(), State::Refused);
 
         output->retry();
         QVERIFY(allowWhenAsked(*output));
         QVERIFY(line->deliver("7.25 g\r\n"));
         QVERIFY(m_observer.waitForEntered(before + 1));
-        QTest::qWait(300);
+        QVERIFY(markerArrives(*output));
         QCOMPARE(m_observer.entered().mid(before), QStringList{m_records.last().text});
         QCOMPARE(m_records.last().status, TypedLine::Status::Typed);
     }
@@ -330,7 +402,7 @@ private slots:
         QVERIFY(allowWhenAsked(*output));
         QVERIFY(line->deliver("  4.5 g\r\n"));
         QVERIFY(m_observer.waitForEntered(before + 1));
-        QTest::qWait(300);
+        QVERIFY(markerArrives(*output));
         QCOMPARE(m_observer.entered().mid(before), QStringList{m_records.last().text});
     }
 
@@ -366,14 +438,11 @@ private slots:
         QVERIFY(line->deliver("  6.5 g\r\n"));
         QCOMPARE(m_records.last().status, TypedLine::Status::NotTyped);
         // Asked again: the user declines, and nothing has been typed meanwhile.
-        for (int i = 0; askedAgain && i < 5 && output->state() == State::Opening; ++i) {
-            QTest::qWait(kDialogReadyMs);
-            m_mutter.cancelDialog();
-            test::waitUntil([&] { return output->state() != State::Opening; }, 3000);
-        }
-        if (askedAgain)
+        if (askedAgain) {
+            declineWhenAsked(*output);
             QVERIFY(waitForState(*output, State::Refused));
-        QTest::qWait(300);
+        }
+        QVERIFY(compositorMarkerArrives());
         QCOMPARE(m_observer.entered().size(), before);
     }
 
@@ -401,7 +470,7 @@ private slots:
         QVERIFY(line->deliver("  -12.345 g\r\n"));
         QVERIFY(line->deliver("0.5 g\r\n"));
         QVERIFY(m_observer.waitForEntered(before + 2));
-        QTest::qWait(300);
+        QVERIFY(markerArrives(*output));
         QCOMPARE(m_records.size(), 2);
         QCOMPARE(m_observer.entered().mid(before),
                  (QStringList{m_records.at(0).text, m_records.at(1).text}));
@@ -433,7 +502,7 @@ private slots:
         QVERIFY(test::waitUntil([&] { return output->available(); }, 10000));
         QVERIFY(line->deliver("  -2.5 g\r\n"));
         QVERIFY(m_observer.waitForEntered(before + 1));
-        QTest::qWait(300);
+        QVERIFY(markerArrives(*output));
         QCOMPARE(m_observer.entered().mid(before), QStringList{m_records.last().text});
     }
 
@@ -465,10 +534,18 @@ private slots:
         QVERIFY(!m_observer.sawKey(kObservedF12));
         // Removed: F12 reaches the window again.
         grab->remove();
-        // The desktop lets the shortcut go when it has handled the session's Close.
-        QTest::qWait(1000);
-        QVERIFY(output->pressAndRelease(kKeysymF12, true));
-        QVERIFY(test::waitUntil([this] { return m_observer.sawKey(kObservedF12); }, 10000));
+        // The desktop lets the shortcut go when it has handled the session's Close, which the
+        // program sends without waiting and after which nothing comes to tell: an F12 pressed
+        // before then is still the desktop's, and goes nowhere. So F12 is pressed again until one
+        // reaches the window; none of them reaches the handler.
+        QDeadlineTimer deadline(test::kDesktopMs);
+        bool reached = false;
+        while (!reached && !deadline.hasExpired()) {
+            QVERIFY(output->pressAndRelease(kKeysymF12, true));
+            reached =
+                test::waitUntil([this] { return m_observer.sawKey(kObservedF12); }, kPressAgainMs);
+        }
+        QVERIFY(reached);
         QCOMPARE(pressed, 3);
     }
 };
