@@ -502,7 +502,7 @@ private slots:
         QVERIFY(line->deliver("  -12.345 g\r\n"));
         QVERIFY(line->deliver("0.5 g\r\n"));
         QVERIFY(m_observer.waitForEntered(before + 2));
-        QTest::qWait(300);
+        QVERIFY(question.allArrived());
         QCOMPARE(m_observer.entered().mid(before),
                  (QStringList{m_records.at(1).text, m_records.at(2).text}));
         QCOMPARE(m_records.at(1).status, TypedLine::Status::Typed);
@@ -542,7 +542,7 @@ private slots:
         QVERIFY(test::waitUntil([&] { return output->available(); }, test::kDesktopMs));
         QVERIFY(line->deliver("7.25 g\r\n"));
         QVERIFY(m_observer.waitForEntered(before + 1));
-        QTest::qWait(300);
+        QVERIFY(question.allArrived());
         QCOMPARE(m_observer.entered().mid(before), QStringList{m_records.last().text});
         QCOMPARE(m_records.last().status, TypedLine::Status::Typed);
     }
@@ -591,8 +591,8 @@ private slots:
             QVERIFY(!token.isEmpty());
         }
         const QString revoked = token;
-        const QDBusMessage deleted = KdeQuestion::store().call(
-            QStringLiteral("Delete"), QStringLiteral("remote-desktop"), revoked);
+        const QDBusMessage deleted = KdeQuestion::store(
+            QStringLiteral("Delete"), {QStringLiteral("remote-desktop"), revoked});
         QVERIFY2(deleted.type() == QDBusMessage::ReplyMessage, qPrintable(deleted.errorMessage()));
         QVERIFY(askedOnce("  10.25 g\r\n"));
         QVERIFY(!token.isEmpty() && token != revoked);
@@ -611,8 +611,7 @@ private:
     class KdeQuestion
     {
     public:
-        explicit KdeQuestion(TestPortal &test)
-            : m_test(test)
+        explicit KdeQuestion(TestPortal &test) : m_test(test)
         {
             if (qEnvironmentVariableIntValue("KDE_SESSION_VERSION") < 6) {
                 m_why = QStringLiteral("Plasma 5 asks nothing before a program types");
@@ -623,9 +622,9 @@ private:
                 m_why = QStringLiteral("the hands' session did not open");
                 return;
             }
-            const QDBusMessage taken = store().call(
-                QStringLiteral("DeletePermission"), QStringLiteral("kde-authorized"),
-                QStringLiteral("remote-desktop"), QString());
+            const QDBusMessage taken = store(
+                QStringLiteral("DeletePermission"),
+                {QStringLiteral("kde-authorized"), QStringLiteral("remote-desktop"), QString()});
             if (taken.type() != QDBusMessage::ReplyMessage) {
                 m_why = QStringLiteral("the permission could not be taken back: ") +
                         taken.errorMessage();
@@ -636,9 +635,9 @@ private:
         ~KdeQuestion()
         {
             if (m_taken) {
-                store().call(QStringLiteral("SetPermission"), QStringLiteral("kde-authorized"),
-                             true, QStringLiteral("remote-desktop"), QString(),
-                             QStringList{QStringLiteral("yes")});
+                store(QStringLiteral("SetPermission"),
+                      {QStringLiteral("kde-authorized"), true, QStringLiteral("remote-desktop"),
+                       QString(), QStringList{QStringLiteral("yes")}});
             }
         }
         KdeQuestion(const KdeQuestion &) = delete;
@@ -665,13 +664,29 @@ private:
                                    test::kDesktopMs);
         }
 
-        static QDBusInterface &store()
+        // Every key the portal took before has reached the window once one the user presses now
+        // has: F10, which the window reports.
+        bool allArrived()
         {
-            static QDBusInterface permissions(
+            const auto f10s = [this] {
+                const QStringList &lines = m_test.m_observer.lines;
+                return std::count_if(lines.begin(), lines.end(),
+                                     [](const QString &l) { return l.startsWith(kObservedF10); });
+            };
+            const auto before = f10s();
+            return m_hands->pressAndRelease(kKeysymF10, true) &&
+                   test::waitUntil([&] { return f10s() > before; }, 10000);
+        }
+
+        // A call to the desktop's permission store.
+        static QDBusMessage store(const QString &method, const QVariantList &arguments)
+        {
+            QDBusMessage call = QDBusMessage::createMethodCall(
                 QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
                 QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
-                QStringLiteral("org.freedesktop.impl.portal.PermissionStore"));
-            return permissions;
+                QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), method);
+            call.setArguments(arguments);
+            return QDBusConnection::sessionBus().call(call);
         }
 
     private:
