@@ -46,6 +46,10 @@ packages=(
   # desktop) come with kwin-common, which only plasma-workspace depends on; that protocol needs a
   # PipeWire daemon
   kwin-common pipewire
+  # Plasma 6's portal asks before a program types ("Remote control requested") in QML made on
+  # plasma-workspace's SystemDialog, which draws itself through the Breeze look-and-feel package
+  # (plasma-workspace-data): both come with plasma-workspace only
+  plasma-workspace
 )
 
 say() { printf '== trixie: %s (%s)\n' "$*" "$(date +%H:%M:%S)"; }

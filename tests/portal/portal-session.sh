@@ -115,6 +115,14 @@ else
   trap 'rm -rf "$base"' EXIT
   mkdir -p "$base/run" "$base/home/.config" "$base/home/.local/share" "$base/home/.cache"
   chmod 700 "$base/run"
+  # No notification server runs in these sessions (Plasma's is plasmashell, GNOME's gnome-shell).
+  # What Plasma 6 installs in its place on the bus waits a minute for plasmashell to come (the KDE
+  # portal notifies when it restores a remembered session), keeping the test's output open all
+  # that time: here a notification finds no one to show it, at once. The bus reads its services
+  # from this folder as it starts.
+  mkdir -p "$base/home/.local/share/dbus-1/services"
+  printf '[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n' \
+    >"$base/home/.local/share/dbus-1/services/org.freedesktop.Notifications.service"
   export XDG_RUNTIME_DIR=$base/run HOME=$base/home XDG_CONFIG_HOME=$base/home/.config \
     XDG_DATA_HOME=$base/home/.local/share XDG_CACHE_HOME=$base/home/.cache RZ_SESSION_BASE=$base
   dbus-run-session -- "$0" "$desktop" --inside "$@"

@@ -548,6 +548,228 @@ private slots:
         QVERIFY(reached);
         QCOMPARE(pressed, 3);
     }
+
+    // Plasma 6 asks ("Remote control requested") where the user has not allowed it beforehand: a
+    // weight that comes while it asks is not typed; once the user allows it (Return: "Share"),
+    // weights arrive exactly.
+    void kdeAskedThenTyped()
+    {
+        NEED_DESKTOP("kde");
+        KdeQuestion question(*this);
+        if (!question.asks())
+            QSKIP(qPrintable(question.why()));
+        auto output = makeOutput();
+        QVERIFY(output);
+        auto line = makeLine(*output);
+        QVERIFY(waitForDialog());
+        QCOMPARE(output->state(), State::Opening);
+        QVERIFY(line->deliver("  1.111 g\r\n"));
+        QCOMPARE(m_records.size(), 1);
+        QCOMPARE(m_records.at(0).status, TypedLine::Status::NotTyped);
+        QVERIFY2(m_records.at(0).note.contains(QLatin1String("being asked")),
+                 qPrintable(m_records.at(0).note));
+
+        QVERIFY(question.answer(*output, kKeysymReturn));
+        QVERIFY(waitForState(*output, State::Open));
+        QVERIFY(test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs));
+        QVERIFY(test::waitUntil([&] { return output->available(); }, test::kDesktopMs));
+        const qsizetype before = m_observer.entered().size();
+        QVERIFY(line->deliver("  -12.345 g\r\n"));
+        QVERIFY(line->deliver("0.5 g\r\n"));
+        QVERIFY(m_observer.waitForEntered(before + 2));
+        QVERIFY(question.allArrived());
+        QCOMPARE(m_observer.entered().mid(before),
+                 (QStringList{m_records.at(1).text, m_records.at(2).text}));
+        QCOMPARE(m_records.at(1).status, TypedLine::Status::Typed);
+        QCOMPARE(m_records.at(2).status, TypedLine::Status::Typed);
+        QVERIFY(m_records.at(1).text.startsWith(QLatin1Char('-')));
+    }
+
+    // The user cancels Plasma 6's question (Escape): typing is off with the reason, nothing
+    // reaches the window; turning Forward on again asks again.
+    void kdeDeclinedThenAskedAgain()
+    {
+        NEED_DESKTOP("kde");
+        KdeQuestion question(*this);
+        if (!question.asks())
+            QSKIP(qPrintable(question.why()));
+        auto output = makeOutput();
+        QVERIFY(output);
+        auto line = makeLine(*output);
+        const qsizetype before = m_observer.entered().size();
+        QVERIFY(waitForDialog());
+        QVERIFY(question.answer(*output, kKeysymEscape));
+        QVERIFY(waitForState(*output, State::Refused));
+        QVERIFY(!output->available());
+        QCOMPARE(output->reason(), kRefused);
+        QVERIFY(test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs));
+        QVERIFY(line->deliver("  2.5 g\r\n"));
+        QCOMPARE(m_records.size(), 1);
+        QCOMPARE(m_records.at(0).status, TypedLine::Status::NotTyped);
+        QVERIFY2(m_records.at(0).note.contains(kRefused), qPrintable(m_records.at(0).note));
+        QCOMPARE(output->state(), State::Refused);
+
+        output->retry();
+        QVERIFY(waitForDialog());
+        QVERIFY(question.answer(*output, kKeysymReturn));
+        QVERIFY(waitForState(*output, State::Open));
+        QVERIFY(test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs));
+        QVERIFY(test::waitUntil([&] { return output->available(); }, test::kDesktopMs));
+        QVERIFY(line->deliver("7.25 g\r\n"));
+        QVERIFY(m_observer.waitForEntered(before + 1));
+        QVERIFY(question.allArrived());
+        QCOMPARE(m_observer.entered().mid(before), QStringList{m_records.last().text});
+        QCOMPARE(m_records.last().status, TypedLine::Status::Typed);
+    }
+
+    // The answer remembered on Plasma 6: its question comes with "Allow restoring on future
+    // sessions" checked, so allowing it gives a token, which is kept; the next start types
+    // without asking; a kept token the desktop no longer knows leads to one question and a new
+    // token.
+    void kdeRemembered()
+    {
+        NEED_DESKTOP("kde");
+        KdeQuestion question(*this);
+        if (!question.asks())
+            QSKIP(qPrintable(question.why()));
+        QString token;
+        const auto typesOne = [this](test::BalanceLine &line, const QByteArray &weight) {
+            const qsizetype before = m_observer.entered().size();
+            return line.deliver(weight) && m_observer.waitForEntered(before + 1) &&
+                   m_observer.entered().mid(before) == QStringList{m_records.last().text};
+        };
+        // A start that asks once: allowed, a weight typed, no second question.
+        const auto askedOnce = [&](const QByteArray &weight) {
+            const qsizetype asked = focusTaken();
+            auto output = makeOutput(&token);
+            auto line = makeLine(*output);
+            return waitForDialog() && question.answer(*output, kKeysymReturn) &&
+                   waitForState(*output, State::Open) &&
+                   test::waitUntil([this] { return m_observer.focused(); }, test::kDesktopMs) &&
+                   test::waitUntil([&] { return output->available(); }, test::kDesktopMs) &&
+                   focusTaken() == asked + 1 && typesOne(*line, weight) &&
+                   focusTaken() == asked + 1;
+        };
+        QVERIFY(askedOnce("  8.25 g\r\n"));
+        QVERIFY2(!token.isEmpty(), "the desktop gave no restore token for the remembered answer");
+        {
+            const qsizetype asked = focusTaken();
+            auto output = makeOutput(&token);
+            QVERIFY(output);
+            auto line = makeLine(*output);
+            // A question would keep Start from being answered, and the state from Open.
+            QVERIFY(waitForState(*output, State::Open));
+            QVERIFY(test::waitUntil([&] { return output->available(); }, test::kDesktopMs));
+            QCOMPARE(focusTaken(), asked);
+            QVERIFY(m_observer.focused());
+            QVERIFY(typesOne(*line, "  9.25 g\r\n"));
+            QVERIFY(!token.isEmpty());
+        }
+        const QString revoked = token;
+        const QDBusMessage deleted = KdeQuestion::store(
+            QStringLiteral("Delete"), {QStringLiteral("remote-desktop"), revoked});
+        QVERIFY2(deleted.type() == QDBusMessage::ReplyMessage, qPrintable(deleted.errorMessage()));
+        QVERIFY(askedOnce("  10.25 g\r\n"));
+        QVERIFY(!token.isEmpty() && token != revoked);
+    }
+
+private:
+    static constexpr quint32 kKeysymReturn = 0xff0d;
+    static constexpr quint32 kKeysymEscape = 0xff1b;
+
+    // Plasma 6's question, for the length of one test. portal-session.sh has allowed programs of
+    // the host (the empty application id) to type unasked, in the permission store's
+    // "kde-authorized" table, as a user who allowed it once would have. Here the user's hands (a
+    // remote-desktop session of the test's own, opened while that holds) come first, then the
+    // permission is taken away, so that Rerezer's session is asked about; it is given back at
+    // the end. Plasma 5 asks nothing (it shows a notification).
+    class KdeQuestion
+    {
+    public:
+        explicit KdeQuestion(TestPortal &test) : m_test(test)
+        {
+            if (qEnvironmentVariableIntValue("KDE_SESSION_VERSION") < 6) {
+                m_why = QStringLiteral("Plasma 5 asks nothing before a program types");
+                return;
+            }
+            m_hands = test.makeOutput();
+            if (!m_hands || !test.waitForState(*m_hands, State::Open)) {
+                m_why = QStringLiteral("the hands' session did not open");
+                return;
+            }
+            const QDBusMessage taken = store(
+                QStringLiteral("DeletePermission"),
+                {QStringLiteral("kde-authorized"), QStringLiteral("remote-desktop"), QString()});
+            if (taken.type() != QDBusMessage::ReplyMessage) {
+                m_why = QStringLiteral("the permission could not be taken back: ") +
+                        taken.errorMessage();
+                return;
+            }
+            m_taken = true;
+        }
+        ~KdeQuestion()
+        {
+            if (m_taken) {
+                store(QStringLiteral("SetPermission"),
+                      {QStringLiteral("kde-authorized"), true, QStringLiteral("remote-desktop"),
+                       QString(), QStringList{QStringLiteral("yes")}});
+            }
+        }
+        KdeQuestion(const KdeQuestion &) = delete;
+        KdeQuestion &operator=(const KdeQuestion &) = delete;
+
+        bool asks() const { return m_taken; }
+        QString why() const { return m_why; }
+
+        // Presses a key into the question, once it has taken the focus, until it has gone and the
+        // session it asked about has its answer: the question takes the focus before it takes
+        // keys, and a key it did not take leaves it there (no key goes to the window behind it).
+        bool answer(PortalKeystrokeOutput &asked, quint32 keysym)
+        {
+            const auto answered = [&] {
+                return asked.state() != State::Opening || m_test.m_observer.focused();
+            };
+            for (int i = 0; i < 5 && !answered(); ++i) {
+                QTest::qWait(kDialogReadyMs);
+                if (!m_hands->pressAndRelease(keysym, true))
+                    return false;
+                test::waitUntil(answered, 3000);
+            }
+            return test::waitUntil([&] { return asked.state() != State::Opening; },
+                                   test::kDesktopMs);
+        }
+
+        // Every key the portal took before has reached the window once one the user presses now
+        // has: F10, which the window reports.
+        bool allArrived()
+        {
+            const auto f10s = [this] {
+                const QStringList &lines = m_test.m_observer.lines;
+                return std::count_if(lines.begin(), lines.end(),
+                                     [](const QString &l) { return l.startsWith(kObservedF10); });
+            };
+            const auto before = f10s();
+            return m_hands->pressAndRelease(kKeysymF10, true) &&
+                   test::waitUntil([&] { return f10s() > before; }, 10000);
+        }
+
+        // A call to the desktop's permission store.
+        static QDBusMessage store(const QString &method, const QVariantList &arguments)
+        {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
+                QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+                QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), method);
+            call.setArguments(arguments);
+            return QDBusConnection::sessionBus().call(call);
+        }
+
+    private:
+        TestPortal &m_test;
+        std::unique_ptr<PortalKeystrokeOutput> m_hands;
+        QString m_why;
+        bool m_taken = false;
+    };
 };
 
 int main(int argc, char *argv[])
