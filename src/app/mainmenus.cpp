@@ -137,12 +137,12 @@ void MainMenus::build()
 
     QMenu *fileMenu = submenu("mnuFile", QStringLiteral("&File"), kShown);
     file = fileMenu->menuAction();
-    newFile = command(fileMenu, "mnuNew", QStringLiteral("&New"), kShown,
-                      [&w] { w.mnuNew_Click(); });
-    open = command(fileMenu, "mnuOpen", QStringLiteral("&Open"), kShown,
-                   [&w] { w.mnuOpen_Click(); });
-    save = command(fileMenu, "mnuSave", QStringLiteral("&Save"), kShown,
-                   [&w] { w.mnuSave_Click(); });
+    newFile =
+        command(fileMenu, "mnuNew", QStringLiteral("&New"), kShown, [&w] { w.mnuNew_Click(); });
+    open =
+        command(fileMenu, "mnuOpen", QStringLiteral("&Open"), kShown, [&w] { w.mnuOpen_Click(); });
+    save =
+        command(fileMenu, "mnuSave", QStringLiteral("&Save"), kShown, [&w] { w.mnuSave_Click(); });
     saveAs = command(fileMenu, "mnuSaveAs", QStringLiteral("Save &As"), kShown,
                      [&w] { w.mnuSaveAs_Click(); });
     fileSeparator = separator(fileMenu, "mnuFile_spacer0");
@@ -170,8 +170,8 @@ void MainMenus::build()
     options = optionsMenu->menuAction();
     noCrLf = toggle(optionsMenu, "mnuNoCRLF", QStringLiteral("Send - &NoCRLF"), o.mnuNoCRLF,
                     kHidden, {});
-    startEsc = toggle(optionsMenu, "mnuStartESC", QStringLiteral("Send - &StartESC"),
-                      o.mnuStartESC, kHidden, {});
+    startEsc = toggle(optionsMenu, "mnuStartESC", QStringLiteral("Send - &StartESC"), o.mnuStartESC,
+                      kHidden, {});
     sendZero = toggle(optionsMenu, "mnuSendZero", QStringLiteral("Send - &Zero"), o.mnuSendZero,
                       kHidden, {});
     binaryMode = toggle(optionsMenu, "mnuModeBinary", QStringLiteral("Mode - &Binary"),
@@ -182,8 +182,8 @@ void MainMenus::build()
                          o.mnuWatchEvents, kHidden, {});
     watchReceive = toggle(optionsMenu, "mnuWatchReceive", QStringLiteral("Watch &Receive"),
                           o.mnuWatchReceive, kHidden, [&terminal] { terminal.Clear_Received(); });
-    testMode = toggle(optionsMenu, "mnuTestmode", QStringLiteral("&Testmode"), o.mnuTestmode,
-                      kHidden, {});
+    testMode =
+        toggle(optionsMenu, "mnuTestmode", QStringLiteral("&Testmode"), o.mnuTestmode, kHidden, {});
     forward = toggle(optionsMenu, "mnuForward", QStringLiteral("&Forward"), o.mnuForward, kShown,
                      [this, storeMark, &terminal] {
                          // Switched on: a desktop that refused typing earlier is asked again.

@@ -52,9 +52,8 @@ void StartupRunner::run()
     user.receiveThreshold = 1;
     if (const auto why = line.startUserLine(user))
         // Start-up goes on without the port; the error channel says which device and why.
-        qWarning().noquote() << QStringLiteral("Rerezer: port %1 is not open: %2")
-                                    .arg(line.portNumber())
-                                    .arg(*why);
+        qWarning().noquote()
+            << QStringLiteral("Rerezer: port %1 is not open: %2").arg(line.portNumber()).arg(*why);
     line.setTimes({line.times().sent, 0});
     m_services.terminal.typing.setState({});
     // The Update Balance menu is enabled; it stays hidden.

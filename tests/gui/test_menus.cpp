@@ -185,8 +185,8 @@ void TestMenus::storedToggles_data()
                              << QStringLiteral("Forward");
     QTest::newRow("Decimal - Point") << &MainMenus::decimalPoint << &MenuOptions::mnuDezimalpunkt
                                      << QStringLiteral("Dezimalpunkt");
-    QTest::newRow("F12 for Print") << &MainMenus::f12ForPrint << &MenuOptions::mnuF12forPrint
-                                   << QStringLiteral("F12forPrint");
+    QTest::newRow("F12 for Print")
+        << &MainMenus::f12ForPrint << &MenuOptions::mnuF12forPrint << QStringLiteral("F12forPrint");
 }
 
 void TestMenus::storedToggles()
