@@ -17,8 +17,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <type_traits>
 
 using namespace rz;
+
+// The window reads the options; the menus and start-up, handed them writable, change them.
+static_assert(std::is_same_v<decltype(MainServices::options), const MenuOptions &>);
+static_assert(!std::is_constructible_v<MainMenus, frmMain &, const MenuOptions &>);
 
 using MenuItem = QAction *MainMenus::*;
 using OptionMember = Option MenuOptions::*;
