@@ -53,7 +53,9 @@ public:
     void setPlatformNote(const QString &note);
 
     // The items in the order of the bar. An item that opens a submenu is that submenu's action,
-    // a separator its separator action; each keeps the object name the program knows it by.
+    // a separator its separator action; each keeps the object name the program knows it by. The
+    // service items (noCrLf to testMode, insertTabs, watchKeys, stableWeightsOnly) are hidden
+    // and disabled; so are the Windows menu and, until start-up enables it, Update Balance.
     QAction *file = nullptr;
     QAction *newFile = nullptr;
     QAction *open = nullptr;
@@ -61,29 +63,29 @@ public:
     QAction *saveAs = nullptr;
     QAction *fileSeparator = nullptr;
     QAction *exit = nullptr;
-    QAction *updateBalance = nullptr; // hidden; its items act on the program file
+    QAction *updateBalance = nullptr;
     QAction *loadProgram = nullptr;
     QAction *download = nullptr;
     QAction *interfaceProperties = nullptr;
     QAction *format = nullptr;
     QAction *decimalPoint = nullptr;
     QAction *options = nullptr;
-    QAction *noCrLf = nullptr; // the service options, hidden and disabled, from here ...
+    QAction *noCrLf = nullptr;
     QAction *startEsc = nullptr;
     QAction *sendZero = nullptr;
     QAction *binaryMode = nullptr;
     QAction *newLineStx = nullptr;
     QAction *watchEvents = nullptr;
     QAction *watchReceive = nullptr;
-    QAction *testMode = nullptr; // ... to here
+    QAction *testMode = nullptr;
     QAction *forward = nullptr;
-    QAction *insertTabs = nullptr; // hidden; its mark is never set by a click
-    QAction *watchKeys = nullptr;  // hidden
+    QAction *insertTabs = nullptr; // no check mark: a click never sets one
+    QAction *watchKeys = nullptr;
     QAction *optionsSeparator = nullptr;
     QAction *f12ForPrint = nullptr;
     QAction *typingLog = nullptr;
-    QAction *stableWeightsOnly = nullptr; // hidden
-    QAction *windows = nullptr;           // hidden, with its two items
+    QAction *stableWeightsOnly = nullptr;
+    QAction *windows = nullptr;
     QAction *clearResponse = nullptr;
     QAction *clearWatch = nullptr;
     QAction *about = nullptr;
