@@ -5,24 +5,22 @@
 #include "app/commandpane.h"
 #include "app/framecaptions.h"
 #include "app/frmdownload.h"
+#include "app/mainmenus.h"
 #include "app/responseframe.h"
 #include "app/responseview.h"
 #include "core/option.h"
 #include "core/responselog.h"
 #include "core/runstate.h"
 #include "core/services.h"
-#include "core/storedvalues.h"
 #include "logfiles/exittimertick.h"
 #include "logfiles/typinglog.h"
 #include "logfiles/watchtrace.h"
 #include "platform/printkey.h"
-#include "serial/commerror.h"
 #include "serial/downloadsession.h"
 #include "serial/line.h"
 #include "serial/receivehandler.h"
 #include "settings/settingsstore.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -44,7 +42,6 @@ constexpr double kTwipsPerInch = 1440.0;
 // Share of the screen the window takes at start, in each direction.
 constexpr double kStartScreenShare = 0.7;
 
-const QString kDefaultSettings = QStringLiteral("9600,E,7,1");
 // Said on the error channel when a stop signal comes during a firmware download.
 const QString kSignalDuringDownload =
     QStringLiteral("Rerezer: a firmware download is running; the program ends when it has ended. "
@@ -75,7 +72,6 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     setFont(namedFont(QStringLiteral("Arial"), 9.75));
     setAcceptDrops(true);
     buildControls();
-    buildMenus();
 
     connect(&m_captions, &FrameCaptions::captionsChanged, this, &frmMain::onCaptionsChanged);
     m_captions.follow(services.files);
@@ -162,26 +158,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-UserLine frmMain::readStoredSettings()
-{
-    const auto read = [this](const QString &key, const QString &def) {
-        return m_store.read(kSectionProperties, key, def);
-    };
-    // A stored value that does not convert leaves its property as it was.
-    if (const auto port = stored::toInt16(read(kStoredPortNumberKey, QStringLiteral("1")))) {
-        try {
-            m_line.setPortNumber(*port);
-        } catch (const CommError &) {
-        }
-    }
-    UserLine user = m_line.userLine();
-    user.settings = read(kStoredSettingsKey, kDefaultSettings);
-    if (const auto hs = stored::toByte(read(kStoredHandshakingKey, QStringLiteral("0"))))
-        user.handshaking = static_cast<Handshaking>(*hs);
-    return user;
-}
-
-void frmMain::Form_Load()
+void frmMain::prepareForStart()
 {
     // Design client size first, so that the first resize stretches the design layout.
     m_layout.remember(MainLayout::kDesignClientWidth, MainLayout::kDesignClientHeight);
@@ -198,40 +175,6 @@ void frmMain::Form_Load()
              screenRect.y() + (screenRect.height() - size.height()) / 2);
     }
     stateLabel->setText(QStringLiteral("No file loaded"));
-
-    UserLine user = readStoredSettings();
-    // The stored options hold before the port can deliver anything: a weight received during a
-    // start-up wait is shown, kept and typed with the decimal separator the user chose.
-    const auto storedOption = [this](Option &option, const char *key) {
-        if (const auto value = stored::toBool(
-                m_store.read(kSectionProperties, QLatin1String(key), stored::fromBool(true))))
-            option.setChecked(*value);
-    };
-    storedOption(m_options.mnuForward, "Forward");
-    storedOption(m_options.mnuDezimalpunkt, "Dezimalpunkt");
-    storedOption(m_options.mnuF12forPrint, "F12forPrint");
-    // Off unless stored on; a file named for this run turns it on for the run, storing nothing.
-    if (const auto value = stored::toBool(
-            m_store.read(kSectionProperties, QStringLiteral("TypingLog"), stored::fromBool(false))))
-        m_options.mnuTypingLog.setChecked(*value);
-    if (!m_run.typingLogFile().isEmpty())
-        m_options.mnuTypingLog.setChecked(true);
-    user.receiveThreshold = 1;
-    if (const auto why = m_line.startUserLine(user))
-        // Start-up goes on without the port; the error channel says which device and why.
-        qWarning().noquote() << QStringLiteral("Rerezer: port %1 is not open: %2")
-                                    .arg(m_line.portNumber())
-                                    .arg(*why);
-    m_line.setTimes({m_line.times().sent, 0});
-    m_terminal.typing.setState({});
-    // The Update Balance menu is enabled; it stays hidden.
-    mnuUpdate->setEnabled(true);
-    m_terminal.Clear_Received();
-    startResponseFileAndLogging();
-
-    applyForwardSwitch();
-    startUnattendedSwitches();
-    connectPrintKey();
 }
 
 void frmMain::onCaptionsChanged()
@@ -290,7 +233,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     if (m_log.isUnsaved() && !m_log.responseFile().isEmpty() &&
         saveResponseAs() == SaveOutcome::Failed) {
         if (m_options.mnuF12forPrint.isChecked())
-            setPrintKey(true);
+            m_menus->setPrintKey(true);
         event->ignore();
         return;
     }

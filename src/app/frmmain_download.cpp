@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 
 // Program files and the firmware download: "Load program", files dropped on the window or the
-// command pane, the download command and the start-up step of "P<".
+// command pane, the download command and the download of "P<".
 
 #include "app/frmdownload.h"
 #include "app/frmmain.h"
+#include "app/mainmenus.h"
 #include "core/filedialogs.h"
 #include "core/messageboxes.h"
 #include "core/responselog.h"
@@ -66,7 +67,7 @@ void frmMain::FileToProgram_New(const QString &name)
         return;
     m_programFile = name;
     stateLabel->setText(m_programFile);
-    mnuDownload->setEnabled(isEnabled());
+    m_menus->download->setEnabled(isEnabled());
     m_terminal.Clear_Received();
     m_store.write(kSectionProperties, kKeyFileToProgram, m_programFile);
 }
@@ -136,18 +137,17 @@ DownloadOutcome frmMain::mnuDownload_Click()
                                [&](DownloadCommand &command) { return command.run(request); });
 }
 
-void frmMain::startProgramSwitch()
+QString frmMain::storedProgramFile() const
 {
-    FileToProgram_New(m_services.start.programFile);
-    if (m_programFile.isEmpty()) {
-        FileToProgram_New(m_store.read(kSectionProperties, kKeyFileToProgram, QString()));
-        return;
-    }
-    // Start-up goes on when the download has returned.
+    return m_store.read(kSectionProperties, kKeyFileToProgram, QString());
+}
+
+int frmMain::downloadUnattended()
+{
     const DownloadRequest request{m_programFile, m_bootcode, m_line.userLine()};
-    m_run.raiseExitStatus(withDownloadCommand(
+    return withDownloadCommand(
         m_line, m_boxes, m_log, m_session, {*m_frmDownloadC51, *m_frmDownloadC161},
-        [&](DownloadCommand &command) { return UnattendedDownload(command).run(request); }));
+        [&](DownloadCommand &command) { return UnattendedDownload(command).run(request); });
 }
 
 bool frmMain::mayCloseDuringDownload()

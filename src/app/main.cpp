@@ -2,9 +2,11 @@
 
 #include "app/framecaptions.h"
 #include "app/frmmain.h"
+#include "app/mainmenus.h"
 #include "app/platformreport.h"
 #include "app/qtfiledialogs.h"
 #include "app/qtmessageboxes.h"
+#include "app/startuprunner.h"
 #include "app/toolkitmessages.h"
 #include "app/windowlessmessageboxes.h"
 #include "core/filedialogs.h"
@@ -200,6 +202,8 @@ int main(int argc, char *argv[])
     rz::PrintKey printKey(*backends.printKeyCatcher, boxes);
     rz::frmMain window({line, log, options, session, run, services, terminal, captions, watch,
                         store, files, dialogs, printKey, request.start});
+    // The menus, a child of the window, and start-up below are the ones that change the options.
+    rz::MainMenus &menus = *new rz::MainMenus(window, options);
     desktopBoxes.setParent(&window);
     dialogs.setParent(&window);
     // Typing is on from the stored option: a desktop that must allow it is asked now, not before.
@@ -208,13 +212,13 @@ int main(int argc, char *argv[])
 
     stopSignals.watch([&window](int signal) { window.endOnSignal(signal); });
     // "rerezer --print" does what F12 does, while F12 for Print is on.
-    rz::PrintRequests printRequests([&window, &printKey] {
+    rz::PrintRequests printRequests([&menus, &printKey] {
         if (!printKey.installed)
             return QStringLiteral("F12 for Print is off in the running Rerezer.");
-        window.HookAction();
+        menus.HookAction();
         return QString();
     });
-    window.Form_Load();
+    rz::StartupRunner(window, options).run();
     // A signal during start-up: its closing steps have run.
     if (line.ending())
         return run.exitStatus();
@@ -228,7 +232,7 @@ int main(int argc, char *argv[])
             if (!rz::WindowlessMessageBoxes::nobodyToAnswer())
                 std::fprintf(stderr, "Rerezer: %s\n", qPrintable(line));
         },
-        [&window](const QString &note) { window.setPlatformNote(note); });
+        [&menus](const QString &note) { menus.setPlatformNote(note); });
     platformReport.start();
     window.show();
     run.raiseExitStatus(QApplication::exec());

@@ -4,7 +4,7 @@
 
 namespace rz {
 
-// Receiver of the system-wide print key. The main window implements it.
+// Receiver of the system-wide print key. The main window's menus implement it.
 class PrintKeyReceiver
 {
 public:

@@ -123,7 +123,7 @@ void TestDownload::fileToProgramNew()
     w.FileToProgram_New(path);
     QCOMPARE(d.rig.window->programFile(), path);
     QCOMPARE(w.stateLabel->text(), path);
-    QVERIFY(w.mnuDownload->isEnabled());
+    QVERIFY(w.menus().download->isEnabled());
     QVERIFY(d.rig.log.response().isEmpty());
     QCOMPARE(d.rig.log.receivedCount(), 0);
     QCOMPARE(d.rig.store.values.value(kStoredKey), path);
@@ -233,7 +233,7 @@ void TestDownload::loadProgram()
     frmMain &w = d.rig.load();
     const QString path = d.file(QStringLiteral("R0X12345.A01"));
     d.rig.dialogs.answers.push_back(path);
-    w.clickMenuItem(w.mnuLoad);
+    w.menus().clickMenuItem(w.menus().loadProgram);
     QCOMPARE(d.rig.window->programFile(), path);
     QCOMPARE(d.rig.dialogs.requests.size(), 1);
     QCOMPARE(d.rig.dialogs.requests[0].title, QStringLiteral("Load program file"));
@@ -244,7 +244,7 @@ void TestDownload::loadProgram()
 
     // Cancelled: nothing changes.
     d.rig.log.response().setText("kept");
-    w.clickMenuItem(w.mnuLoad);
+    w.menus().clickMenuItem(w.menus().loadProgram);
     QCOMPARE(d.rig.window->programFile(), path);
     QCOMPARE(d.rig.log.response().bytes(), QByteArray("kept"));
 }
@@ -266,8 +266,8 @@ void TestDownload::nothingElseTouchesTheLineDuringADownload()
         // The print key.
         d.rig.printKeyCatcher.press();
         // The Interface dialog's OK: refused, the dialog stays.
-        w.mnuInterface_Click();
-        frmProperties *dialog = w.propertiesDialog();
+        w.menus().openInterfaceProperties();
+        frmProperties *dialog = w.menus().propertiesDialog();
         dialog->cmdOK->click();
         QVERIFY(dialog->isVisible());
         dialog->close();

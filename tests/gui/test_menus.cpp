@@ -17,10 +17,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <type_traits>
 
 using namespace rz;
 
-using MenuItem = QAction *frmMain::*;
+// The window reads the options; the menus and start-up, handed them writable, change them.
+static_assert(std::is_same_v<decltype(MainServices::options), const MenuOptions &>);
+static_assert(!std::is_constructible_v<MainMenus, frmMain &, const MenuOptions &>);
+
+using MenuItem = QAction *MainMenus::*;
 using OptionMember = Option MenuOptions::*;
 Q_DECLARE_METATYPE(MenuItem)
 Q_DECLARE_METATYPE(OptionMember)
@@ -103,41 +108,41 @@ void TestMenus::menuBarAtStart_data()
         QTest::newRow(name) << position++ << member << QString::fromLatin1(caption) << shown
                             << enabled << QString::fromLatin1(mark);
     };
-    item("mnuFile", &frmMain::mnuFile, "&File", true, true);
-    item("mnuNew", &frmMain::mnuNew, "&New", true, true);
-    item("mnuOpen", &frmMain::mnuOpen, "&Open", true, true);
-    item("mnuSave", &frmMain::mnuSave, "&Save", true, true);
-    item("mnuSaveAs", &frmMain::mnuSaveAs, "Save &As", true, true);
-    item("mnuFile_spacer0", &frmMain::mnuFile_spacer0, "-", true, true);
-    item("mnuExit", &frmMain::mnuExit, "E&xit", true, true);
+    item("mnuFile", &MainMenus::file, "&File", true, true);
+    item("mnuNew", &MainMenus::newFile, "&New", true, true);
+    item("mnuOpen", &MainMenus::open, "&Open", true, true);
+    item("mnuSave", &MainMenus::save, "&Save", true, true);
+    item("mnuSaveAs", &MainMenus::saveAs, "Save &As", true, true);
+    item("mnuFile_spacer0", &MainMenus::fileSeparator, "-", true, true);
+    item("mnuExit", &MainMenus::exit, "E&xit", true, true);
     // Enabled by the start-up sequence, never shown.
-    item("mnuUpdate", &frmMain::mnuUpdate, "&Update Balance", false, true);
-    item("mnuLoad", &frmMain::mnuLoad, "&Load program", true, true);
-    item("mnuDownload", &frmMain::mnuDownload, "&Donwload into balance", true, true);
-    item("mnuInterface", &frmMain::mnuInterface, "&Interface", true, true);
-    item("mnuFromat", &frmMain::mnuFromat, "&Format", true, true);
-    item("mnuDezimalpunkt", &frmMain::mnuDezimalpunkt, "Decimal - &Point", true, true, "on");
-    item("mnuOptions", &frmMain::mnuOptions, "&Options", true, true);
-    item("mnuNoCRLF", &frmMain::mnuNoCRLF, "Send - &NoCRLF", false, false, "off");
-    item("mnuStartESC", &frmMain::mnuStartESC, "Send - &StartESC", false, false, "off");
-    item("mnuSendZero", &frmMain::mnuSendZero, "Send - &Zero", false, false, "off");
-    item("mnuModeBinary", &frmMain::mnuModeBinary, "Mode - &Binary", false, false, "off");
-    item("mnuNewlineStx", &frmMain::mnuNewlineStx, "New Line &STX ", false, false, "off");
-    item("mnuWatchEvents", &frmMain::mnuWatchEvents, "Watch &Events", false, false, "off");
-    item("mnuWatchReceive", &frmMain::mnuWatchReceive, "Watch &Receive", false, false, "off");
-    item("mnuTestmode", &frmMain::mnuTestmode, "&Testmode", false, false, "off");
-    item("mnuForward", &frmMain::mnuForward, "&Forward", true, true, "on");
-    item("mnuSendkeys_tab", &frmMain::mnuSendkeys_tab, "Insert &TABs", false, false);
-    item("mnuWatchkeys", &frmMain::mnuWatchkeys, "&Watch Keys", false, false, "off");
-    item("mnuOptions_spacer3", &frmMain::mnuOptions_spacer3, "-", true, true);
-    item("mnuF12forPrint", &frmMain::mnuF12forPrint, "&F12 for Print", true, true, "on");
-    item("mnuTypingLog", &frmMain::mnuTypingLog, "Typing &Log", true, true, "off");
-    item("mnuGetStableWeights", &frmMain::mnuGetStableWeights, "Stable &Weights only", false, false,
+    item("mnuUpdate", &MainMenus::updateBalance, "&Update Balance", false, true);
+    item("mnuLoad", &MainMenus::loadProgram, "&Load program", true, true);
+    item("mnuDownload", &MainMenus::download, "&Donwload into balance", true, true);
+    item("mnuInterface", &MainMenus::interfaceProperties, "&Interface", true, true);
+    item("mnuFromat", &MainMenus::format, "&Format", true, true);
+    item("mnuDezimalpunkt", &MainMenus::decimalPoint, "Decimal - &Point", true, true, "on");
+    item("mnuOptions", &MainMenus::options, "&Options", true, true);
+    item("mnuNoCRLF", &MainMenus::noCrLf, "Send - &NoCRLF", false, false, "off");
+    item("mnuStartESC", &MainMenus::startEsc, "Send - &StartESC", false, false, "off");
+    item("mnuSendZero", &MainMenus::sendZero, "Send - &Zero", false, false, "off");
+    item("mnuModeBinary", &MainMenus::binaryMode, "Mode - &Binary", false, false, "off");
+    item("mnuNewlineStx", &MainMenus::newLineStx, "New Line &STX ", false, false, "off");
+    item("mnuWatchEvents", &MainMenus::watchEvents, "Watch &Events", false, false, "off");
+    item("mnuWatchReceive", &MainMenus::watchReceive, "Watch &Receive", false, false, "off");
+    item("mnuTestmode", &MainMenus::testMode, "&Testmode", false, false, "off");
+    item("mnuForward", &MainMenus::forward, "&Forward", true, true, "on");
+    item("mnuSendkeys_tab", &MainMenus::insertTabs, "Insert &TABs", false, false);
+    item("mnuWatchkeys", &MainMenus::watchKeys, "&Watch Keys", false, false, "off");
+    item("mnuOptions_spacer3", &MainMenus::optionsSeparator, "-", true, true);
+    item("mnuF12forPrint", &MainMenus::f12ForPrint, "&F12 for Print", true, true, "on");
+    item("mnuTypingLog", &MainMenus::typingLog, "Typing &Log", true, true, "off");
+    item("mnuGetStableWeights", &MainMenus::stableWeightsOnly, "Stable &Weights only", false, false,
          "off");
-    item("mnuWindows", &frmMain::mnuWindows, "&Windows", false, false);
-    item("mnuClearResponse", &frmMain::mnuClearResponse, "Clear &Response", true, true);
-    item("mnuClearWatch", &frmMain::mnuClearWatch, "Clear &Watch", true, true);
-    item("mnuAbout", &frmMain::mnuAbout, "About", true, true);
+    item("mnuWindows", &MainMenus::windows, "&Windows", false, false);
+    item("mnuClearResponse", &MainMenus::clearResponse, "Clear &Response", true, true);
+    item("mnuClearWatch", &MainMenus::clearWatch, "Clear &Watch", true, true);
+    item("mnuAbout", &MainMenus::about, "About", true, true);
 }
 
 void TestMenus::menuBarAtStart()
@@ -153,7 +158,7 @@ void TestMenus::menuBarAtStart()
     const QList<QAction *> items = menuBarItems(w);
     QVERIFY(position < items.size());
     QAction *item = items[position];
-    QCOMPARE(item, w.*member);
+    QCOMPARE(item, w.menus().*member);
     QCOMPARE(item->objectName(), QString::fromLatin1(QTest::currentDataTag()));
     if (caption == QLatin1String("-"))
         QVERIFY(item->isSeparator());
@@ -181,12 +186,12 @@ void TestMenus::storedToggles_data()
     QTest::addColumn<OptionMember>("option");
     QTest::addColumn<QString>("key");
 
-    QTest::newRow("Forward") << &frmMain::mnuForward << &MenuOptions::mnuForward
+    QTest::newRow("Forward") << &MainMenus::forward << &MenuOptions::mnuForward
                              << QStringLiteral("Forward");
-    QTest::newRow("Decimal - Point") << &frmMain::mnuDezimalpunkt << &MenuOptions::mnuDezimalpunkt
+    QTest::newRow("Decimal - Point") << &MainMenus::decimalPoint << &MenuOptions::mnuDezimalpunkt
                                      << QStringLiteral("Dezimalpunkt");
-    QTest::newRow("F12 for Print") << &frmMain::mnuF12forPrint << &MenuOptions::mnuF12forPrint
-                                   << QStringLiteral("F12forPrint");
+    QTest::newRow("F12 for Print")
+        << &MainMenus::f12ForPrint << &MenuOptions::mnuF12forPrint << QStringLiteral("F12forPrint");
 }
 
 void TestMenus::storedToggles()
@@ -197,13 +202,13 @@ void TestMenus::storedToggles()
 
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    const bool isPrintKey = member == &frmMain::mnuF12forPrint;
+    const bool isPrintKey = member == &MainMenus::f12ForPrint;
     QVERIFY(!rig.store.values.contains(QStringLiteral("Properties/") + key));
 
     // From the default (checked): False, then True.
     for (const bool expected : {false, true}) {
-        (w.*member)->trigger();
-        QCOMPARE((w.*member)->isChecked(), expected);
+        (w.menus().*member)->trigger();
+        QCOMPARE((w.menus().*member)->isChecked(), expected);
         QCOMPARE((rig.options.*option).isChecked(), expected);
         QCOMPARE(rig.store.read(QStringLiteral("Properties"), key, QString()),
                  expected ? QStringLiteral("True") : QStringLiteral("False"));
@@ -213,7 +218,7 @@ void TestMenus::storedToggles()
         }
     }
     // Forward switched on again lets a desktop that refused typing be asked again.
-    QCOMPARE(rig.keystrokes.retries, member == &frmMain::mnuForward ? 1 : 0);
+    QCOMPARE(rig.keystrokes.retries, member == &MainMenus::forward ? 1 : 0);
     QVERIFY(rig.boxes.shown.isEmpty());
 }
 
@@ -221,14 +226,14 @@ void TestMenus::printKeyTakenStoresFalse()
 {
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    w.mnuF12forPrint->trigger();
+    w.menus().f12ForPrint->trigger();
     QCOMPARE(rig.store.read(QStringLiteral("Properties"), QStringLiteral("F12forPrint"), QString()),
              QStringLiteral("False"));
 
     // Another program holds F12: the mark does not stay on, and the store says so.
     rig.printKeyCatcher.result = PrintKeyCatcher::Result::Taken;
-    w.mnuF12forPrint->trigger();
-    QVERIFY(!w.mnuF12forPrint->isChecked());
+    w.menus().f12ForPrint->trigger();
+    QVERIFY(!w.menus().f12ForPrint->isChecked());
     QVERIFY(!rig.options.mnuF12forPrint.isChecked());
     QCOMPARE(rig.store.read(QStringLiteral("Properties"), QStringLiteral("F12forPrint"), QString()),
              QStringLiteral("False"));
@@ -241,13 +246,13 @@ void TestMenus::marksFollowTheirOptions()
     rig.store.write(QStringLiteral("Properties"), QStringLiteral("Dezimalpunkt"),
                     QStringLiteral("False"));
     frmMain &w = rig.load();
-    QVERIFY(!w.mnuDezimalpunkt->isChecked());
-    QVERIFY(w.mnuForward->isChecked());
+    QVERIFY(!w.menus().decimalPoint->isChecked());
+    QVERIFY(w.menus().forward->isChecked());
 
     // Procedures set the options (the "F<" switch sets Forward); the menu shows them.
     rig.options.mnuForward.setChecked(false);
-    QVERIFY(!w.mnuForward->isChecked());
-    w.mnuForward->setChecked(true);
+    QVERIFY(!w.menus().forward->isChecked());
+    w.menus().forward->setChecked(true);
     QVERIFY(rig.options.mnuForward.isChecked());
     // Neither is a click: nothing is stored.
     QVERIFY(!rig.store.values.contains(QStringLiteral("Properties/Forward")));
@@ -258,15 +263,15 @@ void TestMenus::serviceToggles_data()
     QTest::addColumn<MenuItem>("member");
     QTest::addColumn<OptionMember>("option");
 
-    QTest::newRow("Send - NoCRLF") << &frmMain::mnuNoCRLF << &MenuOptions::mnuNoCRLF;
-    QTest::newRow("Send - StartESC") << &frmMain::mnuStartESC << &MenuOptions::mnuStartESC;
-    QTest::newRow("Send - Zero") << &frmMain::mnuSendZero << &MenuOptions::mnuSendZero;
-    QTest::newRow("Mode - Binary") << &frmMain::mnuModeBinary << &MenuOptions::mnuModeBinary;
-    QTest::newRow("New Line STX") << &frmMain::mnuNewlineStx << &MenuOptions::mnuNewlineStx;
-    QTest::newRow("Testmode") << &frmMain::mnuTestmode << &MenuOptions::mnuTestmode;
-    QTest::newRow("Watch Keys") << &frmMain::mnuWatchkeys << &MenuOptions::mnuWatchkeys;
+    QTest::newRow("Send - NoCRLF") << &MainMenus::noCrLf << &MenuOptions::mnuNoCRLF;
+    QTest::newRow("Send - StartESC") << &MainMenus::startEsc << &MenuOptions::mnuStartESC;
+    QTest::newRow("Send - Zero") << &MainMenus::sendZero << &MenuOptions::mnuSendZero;
+    QTest::newRow("Mode - Binary") << &MainMenus::binaryMode << &MenuOptions::mnuModeBinary;
+    QTest::newRow("New Line STX") << &MainMenus::newLineStx << &MenuOptions::mnuNewlineStx;
+    QTest::newRow("Testmode") << &MainMenus::testMode << &MenuOptions::mnuTestmode;
+    QTest::newRow("Watch Keys") << &MainMenus::watchKeys << &MenuOptions::mnuWatchkeys;
     QTest::newRow("Stable Weights only")
-        << &frmMain::mnuGetStableWeights << &MenuOptions::mnuGetStableWeights;
+        << &MainMenus::stableWeightsOnly << &MenuOptions::mnuGetStableWeights;
 }
 
 void TestMenus::serviceToggles()
@@ -282,9 +287,9 @@ void TestMenus::serviceToggles()
 
     // Hidden and disabled, but the code reaches them: a plain toggle changes its mark only.
     for (const bool expected : {true, false}) {
-        w.clickMenuItem(w.*member);
+        w.menus().clickMenuItem(w.menus().*member);
         QCOMPARE((rig.options.*option).isChecked(), expected);
-        QCOMPARE((w.*member)->isChecked(), expected);
+        QCOMPARE((w.menus().*member)->isChecked(), expected);
     }
     QCOMPARE(rig.store.values, storedBefore);
     QCOMPARE(rig.log.receivedCount(), 8);
@@ -296,15 +301,15 @@ void TestMenus::watchEventsAndWatchReceive()
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
 
-    w.clickMenuItem(w.mnuWatchEvents);
+    w.menus().clickMenuItem(w.menus().watchEvents);
     QVERIFY(rig.options.mnuWatchEvents.isChecked());
     QVERIFY(rig.options.mnuWatchEvents.isChecked());
-    w.clickMenuItem(w.mnuWatchEvents);
+    w.menus().clickMenuItem(w.menus().watchEvents);
     QVERIFY(!rig.options.mnuWatchEvents.isChecked());
 
     rig.log.response().append("12.5 g\r\n");
     rig.log.countReceived(8);
-    w.clickMenuItem(w.mnuWatchReceive);
+    w.menus().clickMenuItem(w.menus().watchReceive);
     QVERIFY(rig.options.mnuWatchReceive.isChecked());
     QVERIFY(rig.log.response().isEmpty());
     QCOMPARE(rig.log.receivedCount(), 0);
@@ -322,12 +327,12 @@ void TestMenus::clearResponseAndClearWatch()
     rig.log.watch().append("31 32 2E 35");
     QVERIFY(!w.watchEdit->toPlainText().isEmpty());
 
-    w.clickMenuItem(w.mnuClearWatch);
+    w.menus().clickMenuItem(w.menus().clearWatch);
     QVERIFY(rig.log.watch().isEmpty());
     QVERIFY(w.watchEdit->toPlainText().isEmpty());
     QCOMPARE(rig.log.receivedCount(), 8);
 
-    w.clickMenuItem(w.mnuClearResponse);
+    w.menus().clickMenuItem(w.menus().clearResponse);
     QVERIFY(rig.log.response().isEmpty());
     QCOMPARE(w.responseFrame->title(), QStringLiteral("Response: 0"));
 }
@@ -340,8 +345,8 @@ void TestMenus::interfaceClearsResponseWhileDialogIsOpen()
     rig.log.countReceived(8);
     rig.captions.showLongResponseCaption();
 
-    w.mnuInterface->trigger();
-    QPointer<frmProperties> dialog = w.propertiesDialog();
+    w.menus().interfaceProperties->trigger();
+    QPointer<frmProperties> dialog = w.menus().propertiesDialog();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->isModal());
@@ -351,8 +356,8 @@ void TestMenus::interfaceClearsResponseWhileDialogIsOpen()
 
     // Shown again while open: the same dialog, with the user's choices still in it.
     dialog->cboSpeed->setCurrentText(QStringLiteral("300"));
-    w.mnuInterface->trigger();
-    QCOMPARE(w.propertiesDialog(), dialog.data());
+    w.menus().interfaceProperties->trigger();
+    QCOMPARE(w.menus().propertiesDialog(), dialog.data());
     QCOMPARE(w.findChildren<frmProperties *>().size(), 1);
     QCOMPARE(dialog->cboSpeed->currentText(), QStringLiteral("300"));
     QCOMPARE(dialog->cboPort->count(), 32);
@@ -362,9 +367,9 @@ void TestMenus::interfaceClearsResponseWhileDialogIsOpen()
     deleteClosedWindows();
     QVERIFY(!dialog);
     rig.port.setSettings(QStringLiteral("19200,n,8,1"));
-    w.mnuInterface->trigger();
-    QVERIFY(w.propertiesDialog());
-    QCOMPARE(w.propertiesDialog()->cboSpeed->currentText(), QStringLiteral("19200"));
+    w.menus().interfaceProperties->trigger();
+    QVERIFY(w.menus().propertiesDialog());
+    QCOMPARE(w.menus().propertiesDialog()->cboSpeed->currentText(), QStringLiteral("19200"));
 }
 
 void TestMenus::exitClosesTheWindow()
@@ -373,7 +378,7 @@ void TestMenus::exitClosesTheWindow()
     frmMain &w = rig.load();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.mnuExit->trigger();
+    w.menus().exit->trigger();
     QVERIFY(!w.isVisible());
 }
 
@@ -383,9 +388,9 @@ void TestMenus::aboutBox()
     frmMain &w = rig.load();
     // Start-up tells the box which backend types and which catches F12.
     const QString note = QStringLiteral("Typing: through X.\nF12: caught through Y.");
-    w.setPlatformNote(note);
-    w.mnuAbout->trigger();
-    QPointer<frmAbout> box = w.aboutBox();
+    w.menus().setPlatformNote(note);
+    w.menus().about->trigger();
+    QPointer<frmAbout> box = w.menus().aboutBox();
     QVERIFY(box);
     QVERIFY(box->isVisible());
     QVERIFY(!box->isModal());
@@ -403,8 +408,8 @@ void TestMenus::aboutBox()
     QCOMPARE(box->minimumSize(), box->maximumSize());
     QCOMPARE(frmAbout::versionText(QStringLiteral("3.4.5")), QStringLiteral("Version 3.4.5"));
 
-    w.mnuAbout->trigger();
-    QCOMPARE(w.aboutBox(), box.data());
+    w.menus().about->trigger();
+    QCOMPARE(w.menus().aboutBox(), box.data());
     QCOMPARE(w.findChildren<frmAbout *>().size(), 1);
 }
 
@@ -423,8 +428,8 @@ void TestMenus::aboutBoxCloses()
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
     w.show();
-    w.mnuAbout->trigger();
-    QPointer<frmAbout> box = w.aboutBox();
+    w.menus().about->trigger();
+    QPointer<frmAbout> box = w.menus().aboutBox();
     QVERIFY(QTest::qWaitForWindowExposed(box));
     if (key == 0)
         QTest::mouseClick(box->cmdOK, Qt::LeftButton);

@@ -98,7 +98,7 @@ void TestPrintKey::f12SendsThePrintCommand()
     // balance alone.
     p.rig.printKey.UnhookKeyboard();
     p.balance->clearReceived();
-    p.rig.window->HookAction();
+    p.rig.window->menus().HookAction();
     QVERIFY(markerArrivesAlone(p));
 }
 
@@ -114,7 +114,7 @@ void TestPrintKey::heldF12SendsOneCommandPerKeyDown()
 void TestPrintKey::switchingTheOptionRemovesAndInstalls()
 {
     PrintRig p;
-    p.rig.window->setPrintKey(false);
+    p.rig.window->menus().setPrintKey(false);
     QVERIFY(!p.rig.printKey.installed);
     QCOMPARE(p.rig.printKeyCatcher.removals, 1);
     p.rig.printKeyCatcher.press();
@@ -122,7 +122,7 @@ void TestPrintKey::switchingTheOptionRemovesAndInstalls()
     p.balance->clearReceived();
 
     // A fresh hook, without the warning.
-    p.rig.window->setPrintKey(true);
+    p.rig.window->menus().setPrintKey(true);
     QVERIFY(p.rig.printKey.installed);
     QCOMPARE(p.rig.printKeyCatcher.installs, 2);
     QVERIFY(p.rig.boxes.shown.isEmpty());
@@ -133,7 +133,7 @@ void TestPrintKey::switchingTheOptionRemovesAndInstalls()
 void TestPrintKey::installingTwiceIsRefused()
 {
     PrintRig p;
-    p.rig.window->setPrintKey(true);
+    p.rig.window->menus().setPrintKey(true);
     QCOMPARE(p.rig.boxes.shown.size(), 1);
     const auto &box = p.rig.boxes.shown.first();
     QCOMPARE(box.text, kTwiceText);
@@ -163,7 +163,7 @@ void TestPrintKey::f12TakenByAnotherProgramIsTold()
     // Trying again once the key is free works, without the warning about installing twice.
     p.rig.printKeyCatcher.result = PrintKeyCatcher::Result::Installed;
     p.rig.options.mnuF12forPrint.setChecked(true);
-    p.rig.window->setPrintKey(true);
+    p.rig.window->menus().setPrintKey(true);
     QVERIFY(p.rig.printKey.installed);
     QCOMPARE(p.rig.boxes.shown.size(), 1);
 }

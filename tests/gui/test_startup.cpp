@@ -5,6 +5,7 @@
 
 #include "support/windowrig.h"
 
+#include "app/startuprunner.h"
 #include "serial/portnaming.h"
 
 #include <QApplication>
@@ -38,7 +39,8 @@ struct StoredRig
                               captions, watch, store, files, dialogs, printKey, StartRequest()})
     {
         line.setWatch(&watch);
-        window.Form_Load();
+        new MainMenus(window, options);
+        StartupRunner(window, options).run();
     }
 
     QtSettingsStore store;

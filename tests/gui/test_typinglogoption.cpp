@@ -31,11 +31,11 @@ void TestTypingLogOption::offByDefaultAndStoredWhenClicked()
 {
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
-    QVERIFY(!w.mnuTypingLog->isChecked());
+    QVERIFY(!w.menus().typingLog->isChecked());
     QVERIFY(!rig.options.mnuTypingLog.isChecked());
     QVERIFY(!rig.store.values.contains(kSection + u'/' + kKey));
     for (const bool expected : {true, false}) {
-        w.mnuTypingLog->trigger();
+        w.menus().typingLog->trigger();
         QCOMPARE(rig.options.mnuTypingLog.isChecked(), expected);
         QCOMPARE(rig.store.read(kSection, kKey, QString()),
                  expected ? QStringLiteral("True") : QStringLiteral("False"));
@@ -60,7 +60,7 @@ void TestTypingLogOption::storedValueIsReadAtStart()
     rig.store.write(kSection, kKey, stored);
     frmMain &w = rig.load();
     QCOMPARE(rig.options.mnuTypingLog.isChecked(), checked);
-    QCOMPARE(w.mnuTypingLog->isChecked(), checked);
+    QCOMPARE(w.menus().typingLog->isChecked(), checked);
 }
 
 void TestTypingLogOption::fileForOneRunTurnsItOnWithoutStoring()
@@ -69,7 +69,7 @@ void TestTypingLogOption::fileForOneRunTurnsItOnWithoutStoring()
     rig.store.write(kSection, kKey, QStringLiteral("False"));
     rig.run.setTypingLogFile(QStringLiteral("/tmp/run.csv"));
     frmMain &w = rig.load();
-    QVERIFY(w.mnuTypingLog->isChecked());
+    QVERIFY(w.menus().typingLog->isChecked());
     QCOMPARE(rig.store.read(kSection, kKey, QString()), QStringLiteral("False"));
 }
 

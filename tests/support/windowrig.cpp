@@ -2,6 +2,9 @@
 
 #include "support/windowrig.h"
 
+#include "app/mainmenus.h"
+#include "app/startuprunner.h"
+
 namespace rz::test {
 
 PrintKeyCatcher::Result FakePrintKeyCatcher::install(std::function<void()> onKeyDown)
@@ -42,7 +45,8 @@ frmMain &WindowRig::load()
     window = std::make_unique<frmMain>(MainServices{
         line, log, options, downloadSession, run, services, receiveHandler, captions, watch, store,
         files, dialogs, printKey, readStartRequest(m_commandLine, kUpperCaseSwitchValues)});
-    window->Form_Load();
+    new MainMenus(*window, options);
+    StartupRunner(*window, options).run();
     return *window;
 }
 

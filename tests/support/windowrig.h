@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/frmmain.h"
+#include "app/mainmenus.h"
 #include "logfiles/responsefiles.h"
 #include "platform/printkey.h"
 #include "platform/printkeycatcher.h"
@@ -50,7 +51,8 @@ struct WindowRig : Rig
     PrintKey printKey;
     std::unique_ptr<frmMain> window;
 
-    // Makes the window (with the command line given) and runs its start-up sequence.
+    // Makes the window (with the command line given) and its menus, and runs the start-up
+    // sequence.
     frmMain &load();
 
 private:
