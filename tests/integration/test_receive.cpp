@@ -95,6 +95,16 @@ struct ScriptedLine
         receiveHandler.Clear_Received();
     }
 
+    // Lets the port do what it put off to the event loop (the look at waiting bytes that a new
+    // receive threshold asks for, an event owed once no handler runs), by waiting for a step
+    // posted after it.
+    bool settle()
+    {
+        bool reached = false;
+        QTimer::singleShot(0, &port, [&] { reached = true; });
+        return test::waitUntil([&] { return reached; });
+    }
+
     ScriptedBackend *device = nullptr;
     CommPort port{[this](int, const QString &, QString *) { return device = new ScriptedBackend; }};
     SystemClock clock;
@@ -456,7 +466,7 @@ void TestReceive::oneNotificationPerEvent_data()
                                 << 0;
     // Only a connected handler has the bytes read for it: a mere listener leaves them.
     QTest::newRow("bytes arrive, no handler")
-        << "arrive" << false << QStringList{"2"} << QByteArray() << 3 << 0;
+        << "arrive" << false << QStringList{"2"} << QByteArray() << 4 << 0;
 }
 
 void TestReceive::oneNotificationPerEvent()
@@ -474,6 +484,7 @@ void TestReceive::oneNotificationPerEvent()
         scripted.receiveHandler.connectPort();
     QVERIFY(scripted.port.handsOverInput() == handlerConnected);
     scripted.options.mnuWatchEvents.setChecked(false);
+    QVERIFY(scripted.settle());
     QSignalSpy spied(&scripted.port, &CommPort::portEvent);
     int handled = 0;
     QObject::connect(&scripted.receiveHandler, &ReceiveHandler::eventHandled, [&] { ++handled; });
@@ -481,7 +492,7 @@ void TestReceive::oneNotificationPerEvent()
 
     ScriptedBackend &device = *scripted.device;
     if (happening == QStringLiteral("arrive"))
-        device.arrive(handlerConnected ? "12\r\n" : "5\r\n");
+        device.arrive("12\r\n");
     else if (happening == QStringLiteral("go away"))
         device.goAway(QStringLiteral("unplugged"));
     else if (happening == QStringLiteral("arrive, go away")) {
@@ -492,10 +503,8 @@ void TestReceive::oneNotificationPerEvent()
     else
         device.raiseLineError(CommPort::comEventFrame);
 
-    // Events the port owes itself come from the event loop, before a marker posted after them.
-    bool markerSeen = false;
-    QTimer::singleShot(0, &scripted.port, [&] { markerSeen = true; });
-    QVERIFY(test::waitUntil([&] { return markerSeen; }));
+    // An event the port owes comes from the event loop, before a step posted after it.
+    QVERIFY(scripted.settle());
 
     QStringList seen;
     for (const QList<QVariant> &arguments : std::as_const(spied))
@@ -505,7 +514,7 @@ void TestReceive::oneNotificationPerEvent()
     QCOMPARE(handled, handlerConnected ? events.size() : 0);
     QCOMPARE(scripted.log.response().bytes(), shown);
     QCOMPARE(scripted.log.receivedCount(), shown.size());
-    if (leftInBuffer > 0)
+    if (scripted.port.portOpen())
         QCOMPARE(scripted.port.inBufferCount(), leftInBuffer);
     QCOMPARE(scripted.boxes.shown.size(), boxes);
 }
