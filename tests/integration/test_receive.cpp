@@ -462,8 +462,7 @@ void TestReceive::oneNotificationPerEvent_data()
         << "arrive, go away" << true << QStringList{"2 read 7", "2 failed unplugged"}
         << QByteArray("7") << 0 << 1;
     QTest::newRow("CTS changes") << "CTS" << true << QStringList{"3"} << QByteArray() << 0 << 0;
-    QTest::newRow("line error") << "frame" << true << QStringList{"1004"} << QByteArray() << 0
-                                << 0;
+    QTest::newRow("line error") << "frame" << true << QStringList{"1004"} << QByteArray() << 0 << 0;
     // Only a connected handler has the bytes read for it: a mere listener leaves them.
     QTest::newRow("bytes arrive, no handler")
         << "arrive" << false << QStringList{"2"} << QByteArray() << 4 << 0;
