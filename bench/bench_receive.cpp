@@ -147,19 +147,18 @@ int main(int argc, char *argv[])
     pumpUntil([] { return false; }, 300);
     const qint64 emptyRss = bench::residentBytes();
 
-    // Handler time per event: timestamps around the receive handler.
-    // A receive event's handling ends with the bytes the port hands over after the event.
+    // Handler time per event: timestamps around the receive handler, which gets each event,
+    // a receive event's bytes with it, as one notification. A receive event that leaves its
+    // bytes to a later one is not counted.
     QObject::disconnect(&rig.port, nullptr, &rig.receiveHandler, nullptr);
     QElapsedTimer handlerTimer;
     std::vector<double> handlerMs;
-    QObject::connect(&rig.port, &CommPort::onComm, [&] { handlerTimer.start(); });
+    QObject::connect(&rig.port, &CommPort::portEvent, [&] { handlerTimer.start(); });
     rig.receiveHandler.connectPort();
-    QObject::connect(&rig.port, &CommPort::onComm, [&] {
-        if (rig.port.commEvent() != CommPort::comEvReceive)
+    QObject::connect(&rig.port, &CommPort::portEvent, [&](const PortEvent &event) {
+        if (event.commEvent != CommPort::comEvReceive || event.input != PortEvent::Input::Kept)
             handlerMs.push_back(msSince(handlerTimer));
     });
-    QObject::connect(&rig.port, &CommPort::received,
-                     [&] { handlerMs.push_back(msSince(handlerTimer)); });
 
     // --- 1. The stream --------------------------------------------------------------------------
     bench::printNote(

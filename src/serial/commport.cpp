@@ -4,8 +4,9 @@
 
 #include "serial/portbackend.h"
 
-#include <QMetaMethod>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace rz {
 
@@ -209,23 +210,18 @@ void CommPort::raise(int event)
         m_eventDue = true;
     m_commEvent = event;
     ++m_raiseDepth;
-    const bool handOver = event == comEvReceive && m_raiseDepth == 1 && handsOverInput();
-    emit onComm();
-    if (handOver) {
-        QByteArray bytes;
-        QString failure;
-        bool failed = false;
+    PortEvent raised;
+    raised.commEvent = event;
+    if (event == comEvReceive && m_raiseDepth == 1 && handsOverInput()) {
         try {
-            bytes = input();
+            raised.bytes = input();
+            raised.input = PortEvent::Input::Read;
         } catch (const CommError &e) {
-            failed = true;
-            failure = QString::fromLocal8Bit(e.what());
+            raised.failure = QString::fromLocal8Bit(e.what());
+            raised.input = PortEvent::Input::Failed;
         }
-        if (!failed)
-            emit received(bytes);
-        else
-            emit receiveFailed(failure);
     }
+    emit portEvent(raised);
     --m_raiseDepth;
     if (m_raiseDepth == 0) {
         for (const QPointer<PortBackend> &retired : std::as_const(m_retired))
@@ -242,9 +238,17 @@ void CommPort::raise(int event)
     }
 }
 
+void CommPort::handOverInputThrough(const QMetaObject::Connection &connection)
+{
+    m_inputHandlers.removeIf([](const QMetaObject::Connection &held) { return !held; });
+    if (connection)
+        m_inputHandlers.append(connection);
+}
+
 bool CommPort::handsOverInput() const
 {
-    return isSignalConnected(QMetaMethod::fromSignal(&CommPort::received));
+    return std::any_of(m_inputHandlers.cbegin(), m_inputHandlers.cend(),
+                       [](const QMetaObject::Connection &connection) { return bool(connection); });
 }
 
 void CommPort::raiseReceiveIfDue()

@@ -17,11 +17,26 @@ namespace rz {
 
 class PortBackend;
 
+// One event of the serial component, as its handler gets it: the reason, and what a receive
+// event hands over.
+struct PortEvent
+{
+    // What came with a receive event: nothing (its bytes stay in the receive buffer), its bytes
+    // (emptied from the receive buffer), or why they could not be read (the device went away).
+    enum class Input { Kept, Read, Failed };
+
+    int commEvent = 0;
+    Input input = Input::Kept;
+    QByteArray bytes;
+    QString failure;
+};
+
 // The serial communications component: one port, its line settings, its buffers and its one
-// event. Calls that fail throw CommError. The event (onComm) is raised on the thread's event loop
-// when received bytes reach the receive threshold, when CTS changes and on line errors. Where a
-// receiver is connected to received(), a receive event that comes while no other event is being
-// handled hands its bytes over with it: read at once, right after onComm.
+// event. Calls that fail throw CommError. The event (portEvent, one notification each) is raised
+// on the thread's event loop when received bytes reach the receive threshold, when CTS changes
+// and on line errors. While an input handler is connected (handOverInputThrough), a receive
+// event that comes while no other event is being handled reads its bytes at once and carries
+// them to the handlers.
 class CommPort : public QObject
 {
     Q_OBJECT
@@ -80,15 +95,16 @@ public:
     // Blocks without handling events until input arrives or msecs have passed (the timed reads).
     void waitForInput(int msecs);
 
-    // Whether a receive event hands its bytes over through received().
+    // Makes the receiver of a connection to portEvent the input handler: while that connection
+    // holds, receive events hand their bytes over. A receiver that only listens (a test's spy,
+    // a timer) leaves them in the receive buffer.
+    void handOverInputThrough(const QMetaObject::Connection &connection);
+    // Whether a receive event hands its bytes over with it: an input handler is connected.
     bool handsOverInput() const;
 
 signals:
-    void onComm();
-    // The bytes of a receive event, emptied from the receive buffer.
-    void received(const QByteArray &bytes);
-    // A receive event whose bytes could not be read (the device went away): why.
-    void receiveFailed(const QString &description);
+    // The event: raised once for each, with everything its handler needs.
+    void portEvent(const rz::PortEvent &event);
 
 private:
     void requireOpen() const;
@@ -108,6 +124,8 @@ private:
     int m_outBufferSize = kDefaultOutBufferSize;
     int m_commEvent = 0;
     int m_raiseDepth = 0;
+    // The connections of the input handlers; those that were undone count no more.
+    QList<QMetaObject::Connection> m_inputHandlers;
     // Backends dropped while a handler ran, deleted when the outermost one is done.
     QList<QPointer<PortBackend>> m_retired;
     bool m_receiveQueued = false;

@@ -111,33 +111,32 @@ void ReceiveHandler::ctsPath(int commEvent)
 
 void ReceiveHandler::connectPort()
 {
-    connect(&m_line.port(), &CommPort::onComm, this, &ReceiveHandler::onPortEvent,
-            Qt::UniqueConnection);
-    connect(&m_line.port(), &CommPort::received, this, &ReceiveHandler::onReceived,
-            Qt::UniqueConnection);
-    connect(&m_line.port(), &CommPort::receiveFailed, this, &ReceiveHandler::onReceiveFailed,
-            Qt::UniqueConnection);
+    CommPort &port = m_line.port();
+    port.handOverInputThrough(connect(&port, &CommPort::portEvent, this,
+                                      &ReceiveHandler::onPortEvent, Qt::UniqueConnection));
 }
 
-void ReceiveHandler::onPortEvent()
+void ReceiveHandler::onPortEvent(const PortEvent &event)
 {
-    const int commEvent = m_line.port().commEvent();
-    // A receive event that finds the handler free brings its bytes with onReceived.
-    if (commEvent == CommPort::comEvReceive && !m_onCommActive)
+    switch (event.input) {
+    case PortEvent::Input::Kept:
+        // A receive event that finds the handler free and brings no bytes leaves them to the
+        // one that will.
+        if (event.commEvent == CommPort::comEvReceive && !m_onCommActive)
+            return;
+        handleEvent(event.commEvent, nullptr);
         return;
-    handleEvent(commEvent, nullptr);
-}
-
-void ReceiveHandler::onReceived(const QByteArray &bytes)
-{
-    const Received received{bytes, nullptr};
-    handleEvent(CommPort::comEvReceive, &received);
-}
-
-void ReceiveHandler::onReceiveFailed(const QString &description)
-{
-    const Received received{QByteArray(), &description};
-    handleEvent(CommPort::comEvReceive, &received);
+    case PortEvent::Input::Read: {
+        const Received received{event.bytes, nullptr};
+        handleEvent(event.commEvent, &received);
+        return;
+    }
+    case PortEvent::Input::Failed: {
+        const Received received{QByteArray(), &event.failure};
+        handleEvent(event.commEvent, &received);
+        return;
+    }
+    }
 }
 
 void ReceiveHandler::handleEvent(int commEvent, const Received *received)

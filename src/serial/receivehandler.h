@@ -16,6 +16,7 @@ namespace rz {
 class Line;
 class MessageBoxes;
 struct MenuOptions;
+struct PortEvent;
 class ResponseLog;
 struct Services;
 
@@ -48,13 +49,10 @@ public:
     bool SendText(const QByteArray &text,
                   std::optional<std::chrono::milliseconds> maxWait = std::nullopt);
 
-    // The handler of the serial component's event. A receive event's bytes come with
-    // onReceived (or why they could not be read with onReceiveFailed); one that finds the handler
-    // busy leaves them for a later event.
-    void onPortEvent();
-    void onReceived(const QByteArray &bytes);
-    void onReceiveFailed(const QString &description);
-    // Connects the handler to the port's event and to its received bytes.
+    // The handler of the serial component's event. A receive event brings its bytes with it (or
+    // why they could not be read); one that finds the handler busy leaves them for a later event.
+    void onPortEvent(const PortEvent &event);
+    // Connects the handler to the port's event, as the handler that takes the received bytes.
     void connectPort();
 
     static QString eventName(int commEvent);

@@ -145,7 +145,7 @@ void TestStartup::windowHandlesEachEventOnce()
     rig.store.write(kSectionProperties, QStringLiteral("Settings"), QStringLiteral("9600,N,8,1"));
     frmMain &w = rig.load();
     QVERIFY(rig.port.portOpen());
-    QSignalSpy events(&rig.port, &CommPort::onComm);
+    QSignalSpy events(&rig.port, &CommPort::portEvent);
     int handled = 0;
     QObject::connect(&rig.captions, &FrameCaptions::captionsChanged, [&] { ++handled; });
     rig.receiveHandler.Exit_Timer.setRestartedByLineEnds();

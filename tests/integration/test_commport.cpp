@@ -340,7 +340,7 @@ void TestCommPort::ignoredEventIsNotRepeated()
     test::Rig rig(balance->slavePath());
     rig.openPort();
     QObject::disconnect(&rig.port, nullptr, &rig.receiveHandler, nullptr);
-    QSignalSpy events(&rig.port, &CommPort::onComm);
+    QSignalSpy events(&rig.port, &CommPort::portEvent);
 
     balance->send("abc");
     QVERIFY(test::waitUntil([&] { return rig.port.inBufferCount() == 3 && events.count() > 0; }));

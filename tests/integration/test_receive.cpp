@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 using namespace rz;
 using namespace std::chrono_literals;
@@ -41,7 +42,7 @@ QByteArray withoutBusyLines(QByteArray text, int *count)
     return text.replace(kBusyLine, QByteArray());
 }
 
-// A device whose line errors and CTS line the test sets.
+// A device whose line errors, CTS line, arrivals and going away the test sets.
 class ScriptedBackend : public PortBackend
 {
 public:
@@ -50,8 +51,8 @@ public:
     bool isOpen() const override { return m_open; }
     bool applySettings(const PortSettings &, QString *) override { return true; }
     bool applyHandshaking(int, QString *) override { return true; }
-    qint64 bytesAvailable() override { return 0; }
-    QByteArray readAll() override { return {}; }
+    qint64 bytesAvailable() override { return m_input.size(); }
+    QByteArray readAll() override { return std::exchange(m_input, QByteArray()); }
     bool write(const QByteArray &, QString *) override { return true; }
     qint64 pendingOutput() override { return 0; }
     bool ctsHolding() override { return cts; }
@@ -63,12 +64,75 @@ public:
         cts = high;
         emit ctsChanged();
     }
+    // Bytes arrive; with announce, the device says so.
+    void arrive(const QByteArray &bytes, bool announce = true)
+    {
+        m_input.append(bytes);
+        if (announce)
+            emit readyRead();
+    }
+    void goAway(const QString &description)
+    {
+        m_open = false;
+        emit lost(description);
+    }
 
     bool cts = false;
 
 private:
     bool m_open = false;
+    QByteArray m_input;
 };
+
+// The receive handler over an open port on a scripted device, everything else as in the program.
+// The handler is not connected yet.
+struct ScriptedLine
+{
+    ScriptedLine()
+    {
+        port.setRThreshold(1);
+        port.setPortOpen(true);
+        receiveHandler.Clear_Received();
+    }
+
+    // Lets the port do what it put off to the event loop (the look at waiting bytes that a new
+    // receive threshold asks for, an event owed once no handler runs), by waiting for a step
+    // posted after it.
+    bool settle()
+    {
+        bool reached = false;
+        QTimer::singleShot(0, &port, [&] { reached = true; });
+        return test::waitUntil([&] { return reached; });
+    }
+
+    ScriptedBackend *device = nullptr;
+    CommPort port{[this](int, const QString &, QString *) { return device = new ScriptedBackend; }};
+    SystemClock clock;
+    test::RecordingMessageBoxes boxes;
+    test::RecordingKeystrokes keystrokes;
+    test::ScriptedFocusProbe focus;
+    Services services{clock, boxes, keystrokes, focus};
+    MenuOptions options;
+    ResponseLog log;
+    Line line{port, clock, log, boxes};
+    ReceiveHandler receiveHandler{line, log, options, services};
+    FrameCaptions captions{line, log, receiveHandler};
+};
+
+// An event as a spy saw it: "reason", then what came with a receive event.
+QString described(const PortEvent &event)
+{
+    switch (event.input) {
+    case PortEvent::Input::Kept:
+        return QString::number(event.commEvent);
+    case PortEvent::Input::Read:
+        return QString::number(event.commEvent) + QStringLiteral(" read ") +
+               QString::fromLatin1(event.bytes);
+    case PortEvent::Input::Failed:
+        return QString::number(event.commEvent) + QStringLiteral(" failed ") + event.failure;
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -91,6 +155,8 @@ private slots:
     void lineArrivingWhileErrorBoxIsOpen();
     void eventLines_data();
     void eventLines();
+    void oneNotificationPerEvent_data();
+    void oneNotificationPerEvent();
     void failedEventLeavesExitTimerRunning_data();
     void failedEventLeavesExitTimerRunning();
     void lineArrivingWhileHandlerTypesGetsItsEvent();
@@ -245,7 +311,7 @@ void TestReceive::busyHandlerLeavesBytesForLaterEvent()
     PtyLine line;
     test::Rig &rig = line.rig;
     rig.options.mnuWatchEvents.setChecked(watchEvents);
-    QSignalSpy events(&rig.port, &CommPort::onComm);
+    QSignalSpy events(&rig.port, &CommPort::portEvent);
 
     // While the first line's Enter is being typed, the next line arrives: its event finds the
     // handler busy.
@@ -311,7 +377,7 @@ void TestReceive::lineArrivingWhileErrorBoxIsOpen()
     test::Rig &rig = line.rig;
     rig.options.mnuWatchEvents.setChecked(true);
     rig.keystrokes.refuse = QStringLiteral("8");
-    QSignalSpy events(&rig.port, &CommPort::onComm);
+    QSignalSpy events(&rig.port, &CommPort::portEvent);
 
     bool busyWhileOpen = false;
     rig.boxes.whileOpen = [&] {
@@ -360,35 +426,96 @@ void TestReceive::eventLines()
     QFETCH(QByteArray, shown);
     QFETCH(QString, commandCaption);
 
-    ScriptedBackend *device = nullptr;
-    CommPort port([&](int, const QString &, QString *) { return device = new ScriptedBackend; });
-    SystemClock clock;
-    test::RecordingMessageBoxes boxes;
-    test::RecordingKeystrokes keystrokes;
-    test::ScriptedFocusProbe focus;
-    Services services{clock, boxes, keystrokes, focus};
-    MenuOptions options;
-    ResponseLog log;
-    Line line(port, clock, log, boxes);
-    ReceiveHandler receiveHandler(line, log, options, services);
-    FrameCaptions captions(line, log, receiveHandler);
-    QObject::connect(&port, &CommPort::onComm, &receiveHandler, &ReceiveHandler::onPortEvent);
-    port.setRThreshold(1);
-    port.setPortOpen(true);
-    QVERIFY(device);
-    receiveHandler.Clear_Received();
-    options.mnuWatchEvents.setChecked(watchEvents);
+    ScriptedLine scripted;
+    QObject::connect(&scripted.port, &CommPort::portEvent, &scripted.receiveHandler,
+                     &ReceiveHandler::onPortEvent);
+    QVERIFY(scripted.device);
+    scripted.options.mnuWatchEvents.setChecked(watchEvents);
 
     if (commEvent == CommPort::comEvCTS)
-        device->changeCts(true);
+        scripted.device->changeCts(true);
     else
-        device->raiseLineError(commEvent);
+        scripted.device->raiseLineError(commEvent);
 
-    QCOMPARE(log.response().bytes(), shown);
-    QCOMPARE(log.receivedCount(), 0); // event lines are not counted
-    QCOMPARE(captions.frameOutputCaption(), commandCaption);
-    QCOMPARE(captions.frameInputCaption(), QStringLiteral("Response: 0, ExitTimer: 0, False"));
-    QVERIFY(boxes.shown.isEmpty());
+    QCOMPARE(scripted.log.response().bytes(), shown);
+    QCOMPARE(scripted.log.receivedCount(), 0); // event lines are not counted
+    QCOMPARE(scripted.captions.frameOutputCaption(), commandCaption);
+    QCOMPARE(scripted.captions.frameInputCaption(),
+             QStringLiteral("Response: 0, ExitTimer: 0, False"));
+    QVERIFY(scripted.boxes.shown.isEmpty());
+}
+
+void TestReceive::oneNotificationPerEvent_data()
+{
+    QTest::addColumn<QString>("happening");
+    QTest::addColumn<bool>("handlerConnected");
+    QTest::addColumn<QStringList>("events"); // as described() writes them
+    QTest::addColumn<QByteArray>("shown");
+    QTest::addColumn<int>("leftInBuffer");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("bytes arrive") << "arrive" << true << QStringList{"2 read 12\r\n"}
+                                  << QByteArray("12\r\n") << 0 << 0;
+    QTest::newRow("device goes away")
+        << "go away" << true << QStringList{"2 failed unplugged"} << QByteArray() << 0 << 1;
+    // The bytes first; the next event, from the event loop, tells why no more come.
+    QTest::newRow("bytes left, then the device goes away")
+        << "arrive, go away" << true << QStringList{"2 read 7", "2 failed unplugged"}
+        << QByteArray("7") << 0 << 1;
+    QTest::newRow("CTS changes") << "CTS" << true << QStringList{"3"} << QByteArray() << 0 << 0;
+    QTest::newRow("line error") << "frame" << true << QStringList{"1004"} << QByteArray() << 0 << 0;
+    // Only a connected handler has the bytes read for it: a mere listener leaves them.
+    QTest::newRow("bytes arrive, no handler")
+        << "arrive" << false << QStringList{"2"} << QByteArray() << 4 << 0;
+}
+
+void TestReceive::oneNotificationPerEvent()
+{
+    QFETCH(QString, happening);
+    QFETCH(bool, handlerConnected);
+    QFETCH(QStringList, events);
+    QFETCH(QByteArray, shown);
+    QFETCH(int, leftInBuffer);
+    QFETCH(int, boxes);
+
+    ScriptedLine scripted;
+    QVERIFY(scripted.device);
+    if (handlerConnected)
+        scripted.receiveHandler.connectPort();
+    QVERIFY(scripted.port.handsOverInput() == handlerConnected);
+    scripted.options.mnuWatchEvents.setChecked(false);
+    QVERIFY(scripted.settle());
+    QSignalSpy spied(&scripted.port, &CommPort::portEvent);
+    int handled = 0;
+    QObject::connect(&scripted.receiveHandler, &ReceiveHandler::eventHandled, [&] { ++handled; });
+    QObject::connect(&scripted.receiveHandler, &ReceiveHandler::eventFailed, [&] { ++handled; });
+
+    ScriptedBackend &device = *scripted.device;
+    if (happening == QStringLiteral("arrive"))
+        device.arrive("12\r\n");
+    else if (happening == QStringLiteral("go away"))
+        device.goAway(QStringLiteral("unplugged"));
+    else if (happening == QStringLiteral("arrive, go away")) {
+        device.arrive("7", false);
+        device.goAway(QStringLiteral("unplugged"));
+    } else if (happening == QStringLiteral("CTS"))
+        device.changeCts(true);
+    else
+        device.raiseLineError(CommPort::comEventFrame);
+
+    // An event the port owes comes from the event loop, before a step posted after it.
+    QVERIFY(scripted.settle());
+
+    QStringList seen;
+    for (const QList<QVariant> &arguments : std::as_const(spied))
+        seen.append(described(arguments.at(0).value<PortEvent>()));
+    QCOMPARE(seen, events);
+    // The handler ran once for each: a second run over the same event would show it twice.
+    QCOMPARE(handled, handlerConnected ? events.size() : 0);
+    QCOMPARE(scripted.log.response().bytes(), shown);
+    QCOMPARE(scripted.log.receivedCount(), shown.size());
+    if (scripted.port.portOpen())
+        QCOMPARE(scripted.port.inBufferCount(), leftInBuffer);
+    QCOMPARE(scripted.boxes.shown.size(), boxes);
 }
 
 void TestReceive::failedEventLeavesExitTimerRunning_data()
