@@ -275,7 +275,7 @@ int main(int argc, char *argv[])
     line.rig.focus.answering = focusProbe.get();
     QTemporaryDir logDir;
     line.rig.run.setTypingLogFile(logDir.filePath(QStringLiteral("typing-log.csv")));
-    line.rig.options.mnuTypingLog.setChecked(true);
+    line.rig.options.typingLog.setChecked(true);
     TypingLog log(line.rig.run, line.rig.receiveHandler, line.rig.store);
     measure(QStringLiteral("focus guard and typing log"));
     QFile written(line.rig.run.typingLogFile());

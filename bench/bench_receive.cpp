@@ -142,7 +142,7 @@ int main(int argc, char *argv[])
     window.resize(800, 500);
     if (shown)
         window.show();
-    rig.options.mnuForward.setChecked(forward);
+    rig.options.forward.setChecked(forward);
     rig.openPort(kSettings);
     pumpUntil([] { return false; }, 300);
     const qint64 emptyRss = bench::residentBytes();

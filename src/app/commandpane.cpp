@@ -138,12 +138,12 @@ bool CommandPane::keyPress(const QKeyEvent &event)
 
 void CommandPane::sendOnEnter()
 {
-    if (m_options.mnuSendZero.isChecked()) {
+    if (m_options.sendZero.isChecked()) {
         m_line.write(QByteArray(1, kCodeNUL));
         setPaneText(QString());
         return;
     }
-    if (m_options.mnuModeBinary.isChecked()) {
+    if (m_options.binaryMode.isChecked()) {
         const QByteArray decoded = HexToText(paneBytes());
         if (!decoded.isEmpty())
             m_line.write(decoded);
@@ -155,9 +155,9 @@ void CommandPane::sendOnEnter()
         if (isLineBreak(c))
             c = u'\n';
     }
-    if (m_options.mnuStartESC.isChecked())
+    if (m_options.startEsc.isChecked())
         text.prepend(QChar(kCodeESC));
-    if (!m_options.mnuNoCRLF.isChecked())
+    if (!m_options.noCrLf.isChecked())
         text.append(u'\n');
     text.replace(kTypedLineEnd, QStringLiteral("\n"));
     setPaneText(text);

@@ -232,7 +232,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     // why, and closing would throw the text away; the window stays for another try.
     if (m_log.isUnsaved() && !m_log.responseFile().isEmpty() &&
         saveResponseAs() == SaveOutcome::Failed) {
-        if (m_options.mnuF12forPrint.isChecked())
+        if (m_options.f12ForPrint.isChecked())
             m_menus->setPrintKey(true);
         event->ignore();
         return;

@@ -207,7 +207,7 @@ int main(int argc, char *argv[])
     desktopBoxes.setParent(&window);
     dialogs.setParent(&window);
     // Typing is on from the stored option: a desktop that must allow it is asked now, not before.
-    if (options.mnuForward.isChecked())
+    if (options.forward.isChecked())
         terminal.typing.typingSwitchedOn();
 
     stopSignals.watch([&window](int signal) { window.endOnSignal(signal); });

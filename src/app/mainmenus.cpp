@@ -162,53 +162,53 @@ void MainMenus::build()
 
     QMenu *formatMenu = submenu("mnuFromat", QStringLiteral("&Format"), kShown);
     format = formatMenu->menuAction();
-    decimalPoint = toggle(
-        formatMenu, "mnuDezimalpunkt", QStringLiteral("Decimal - &Point"), o.mnuDezimalpunkt,
-        kShown, [this, storeMark] { storeMark(kKeyDezimalpunkt, m_options.mnuDezimalpunkt); });
+    decimalPoint =
+        toggle(formatMenu, "mnuDezimalpunkt", QStringLiteral("Decimal - &Point"), o.decimalPoint,
+               kShown, [this, storeMark] { storeMark(kKeyDezimalpunkt, m_options.decimalPoint); });
 
     QMenu *optionsMenu = submenu("mnuOptions", QStringLiteral("&Options"), kShown);
     options = optionsMenu->menuAction();
-    noCrLf = toggle(optionsMenu, "mnuNoCRLF", QStringLiteral("Send - &NoCRLF"), o.mnuNoCRLF,
-                    kHidden, {});
-    startEsc = toggle(optionsMenu, "mnuStartESC", QStringLiteral("Send - &StartESC"), o.mnuStartESC,
+    noCrLf =
+        toggle(optionsMenu, "mnuNoCRLF", QStringLiteral("Send - &NoCRLF"), o.noCrLf, kHidden, {});
+    startEsc = toggle(optionsMenu, "mnuStartESC", QStringLiteral("Send - &StartESC"), o.startEsc,
                       kHidden, {});
-    sendZero = toggle(optionsMenu, "mnuSendZero", QStringLiteral("Send - &Zero"), o.mnuSendZero,
-                      kHidden, {});
+    sendZero =
+        toggle(optionsMenu, "mnuSendZero", QStringLiteral("Send - &Zero"), o.sendZero, kHidden, {});
     binaryMode = toggle(optionsMenu, "mnuModeBinary", QStringLiteral("Mode - &Binary"),
-                        o.mnuModeBinary, kHidden, {});
+                        o.binaryMode, kHidden, {});
     newLineStx = toggle(optionsMenu, "mnuNewlineStx", QStringLiteral("New Line &STX "),
-                        o.mnuNewlineStx, kHidden, {});
+                        o.newLineStx, kHidden, {});
     watchEvents = toggle(optionsMenu, "mnuWatchEvents", QStringLiteral("Watch &Events"),
-                         o.mnuWatchEvents, kHidden, {});
+                         o.watchEvents, kHidden, {});
     watchReceive = toggle(optionsMenu, "mnuWatchReceive", QStringLiteral("Watch &Receive"),
-                          o.mnuWatchReceive, kHidden, [&terminal] { terminal.Clear_Received(); });
+                          o.watchReceive, kHidden, [&terminal] { terminal.Clear_Received(); });
     testMode =
-        toggle(optionsMenu, "mnuTestmode", QStringLiteral("&Testmode"), o.mnuTestmode, kHidden, {});
-    forward = toggle(optionsMenu, "mnuForward", QStringLiteral("&Forward"), o.mnuForward, kShown,
+        toggle(optionsMenu, "mnuTestmode", QStringLiteral("&Testmode"), o.testMode, kHidden, {});
+    forward = toggle(optionsMenu, "mnuForward", QStringLiteral("&Forward"), o.forward, kShown,
                      [this, storeMark, &terminal] {
                          // Switched on: a desktop that refused typing earlier is asked again.
-                         if (m_options.mnuForward.isChecked())
+                         if (m_options.forward.isChecked())
                              terminal.typing.typingSwitchedOn();
-                         storeMark(kKeyForward, m_options.mnuForward);
+                         storeMark(kKeyForward, m_options.forward);
                      });
     // Its mark is never set by a click; nothing reads it.
     insertTabs =
         command(optionsMenu, "mnuSendkeys_tab", QStringLiteral("Insert &TABs"), kHidden, {});
-    watchKeys = toggle(optionsMenu, "mnuWatchkeys", QStringLiteral("&Watch Keys"), o.mnuWatchkeys,
+    watchKeys = toggle(optionsMenu, "mnuWatchkeys", QStringLiteral("&Watch Keys"), o.watchKeys,
                        kHidden, {});
     optionsSeparator = separator(optionsMenu, "mnuOptions_spacer3");
     f12ForPrint = toggle(optionsMenu, "mnuF12forPrint", QStringLiteral("&F12 for Print"),
-                         o.mnuF12forPrint, kShown, [this, storeMark] {
+                         o.f12ForPrint, kShown, [this, storeMark] {
                              // The hook may refuse, and take the mark back: store what holds.
-                             setPrintKey(m_options.mnuF12forPrint.isChecked());
-                             storeMark(kKeyF12forPrint, m_options.mnuF12forPrint);
+                             setPrintKey(m_options.f12ForPrint.isChecked());
+                             storeMark(kKeyF12forPrint, m_options.f12ForPrint);
                          });
     typingLog =
-        toggle(optionsMenu, "mnuTypingLog", QStringLiteral("Typing &Log"), o.mnuTypingLog, kShown,
-               [this, storeMark] { storeMark(kKeyTypingLog, m_options.mnuTypingLog); });
+        toggle(optionsMenu, "mnuTypingLog", QStringLiteral("Typing &Log"), o.typingLog, kShown,
+               [this, storeMark] { storeMark(kKeyTypingLog, m_options.typingLog); });
     stableWeightsOnly =
         toggle(optionsMenu, "mnuGetStableWeights", QStringLiteral("Stable &Weights only"),
-               o.mnuGetStableWeights, kHidden, {});
+               o.stableWeightsOnly, kHidden, {});
 
     QMenu *windowsMenu = submenu("mnuWindows", QStringLiteral("&Windows"), kHidden);
     windows = windowsMenu->menuAction();
@@ -291,7 +291,7 @@ void MainMenus::switchPrintKeyOffTaken(bool tellLater)
 {
     // Another program holds F12: a check mark would promise what the key cannot do.
     m_services.printKey.UnhookKeyboard();
-    m_options.mnuF12forPrint.setChecked(false);
+    m_options.f12ForPrint.setChecked(false);
     MessageBoxes &boxes = m_services.services.boxes;
     const auto tell = [&boxes] {
         boxes.show(QStringLiteral("F12 cannot make the balance print: another program holds "

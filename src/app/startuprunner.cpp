@@ -96,15 +96,15 @@ void StartupRunner::readStoredOptions()
                 store.read(kSectionProperties, QLatin1String(key), stored::fromBool(true))))
             option.setChecked(*value);
     };
-    storedOption(m_options.mnuForward, "Forward");
-    storedOption(m_options.mnuDezimalpunkt, "Dezimalpunkt");
-    storedOption(m_options.mnuF12forPrint, "F12forPrint");
+    storedOption(m_options.forward, "Forward");
+    storedOption(m_options.decimalPoint, "Dezimalpunkt");
+    storedOption(m_options.f12ForPrint, "F12forPrint");
     // Off unless stored on; a file named for this run turns it on for the run, storing nothing.
     if (const auto value = stored::toBool(
             store.read(kSectionProperties, QStringLiteral("TypingLog"), stored::fromBool(false))))
-        m_options.mnuTypingLog.setChecked(*value);
+        m_options.typingLog.setChecked(*value);
     if (!m_services.run.typingLogFile().isEmpty())
-        m_options.mnuTypingLog.setChecked(true);
+        m_options.typingLog.setChecked(true);
 }
 
 void StartupRunner::startResponseFileAndLogging()
@@ -154,7 +154,7 @@ void StartupRunner::applyForwardSwitch()
 {
     // For this run only: nothing is stored.
     if (m_services.start.forward)
-        m_options.mnuForward.setChecked(true);
+        m_options.forward.setChecked(true);
 }
 
 void StartupRunner::startUnattendedSwitches()
@@ -226,7 +226,7 @@ void StartupRunner::connectPrintKey()
                              menus.switchPrintKeyOffTaken(true);
                      });
     // Start-up shows no message: should F12 be taken, that is said once the window is up.
-    if (m_options.mnuF12forPrint.isChecked())
+    if (m_options.f12ForPrint.isChecked())
         m_menus.setPrintKey(true, true);
 }
 

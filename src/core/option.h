@@ -29,22 +29,22 @@ private:
 // settings store and shown; the others are service options, hidden and off.
 struct MenuOptions
 {
-    Option mnuDezimalpunkt{true};
-    Option mnuForward{true};
-    Option mnuF12forPrint{true};
-    Option mnuTypingLog; // a record of every weight line typed (or withheld), off by default
+    Option decimalPoint{true};
+    Option forward{true};
+    Option f12ForPrint{true};
+    Option typingLog; // a record of every weight line typed (or withheld), off by default
 
-    Option mnuNoCRLF;
-    Option mnuStartESC;
-    Option mnuSendZero;
-    Option mnuModeBinary;
-    Option mnuNewlineStx;
-    Option mnuWatchEvents;
-    Option mnuWatchReceive;
-    Option mnuTestmode;
-    Option mnuSendkeys_tab;
-    Option mnuWatchkeys;
-    Option mnuGetStableWeights;
+    Option noCrLf;
+    Option startEsc;
+    Option sendZero;
+    Option binaryMode;
+    Option newLineStx;
+    Option watchEvents;
+    Option watchReceive;
+    Option testMode;
+    Option insertTabs;
+    Option watchKeys;
+    Option stableWeightsOnly;
 };
 
 } // namespace rz

@@ -17,7 +17,7 @@ WatchTrace::WatchTrace(const MenuOptions &options, ResponseLog &log, QObject *pa
 
 bool WatchTrace::watching() const
 {
-    return m_options.mnuWatchReceive.isChecked();
+    return m_options.watchReceive.isChecked();
 }
 
 void WatchTrace::trace(const QByteArray &text, const WatchStamp &stamp)
@@ -29,7 +29,7 @@ void WatchTrace::trace(const QByteArray &text, const WatchStamp &stamp)
                  locale.toString(stamp.now, 'f', 2) + QStringLiteral(" / ") +
                  locale.toString(stamp.response, 'f', 2);
     emit timeTextChanged(m_timeText);
-    if (m_options.mnuModeBinary.isChecked())
+    if (m_options.binaryMode.isChecked())
         m_log.watch().append(text);
     else
         m_log.watch().append(traceHex(text));

@@ -70,7 +70,7 @@ void ReceiveHandler::appendEventLine(int commEvent, const QString &name)
 
 void ReceiveHandler::busyPath(int commEvent)
 {
-    if (!m_options.mnuWatchEvents.isChecked())
+    if (!m_options.watchEvents.isChecked())
         return;
     m_log.response().append("\r\nEvent (Busy): h" + QByteArray::number(commEvent) +
                             " (=" + eventName(commEvent).toLatin1() + ")\r\n");
@@ -82,9 +82,9 @@ bool ReceiveHandler::receivePath(const Received &received, QByteArray &piece)
         Exit_Timer.setEnabled(false);
     if (received.failure)
         throw CommError(received.failure->toStdString());
-    const ReceiveOptions options{
-        m_options.mnuDezimalpunkt.isChecked(), m_options.mnuModeBinary.isChecked(),
-        m_options.mnuNewlineStx.isChecked(), m_options.mnuForward.isChecked()};
+    const ReceiveOptions options{m_options.decimalPoint.isChecked(),
+                                 m_options.binaryMode.isChecked(), m_options.newLineStx.isChecked(),
+                                 m_options.forward.isChecked()};
     const ReceiveResult result = ReceiveEngine::receive(options, typing.state(), received.bytes);
     piece = result.piece;
     if (result.lineEnd)
@@ -105,7 +105,7 @@ void ReceiveHandler::ctsPath(int commEvent)
 {
     const bool cts = m_line.port().ctsHolding();
     emit ctsChanged(cts, m_line.port().outBufferCount());
-    if (m_options.mnuWatchEvents.isChecked())
+    if (m_options.watchEvents.isChecked())
         appendEventLine(commEvent, cts ? QStringLiteral("CTS High") : QStringLiteral("CTS Low"));
 }
 
@@ -163,7 +163,7 @@ void ReceiveHandler::handleEvent(int commEvent, const Received *received)
             ctsPath(commEvent);
             break;
         default:
-            if (m_options.mnuWatchEvents.isChecked())
+            if (m_options.watchEvents.isChecked())
                 appendEventLine(commEvent, eventName(commEvent));
             break;
         }

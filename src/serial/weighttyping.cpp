@@ -67,7 +67,7 @@ void WeightTyping::typingSwitchedOn()
 
 void WeightTyping::send(const Keystroke &keystroke)
 {
-    if (m_options.mnuWatchkeys.isChecked())
+    if (m_options.watchKeys.isChecked())
         m_log.watch().append(keystroke.keys.toLatin1());
     if (!available()) {
         // Say once why nothing is typed, and again only when the reason changes (a desktop that
@@ -102,7 +102,7 @@ void WeightTyping::openLine()
     m_line.time = m_services.clock.currentDateTime();
     m_line.port = m_serial.portNumber();
     bool ours = false;
-    if (m_options.mnuTypingLog.isChecked()) {
+    if (m_options.typingLog.isChecked()) {
         m_line.window = m_services.focus.focusedWindow();
         ours = m_line.window.ours;
     } else {
@@ -125,7 +125,7 @@ void WeightTyping::finishLine()
     m_lineOpen = false;
     m_line.received = m_received;
     // A lone Enter (a line end before any weight) is no weight to record.
-    if (m_options.mnuTypingLog.isChecked() && !m_line.text.isEmpty())
+    if (m_options.typingLog.isChecked() && !m_line.text.isEmpty())
         emit lineDone(m_line);
 }
 

@@ -233,7 +233,7 @@ void TestFiles::allByteValuesSurvive()
     rig.store.write(kSectionProperties, QStringLiteral("Settings"), QStringLiteral("9600,N,8,1"));
     frmMain &w = rig.load();
     QVERIFY(rig.port.portOpen());
-    rig.options.mnuForward.setChecked(false);
+    rig.options.forward.setChecked(false);
 
     QByteArray all;
     for (int b = 0; b < 256; ++b)

@@ -186,12 +186,12 @@ void TestMenus::storedToggles_data()
     QTest::addColumn<OptionMember>("option");
     QTest::addColumn<QString>("key");
 
-    QTest::newRow("Forward") << &MainMenus::forward << &MenuOptions::mnuForward
+    QTest::newRow("Forward") << &MainMenus::forward << &MenuOptions::forward
                              << QStringLiteral("Forward");
-    QTest::newRow("Decimal - Point") << &MainMenus::decimalPoint << &MenuOptions::mnuDezimalpunkt
-                                     << QStringLiteral("Dezimalpunkt");
+    QTest::newRow("Decimal - Point")
+        << &MainMenus::decimalPoint << &MenuOptions::decimalPoint << QStringLiteral("Dezimalpunkt");
     QTest::newRow("F12 for Print")
-        << &MainMenus::f12ForPrint << &MenuOptions::mnuF12forPrint << QStringLiteral("F12forPrint");
+        << &MainMenus::f12ForPrint << &MenuOptions::f12ForPrint << QStringLiteral("F12forPrint");
 }
 
 void TestMenus::storedToggles()
@@ -234,7 +234,7 @@ void TestMenus::printKeyTakenStoresFalse()
     rig.printKeyCatcher.result = PrintKeyCatcher::Result::Taken;
     w.menus().f12ForPrint->trigger();
     QVERIFY(!w.menus().f12ForPrint->isChecked());
-    QVERIFY(!rig.options.mnuF12forPrint.isChecked());
+    QVERIFY(!rig.options.f12ForPrint.isChecked());
     QCOMPARE(rig.store.read(QStringLiteral("Properties"), QStringLiteral("F12forPrint"), QString()),
              QStringLiteral("False"));
     QCOMPARE(rig.boxes.shown.size(), 1);
@@ -250,10 +250,10 @@ void TestMenus::marksFollowTheirOptions()
     QVERIFY(w.menus().forward->isChecked());
 
     // Procedures set the options (the "F<" switch sets Forward); the menu shows them.
-    rig.options.mnuForward.setChecked(false);
+    rig.options.forward.setChecked(false);
     QVERIFY(!w.menus().forward->isChecked());
     w.menus().forward->setChecked(true);
-    QVERIFY(rig.options.mnuForward.isChecked());
+    QVERIFY(rig.options.forward.isChecked());
     // Neither is a click: nothing is stored.
     QVERIFY(!rig.store.values.contains(QStringLiteral("Properties/Forward")));
 }
@@ -263,15 +263,15 @@ void TestMenus::serviceToggles_data()
     QTest::addColumn<MenuItem>("member");
     QTest::addColumn<OptionMember>("option");
 
-    QTest::newRow("Send - NoCRLF") << &MainMenus::noCrLf << &MenuOptions::mnuNoCRLF;
-    QTest::newRow("Send - StartESC") << &MainMenus::startEsc << &MenuOptions::mnuStartESC;
-    QTest::newRow("Send - Zero") << &MainMenus::sendZero << &MenuOptions::mnuSendZero;
-    QTest::newRow("Mode - Binary") << &MainMenus::binaryMode << &MenuOptions::mnuModeBinary;
-    QTest::newRow("New Line STX") << &MainMenus::newLineStx << &MenuOptions::mnuNewlineStx;
-    QTest::newRow("Testmode") << &MainMenus::testMode << &MenuOptions::mnuTestmode;
-    QTest::newRow("Watch Keys") << &MainMenus::watchKeys << &MenuOptions::mnuWatchkeys;
+    QTest::newRow("Send - NoCRLF") << &MainMenus::noCrLf << &MenuOptions::noCrLf;
+    QTest::newRow("Send - StartESC") << &MainMenus::startEsc << &MenuOptions::startEsc;
+    QTest::newRow("Send - Zero") << &MainMenus::sendZero << &MenuOptions::sendZero;
+    QTest::newRow("Mode - Binary") << &MainMenus::binaryMode << &MenuOptions::binaryMode;
+    QTest::newRow("New Line STX") << &MainMenus::newLineStx << &MenuOptions::newLineStx;
+    QTest::newRow("Testmode") << &MainMenus::testMode << &MenuOptions::testMode;
+    QTest::newRow("Watch Keys") << &MainMenus::watchKeys << &MenuOptions::watchKeys;
     QTest::newRow("Stable Weights only")
-        << &MainMenus::stableWeightsOnly << &MenuOptions::mnuGetStableWeights;
+        << &MainMenus::stableWeightsOnly << &MenuOptions::stableWeightsOnly;
 }
 
 void TestMenus::serviceToggles()
@@ -293,7 +293,7 @@ void TestMenus::serviceToggles()
     }
     QCOMPARE(rig.store.values, storedBefore);
     QCOMPARE(rig.log.receivedCount(), 8);
-    QVERIFY(!rig.options.mnuWatchEvents.isChecked());
+    QVERIFY(!rig.options.watchEvents.isChecked());
 }
 
 void TestMenus::watchEventsAndWatchReceive()
@@ -302,15 +302,15 @@ void TestMenus::watchEventsAndWatchReceive()
     frmMain &w = rig.load();
 
     w.menus().clickMenuItem(w.menus().watchEvents);
-    QVERIFY(rig.options.mnuWatchEvents.isChecked());
-    QVERIFY(rig.options.mnuWatchEvents.isChecked());
+    QVERIFY(rig.options.watchEvents.isChecked());
+    QVERIFY(rig.options.watchEvents.isChecked());
     w.menus().clickMenuItem(w.menus().watchEvents);
-    QVERIFY(!rig.options.mnuWatchEvents.isChecked());
+    QVERIFY(!rig.options.watchEvents.isChecked());
 
     rig.log.response().append("12.5 g\r\n");
     rig.log.countReceived(8);
     w.menus().clickMenuItem(w.menus().watchReceive);
-    QVERIFY(rig.options.mnuWatchReceive.isChecked());
+    QVERIFY(rig.options.watchReceive.isChecked());
     QVERIFY(rig.log.response().isEmpty());
     QCOMPARE(rig.log.receivedCount(), 0);
     // The watch pane keeps its place: hidden.

@@ -143,7 +143,7 @@ void TestPrintKey::installingTwiceIsRefused()
     // The hook in place stays.
     QCOMPARE(p.rig.printKeyCatcher.installs, 1);
     QVERIFY(p.rig.printKey.installed);
-    QVERIFY(p.rig.options.mnuF12forPrint.isChecked());
+    QVERIFY(p.rig.options.f12ForPrint.isChecked());
 }
 
 void TestPrintKey::f12TakenByAnotherProgramIsTold()
@@ -154,7 +154,7 @@ void TestPrintKey::f12TakenByAnotherProgramIsTold()
     QTRY_COMPARE(p.rig.boxes.shown.size(), 1);
     QCOMPARE(p.rig.boxes.shown.first().icon, MessageBoxes::Icon::Warning);
     QVERIFY(p.rig.boxes.shown.first().text.contains(QStringLiteral("another program")));
-    QVERIFY(!p.rig.options.mnuF12forPrint.isChecked());
+    QVERIFY(!p.rig.options.f12ForPrint.isChecked());
     QVERIFY(!p.rig.printKey.installed);
     // The stored choice stays for the next run, when F12 may be free.
     QCOMPARE(p.rig.store.values.value(QStringLiteral("Properties/F12forPrint")),
@@ -162,7 +162,7 @@ void TestPrintKey::f12TakenByAnotherProgramIsTold()
 
     // Trying again once the key is free works, without the warning about installing twice.
     p.rig.printKeyCatcher.result = PrintKeyCatcher::Result::Installed;
-    p.rig.options.mnuF12forPrint.setChecked(true);
+    p.rig.options.f12ForPrint.setChecked(true);
     p.rig.window->menus().setPrintKey(true);
     QVERIFY(p.rig.printKey.installed);
     QCOMPARE(p.rig.boxes.shown.size(), 1);
@@ -173,7 +173,7 @@ void TestPrintKey::failedInstallationIsNotReported()
     PrintRig p(QStringLiteral("True"), PrintKeyCatcher::Result::Failed);
     QVERIFY(p.rig.boxes.shown.isEmpty());
     QVERIFY(p.rig.printKey.installed);
-    QVERIFY(p.rig.options.mnuF12forPrint.isChecked());
+    QVERIFY(p.rig.options.f12ForPrint.isChecked());
 }
 
 void TestPrintKey::desktopThatAnswersLater_data()
@@ -210,7 +210,7 @@ void TestPrintKey::desktopThatAnswersLater()
     } else {
         QCOMPARE(p.rig.boxes.shown.size(), 0);
     }
-    QCOMPARE(p.rig.options.mnuF12forPrint.isChecked(), !told);
+    QCOMPARE(p.rig.options.f12ForPrint.isChecked(), !told);
     QCOMPARE(p.rig.printKey.installed, !told);
 }
 

@@ -95,14 +95,14 @@ void TestStartSwitches::forwardForThisRunOnly()
         test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), commandLine);
         rig.store.write(kSectionProperties, QStringLiteral("Forward"), stored::fromBool(false));
         rig.load();
-        QVERIFY(rig.options.mnuForward.isChecked());
+        QVERIFY(rig.options.forward.isChecked());
         QCOMPARE(rig.store.read(kSectionProperties, QStringLiteral("Forward"), QString()),
                  QStringLiteral("False"));
     }
     test::WindowRig rig(QStringLiteral("/dev/does-not-exist"), QStringLiteral("E<100"));
     rig.store.write(kSectionProperties, QStringLiteral("Forward"), stored::fromBool(false));
     rig.load();
-    QVERIFY(!rig.options.mnuForward.isChecked());
+    QVERIFY(!rig.options.forward.isChecked());
 }
 
 void TestStartSwitches::storedDecimalPointHoldsDuringStartUpWait()

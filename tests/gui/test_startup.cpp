@@ -98,9 +98,9 @@ void TestStartup::emptyStoreGivesDefaults()
     QCOMPARE(rig.port.handshaking(), 0);
     QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());
-    QVERIFY(rig.options.mnuForward.isChecked());
-    QVERIFY(rig.options.mnuDezimalpunkt.isChecked());
-    QVERIFY(rig.options.mnuF12forPrint.isChecked());
+    QVERIFY(rig.options.forward.isChecked());
+    QVERIFY(rig.options.decimalPoint.isChecked());
+    QVERIFY(rig.options.f12ForPrint.isChecked());
     QCOMPARE(w.stateLabel->text(), QStringLiteral("No file loaded"));
     QCOMPARE(w.responseFrame->title(), QStringLiteral("Response: 0"));
     w.show();
@@ -209,9 +209,9 @@ void TestStartup::storedFile()
     QCOMPARE(rig.port.commPort(), commPort);
     QCOMPARE(rig.port.settings(), settings);
     QCOMPARE(rig.port.handshaking(), handshaking);
-    QCOMPARE(rig.options.mnuForward.isChecked(), forward);
-    QVERIFY(rig.options.mnuDezimalpunkt.isChecked());
-    QVERIFY(rig.options.mnuF12forPrint.isChecked());
+    QCOMPARE(rig.options.forward.isChecked(), forward);
+    QVERIFY(rig.options.decimalPoint.isChecked());
+    QVERIFY(rig.options.f12ForPrint.isChecked());
     if (!contents.isEmpty()) // else port 1 is the system's first serial port
         QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.boxes.shown.isEmpty());

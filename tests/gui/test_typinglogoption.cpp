@@ -32,11 +32,11 @@ void TestTypingLogOption::offByDefaultAndStoredWhenClicked()
     test::WindowRig rig(kNoDevice);
     frmMain &w = rig.load();
     QVERIFY(!w.menus().typingLog->isChecked());
-    QVERIFY(!rig.options.mnuTypingLog.isChecked());
+    QVERIFY(!rig.options.typingLog.isChecked());
     QVERIFY(!rig.store.values.contains(kSection + u'/' + kKey));
     for (const bool expected : {true, false}) {
         w.menus().typingLog->trigger();
-        QCOMPARE(rig.options.mnuTypingLog.isChecked(), expected);
+        QCOMPARE(rig.options.typingLog.isChecked(), expected);
         QCOMPARE(rig.store.read(kSection, kKey, QString()),
                  expected ? QStringLiteral("True") : QStringLiteral("False"));
     }
@@ -59,7 +59,7 @@ void TestTypingLogOption::storedValueIsReadAtStart()
     test::WindowRig rig(kNoDevice);
     rig.store.write(kSection, kKey, stored);
     frmMain &w = rig.load();
-    QCOMPARE(rig.options.mnuTypingLog.isChecked(), checked);
+    QCOMPARE(rig.options.typingLog.isChecked(), checked);
     QCOMPARE(w.menus().typingLog->isChecked(), checked);
 }
 

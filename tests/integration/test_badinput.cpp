@@ -52,7 +52,7 @@ void TestBadInput::keptExactly()
     test::Rig rig(balance->slavePath());
     rig.openPort();
     rig.receiveHandler.Clear_Received();
-    rig.options.mnuForward.setChecked(forward);
+    rig.options.forward.setChecked(forward);
 
     balance->send(bytes);
     QVERIFY(test::waitUntil([&] { return rig.log.receivedCount() >= bytes.size(); }, timeoutMs));

@@ -34,10 +34,10 @@ struct PaneRig
 
     void setOptions(int flags)
     {
-        rig.options.mnuNoCRLF.setChecked(flags & NoCRLF);
-        rig.options.mnuStartESC.setChecked(flags & StartESC);
-        rig.options.mnuSendZero.setChecked(flags & SendZero);
-        rig.options.mnuModeBinary.setChecked(flags & ModeBinary);
+        rig.options.noCrLf.setChecked(flags & NoCRLF);
+        rig.options.startEsc.setChecked(flags & StartESC);
+        rig.options.sendZero.setChecked(flags & SendZero);
+        rig.options.binaryMode.setChecked(flags & ModeBinary);
     }
 
     void type(const QString &text, bool enter = true)

@@ -142,7 +142,7 @@ void TestDownloadC51::mainBoardReceivesEveryByteAtItsSettings()
 
     // The line end behind the checksum is not typed into the focused application.
     bench.rig.line.pauseHandlingEvents(100ms);
-    QVERIFY(bench.rig.options.mnuForward.isChecked());
+    QVERIFY(bench.rig.options.forward.isChecked());
     QCOMPARE(bench.rig.keystrokes.keys, QStringList());
 
     // Back in normal use at its own settings: a print command is answered.
@@ -502,7 +502,7 @@ void TestDownloadC51::cancelWhileWaitingForWriteOkSendsNoBlock()
     // comes is not followed by blocks behind a closed window.
     Bench bench;
     test::Rig &g = bench.rig;
-    g.options.mnuWatchReceive.setChecked(true);
+    g.options.watchReceive.setChecked(true);
     QObject::connect(&g.log.watch(), &ResponseText::appended, &g.line, [&] {
         if (g.log.watch().bytes().contains(traceHex("Wait on response: 'WRITE OK'")))
             bench.c51.press();

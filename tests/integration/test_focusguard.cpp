@@ -34,7 +34,7 @@ struct LoggedLine : PtyLine
     LoggedLine()
     {
         rig.run.setTypingLogFile(dir.filePath(QStringLiteral("typed.csv")));
-        rig.options.mnuTypingLog.setChecked(true);
+        rig.options.typingLog.setChecked(true);
     }
     // The log's records, header first; fails the test when it is not CSV.
     QList<QStringList> records() const
@@ -111,7 +111,7 @@ void TestFocusGuard::focusComingBeforeTheLineEndWithholdsTheEnter()
 void TestFocusGuard::logHasOneRecordPerWeightLine()
 {
     LoggedLine line;
-    line.rig.options.mnuDezimalpunkt.setChecked(false);
+    line.rig.options.decimalPoint.setChecked(false);
     line.rig.focus.window = kObserver;
     QVERIFY(line.deliver("\x02  -12.345 g\r\n"));
     // A status line and blank lines are no weights.
@@ -175,7 +175,7 @@ void TestFocusGuard::logAppendsToAnExistingFile()
 void TestFocusGuard::logOffLooksOnlyAtTheFocus()
 {
     LoggedLine line;
-    line.rig.options.mnuTypingLog.setChecked(false);
+    line.rig.options.typingLog.setChecked(false);
     QVERIFY(line.deliver("1 g\r\n2 g\r\n"));
     QCOMPARE(line.keys(), QStringLiteral("1 {ENTER} 2 {ENTER}"));
     QVERIFY(!QFile::exists(line.rig.run.typingLogFile()));

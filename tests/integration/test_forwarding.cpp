@@ -44,7 +44,7 @@ void TestForwarding::weightBecomesKeystrokes()
     QFETCH(bool, decimalPoint);
     QFETCH(QString, keys);
     PtyLine line;
-    line.rig.options.mnuDezimalpunkt.setChecked(decimalPoint);
+    line.rig.options.decimalPoint.setChecked(decimalPoint);
     QVERIFY(line.deliver("  -12.345 g\r\n"));
     QCOMPARE(line.keys(), keys);
     QCOMPARE(line.rig.keystrokes.waits.last(), true);
@@ -55,12 +55,12 @@ void TestForwarding::forwardOffTypesNothingAndKeepsLineEnd()
 {
     PtyLine line;
     QVERIFY(line.deliver("1\r\n"));
-    line.rig.options.mnuForward.setChecked(false);
+    line.rig.options.forward.setChecked(false);
     QVERIFY(line.deliver("2"));
     QCOMPARE(line.keys(), QStringLiteral("1 {ENTER}"));
     QVERIFY(line.rig.receiveHandler.typing.state().lineEndSent);
     // Switched on again mid-line: the line end is not typed twice.
-    line.rig.options.mnuForward.setChecked(true);
+    line.rig.options.forward.setChecked(true);
     QVERIFY(line.deliver("\r\n"));
     QCOMPARE(line.keys(), QStringLiteral("1 {ENTER}"));
 }
@@ -68,7 +68,7 @@ void TestForwarding::forwardOffTypesNothingAndKeepsLineEnd()
 void TestForwarding::watchKeysEchoesTheKeystrokes()
 {
     PtyLine line;
-    line.rig.options.mnuWatchkeys.setChecked(true);
+    line.rig.options.watchKeys.setChecked(true);
     QVERIFY(line.deliver("  -12.345 g\r\n"));
     QVERIFY(line.rig.log.watch().bytes().contains("-12.345{ENTER}"));
 }
@@ -77,7 +77,7 @@ void TestForwarding::refusedKeystrokeGoesToTheErrorBox()
 {
     PtyLine line;
     line.rig.keystrokes.refuse = QStringLiteral(",");
-    line.rig.options.mnuDezimalpunkt.setChecked(false);
+    line.rig.options.decimalPoint.setChecked(false);
     // After a line's Enter: the filter's state changes with each keystroke that went out.
     line.rig.receiveHandler.typing.setState({true});
     QVERIFY(line.deliver("12.5\r\n"));

@@ -59,7 +59,7 @@ private slots:
 void TestPrimitives::pumpDelayZeroPumpsOnce()
 {
     test::Rig rig;
-    rig.options.mnuWatchReceive.setChecked(true);
+    rig.options.watchReceive.setChecked(true);
     QSignalSpy traced(&rig.watch, &rz::WatchTrace::timeTextChanged);
     bool handled = false;
     QMetaObject::invokeMethod(
@@ -73,7 +73,7 @@ void TestPrimitives::collectInputZeroReadsWhatIsThere()
 {
     PtyLine line;
     test::Rig &g = line.rig;
-    g.options.mnuDezimalpunkt.setChecked(false);
+    g.options.decimalPoint.setChecked(false);
     // Held at 0 by the test, so the bytes wait in the port.
     line.rig.port.setRThreshold(0);
     line.balance->send("1.5\r\n");
@@ -333,8 +333,8 @@ void TestPrimitives::trace()
     QFETCH(QByteArray, watch);
     PtyLine line;
     test::Rig &g = line.rig;
-    g.options.mnuWatchReceive.setChecked(true);
-    g.options.mnuModeBinary.setChecked(binary);
+    g.options.watchReceive.setChecked(true);
+    g.options.binaryMode.setChecked(binary);
     g.line.sendCommand("12\r\n");
     QCOMPARE(g.log.watch().bytes(), watch);
     if (!binary)
@@ -353,7 +353,7 @@ void TestPrimitives::waitsSpanningMidnightEnd()
     auto &balance = line.balance;
     test::Rig &g = line.rig;
     ReceiveHandler &receiveHandler = line.rig.receiveHandler;
-    g.options.mnuWatchReceive.setChecked(true);
+    g.options.watchReceive.setChecked(true);
 
     // A command goes out just before midnight; every wait crosses it and ends.
     receiveHandler.SendText("X\\r"); // a command the balance does not answer

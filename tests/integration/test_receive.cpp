@@ -22,7 +22,7 @@ using PtyLine = test::BalanceLine;
 // Runs a step while the first Enter is being typed (forwarding on), as if it happened then.
 void duringFirstEnter(test::Rig &rig, std::function<void()> step)
 {
-    rig.options.mnuForward.setChecked(true);
+    rig.options.forward.setChecked(true);
     rig.keystrokes.onWait = [first = true, step = std::move(step)]() mutable {
         if (!first)
             return;
@@ -240,7 +240,7 @@ void TestReceive::captionsShownOverAnEvent()
     QFETCH(bool, failed);
     PtyLine line;
     test::Rig &rig = line.rig;
-    rig.options.mnuForward.setChecked(forward);
+    rig.options.forward.setChecked(forward);
     rig.keystrokes.refuse = refuse;
     if (restartedByLineEnds) {
         rig.receiveHandler.Exit_Timer.setRestartedByLineEnds();
@@ -271,7 +271,7 @@ void TestReceive::decimalPoint()
     QFETCH(QByteArray, shown);
     QFETCH(QStringList, typed);
     PtyLine line;
-    line.rig.options.mnuDezimalpunkt.setChecked(point);
+    line.rig.options.decimalPoint.setChecked(point);
     QVERIFY(line.deliver("12.5\r\n", 6));
     QCOMPARE(line.rig.log.response().bytes(), shown);
     QCOMPARE(line.rig.keystrokes.keys, typed);
@@ -290,8 +290,8 @@ void TestReceive::binaryMode()
     QFETCH(bool, newlineStx);
     QFETCH(QByteArray, shown);
     PtyLine line;
-    line.rig.options.mnuModeBinary.setChecked(true);
-    line.rig.options.mnuNewlineStx.setChecked(newlineStx);
+    line.rig.options.binaryMode.setChecked(true);
+    line.rig.options.newLineStx.setChecked(newlineStx);
     // Counted as received, not as shown.
     QVERIFY(line.deliver("\x02+1.5\r\n", 7));
     QVERIFY(line.deliver("\x02-0", 10));
@@ -310,7 +310,7 @@ void TestReceive::busyHandlerLeavesBytesForLaterEvent()
     QFETCH(bool, watchEvents);
     PtyLine line;
     test::Rig &rig = line.rig;
-    rig.options.mnuWatchEvents.setChecked(watchEvents);
+    rig.options.watchEvents.setChecked(watchEvents);
     QSignalSpy events(&rig.port, &CommPort::portEvent);
 
     // While the first line's Enter is being typed, the next line arrives: its event finds the
@@ -338,7 +338,7 @@ void TestReceive::refusedKeystrokeGoesToErrorBox()
 {
     PtyLine line;
     test::Rig &rig = line.rig;
-    rig.options.mnuDezimalpunkt.setChecked(false);
+    rig.options.decimalPoint.setChecked(false);
     rig.keystrokes.refuse = QStringLiteral("2");
     rig.receiveHandler.Exit_Timer.setRestartedByLineEnds();
     rig.receiveHandler.Exit_Timer.setInterval(60000);
@@ -375,7 +375,7 @@ void TestReceive::lineArrivingWhileErrorBoxIsOpen()
 {
     PtyLine line;
     test::Rig &rig = line.rig;
-    rig.options.mnuWatchEvents.setChecked(true);
+    rig.options.watchEvents.setChecked(true);
     rig.keystrokes.refuse = QStringLiteral("8");
     QSignalSpy events(&rig.port, &CommPort::portEvent);
 
@@ -430,7 +430,7 @@ void TestReceive::eventLines()
     QObject::connect(&scripted.port, &CommPort::portEvent, &scripted.receiveHandler,
                      &ReceiveHandler::onPortEvent);
     QVERIFY(scripted.device);
-    scripted.options.mnuWatchEvents.setChecked(watchEvents);
+    scripted.options.watchEvents.setChecked(watchEvents);
 
     if (commEvent == CommPort::comEvCTS)
         scripted.device->changeCts(true);
@@ -482,7 +482,7 @@ void TestReceive::oneNotificationPerEvent()
     if (handlerConnected)
         scripted.receiveHandler.connectPort();
     QVERIFY(scripted.port.handsOverInput() == handlerConnected);
-    scripted.options.mnuWatchEvents.setChecked(false);
+    scripted.options.watchEvents.setChecked(false);
     QVERIFY(scripted.settle());
     QSignalSpy spied(&scripted.port, &CommPort::portEvent);
     int handled = 0;
@@ -539,7 +539,7 @@ void TestReceive::failedEventLeavesExitTimerRunning()
         QVERIFY(timer.Enabled());
         line.balance->closeMaster();
     } else {
-        line.rig.options.mnuForward.setChecked(true);
+        line.rig.options.forward.setChecked(true);
         line.rig.keystrokes.refuse = QStringLiteral("{ENTER}");
         line.balance->send("2\r\n");
     }

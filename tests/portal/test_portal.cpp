@@ -87,7 +87,7 @@ private:
     std::unique_ptr<test::BalanceLine> makeLine(KeystrokeOutput &output)
     {
         auto line = std::make_unique<test::BalanceLine>(nullptr, &output);
-        line->rig.options.mnuTypingLog.setChecked(true);
+        line->rig.options.typingLog.setChecked(true);
         m_records.clear();
         QObject::connect(&line->rig.receiveHandler.typing, &WeightTyping::lineDone,
                          [this](const TypedLine &l) { m_records.append(l); });
