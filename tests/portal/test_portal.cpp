@@ -338,11 +338,6 @@ private slots:
         if (!m_mutter.dialogRemembers())
             QSKIP("this desktop's dialog does not offer to remember the answer (GNOME 43)");
         QString token;
-        const auto typesOne = [this](test::BalanceLine &line, const QByteArray &weight) {
-            const qsizetype before = m_observer.entered().size();
-            return line.deliver(weight) && m_observer.waitForEntered(before + 1) &&
-                   m_observer.entered().mid(before) == QStringList{m_records.last().text};
-        };
         // A start that asks once: allowed and remembered, a weight typed, no second question.
         const auto askedOnce = [&](const QByteArray &weight) {
             const qsizetype asked = focusTaken();
@@ -633,11 +628,6 @@ private slots:
         if (!question.asks())
             QSKIP(qPrintable(question.why()));
         QString token;
-        const auto typesOne = [this](test::BalanceLine &line, const QByteArray &weight) {
-            const qsizetype before = m_observer.entered().size();
-            return line.deliver(weight) && m_observer.waitForEntered(before + 1) &&
-                   m_observer.entered().mid(before) == QStringList{m_records.last().text};
-        };
         // A start that asks once: allowed, a weight typed, no second question.
         const auto askedOnce = [&](const QByteArray &weight) {
             const qsizetype asked = focusTaken();
@@ -674,6 +664,14 @@ private slots:
     }
 
 private:
+    // A weight delivered is typed as exactly one line, the one the typing log records.
+    bool typesOne(test::BalanceLine &line, const QByteArray &weight)
+    {
+        const qsizetype before = m_observer.entered().size();
+        return line.deliver(weight) && m_observer.waitForEntered(before + 1) &&
+               m_observer.entered().mid(before) == QStringList{m_records.last().text};
+    }
+
     static constexpr quint32 kKeysymReturn = 0xff0d;
     static constexpr quint32 kKeysymEscape = 0xff1b;
 
