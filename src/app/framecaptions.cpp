@@ -11,20 +11,20 @@
 
 namespace rz {
 
-FrameCaptions::FrameCaptions(Line &line, ResponseLog &log, ReceiveHandler &terminal,
+FrameCaptions::FrameCaptions(Line &line, ResponseLog &log, ReceiveHandler &receiveHandler,
                              QObject *parent)
-    : QObject(parent), m_line(line), m_log(log), m_terminal(terminal)
+    : QObject(parent), m_line(line), m_log(log), m_receiveHandler(receiveHandler)
 {
     // Direct: each caption must be in place before the terminal goes on (a piece's Enter paints).
-    connect(&terminal, &ReceiveHandler::responseCleared, this, &FrameCaptions::onResponseCleared,
+    connect(&receiveHandler, &ReceiveHandler::responseCleared, this,
+            &FrameCaptions::onResponseCleared, Qt::DirectConnection);
+    connect(&receiveHandler, &ReceiveHandler::aboutToType, this, &FrameCaptions::onAboutToType,
             Qt::DirectConnection);
-    connect(&terminal, &ReceiveHandler::aboutToType, this, &FrameCaptions::onAboutToType,
+    connect(&receiveHandler, &ReceiveHandler::eventHandled, this, &FrameCaptions::onEventHandled,
             Qt::DirectConnection);
-    connect(&terminal, &ReceiveHandler::eventHandled, this, &FrameCaptions::onEventHandled,
+    connect(&receiveHandler, &ReceiveHandler::eventFailed, this, &FrameCaptions::onEventFailed,
             Qt::DirectConnection);
-    connect(&terminal, &ReceiveHandler::eventFailed, this, &FrameCaptions::onEventFailed,
-            Qt::DirectConnection);
-    connect(&terminal, &ReceiveHandler::ctsChanged, this, &FrameCaptions::onCtsChanged,
+    connect(&receiveHandler, &ReceiveHandler::ctsChanged, this, &FrameCaptions::onCtsChanged,
             Qt::DirectConnection);
 }
 
@@ -36,10 +36,11 @@ void FrameCaptions::follow(ResponseFiles &files)
 
 QString FrameCaptions::longResponseCaption() const
 {
-    const ExitTimer &timer = m_terminal.Exit_Timer;
+    const ExitTimer &timer = m_receiveHandler.Exit_Timer;
     return captions::withTypingNotes(captions::longResponse(m_frameInputTag, m_log.receivedCount(),
                                                             timer.Interval(), timer.Enabled()),
-                                     m_terminal.typing.paused(), m_terminal.typing.typingOffNote());
+                                     m_receiveHandler.typing.paused(),
+                                     m_receiveHandler.typing.typingOffNote());
 }
 
 void FrameCaptions::showLongResponseCaption()
@@ -75,7 +76,7 @@ void FrameCaptions::onAboutToType()
 {
     // Where line ends restart the exit timer, the caption changes again after the piece: it
     // waits for then.
-    if (m_terminal.Exit_Timer.restartedByLineEnds())
+    if (m_receiveHandler.Exit_Timer.restartedByLineEnds())
         return;
     m_captionBeforeEarly = m_frameInputCaption;
     showLongResponseCaption();

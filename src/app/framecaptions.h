@@ -25,7 +25,7 @@ class FrameCaptions : public QObject
 {
     Q_OBJECT
 public:
-    FrameCaptions(Line &line, ResponseLog &log, ReceiveHandler &terminal,
+    FrameCaptions(Line &line, ResponseLog &log, ReceiveHandler &receiveHandler,
                   QObject *parent = nullptr);
 
     // Shows the short caption when a response file was read into the pane.
@@ -54,7 +54,7 @@ private:
 
     Line &m_line;
     ResponseLog &m_log;
-    ReceiveHandler &m_terminal;
+    ReceiveHandler &m_receiveHandler;
     QString m_frameOutputCaption = QStringLiteral("Command");
     QString m_frameInputCaption = QStringLiteral("Response");
     QString m_frameInputTag;

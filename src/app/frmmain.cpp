@@ -65,7 +65,7 @@ QFont namedFont(const QString &family, double points, bool fixedPitch = false)
 frmMain::frmMain(const MainServices &services, QWidget *parent)
     : QMainWindow(parent), m_services(services), m_line(services.line), m_log(services.log),
       m_options(services.options), m_session(services.session), m_run(services.run),
-      m_boxes(services.services.boxes), m_terminal(services.terminal),
+      m_boxes(services.services.boxes), m_receiveHandler(services.receiveHandler),
       m_captions(services.captions), m_store(services.store)
 {
     setWindowTitle(QStringLiteral("Rerezer"));
@@ -80,8 +80,8 @@ frmMain::frmMain(const MainServices &services, QWidget *parent)
     // The user's edit of the response pane is unsaved until the next write.
     connect(&m_log.response(), &ResponseText::edited, this, [this] { m_log.markEdited(); });
     connect(&services.watch, &WatchTrace::timeTextChanged, timeLabel, &QLabel::setText);
-    m_terminal.connectPort();
-    new TypingLog(m_run, m_terminal, m_store, this);
+    m_receiveHandler.connectPort();
+    new TypingLog(m_run, m_receiveHandler, m_store, this);
     m_frmDownloadC51 = std::make_unique<QtDownloadStatus>(DownloadWindowDesign::C51, this);
     m_frmDownloadC161 = std::make_unique<QtDownloadStatus>(DownloadWindowDesign::C161, this);
 }

@@ -117,7 +117,7 @@ private:
     DownloadSession &m_session;
     RunState &m_run;
     MessageBoxes &m_boxes;
-    ReceiveHandler &m_terminal;
+    ReceiveHandler &m_receiveHandler;
     FrameCaptions &m_captions;
     SettingsStore &m_store;
     MainMenus *m_menus = nullptr;

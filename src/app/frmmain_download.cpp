@@ -68,7 +68,7 @@ void frmMain::FileToProgram_New(const QString &name)
     m_programFile = name;
     stateLabel->setText(m_programFile);
     m_menus->download->setEnabled(isEnabled());
-    m_terminal.Clear_Received();
+    m_receiveHandler.Clear_Received();
     m_store.write(kSectionProperties, kKeyFileToProgram, m_programFile);
 }
 

@@ -194,13 +194,13 @@ int main(int argc, char *argv[])
     rz::DownloadSession session;
     rz::WatchTrace watch(options, log);
     line.setWatch(&watch);
-    rz::ReceiveHandler terminal(line, log, options, services);
+    rz::ReceiveHandler receiveHandler(line, log, options, services);
     // The frames' captions, made from what the terminal and the response files say happened.
-    rz::FrameCaptions captions(line, log, terminal);
-    rz::ResponseFiles files(log, terminal);
+    rz::FrameCaptions captions(line, log, receiveHandler);
+    rz::ResponseFiles files(log, receiveHandler);
     rz::QtFileDialogs dialogs;
     rz::PrintKey printKey(*backends.printKeyCatcher, boxes);
-    rz::frmMain window({line, log, options, session, run, services, terminal, captions, watch,
+    rz::frmMain window({line, log, options, session, run, services, receiveHandler, captions, watch,
                         store, files, dialogs, printKey, request.start});
     // The menus, a child of the window, and start-up below are the ones that change the options.
     rz::MainMenus &menus = *new rz::MainMenus(window, options);
@@ -208,7 +208,7 @@ int main(int argc, char *argv[])
     dialogs.setParent(&window);
     // Typing is on from the stored option: a desktop that must allow it is asked now, not before.
     if (options.forward.isChecked())
-        terminal.typing.typingSwitchedOn();
+        receiveHandler.typing.typingSwitchedOn();
 
     stopSignals.watch([&window](int signal) { window.endOnSignal(signal); });
     // "rerezer --print" does what F12 does, while F12 for Print is on.

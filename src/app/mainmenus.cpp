@@ -133,7 +133,7 @@ void MainMenus::build()
     };
     MenuOptions &o = m_options;
     frmMain &w = m_window;
-    ReceiveHandler &terminal = m_services.terminal;
+    ReceiveHandler &receiveHandler = m_services.receiveHandler;
 
     QMenu *fileMenu = submenu("mnuFile", QStringLiteral("&File"), kShown);
     file = fileMenu->menuAction();
@@ -180,15 +180,16 @@ void MainMenus::build()
                         o.newLineStx, kHidden, {});
     watchEvents = toggle(optionsMenu, "mnuWatchEvents", QStringLiteral("Watch &Events"),
                          o.watchEvents, kHidden, {});
-    watchReceive = toggle(optionsMenu, "mnuWatchReceive", QStringLiteral("Watch &Receive"),
-                          o.watchReceive, kHidden, [&terminal] { terminal.Clear_Received(); });
+    watchReceive =
+        toggle(optionsMenu, "mnuWatchReceive", QStringLiteral("Watch &Receive"), o.watchReceive,
+               kHidden, [&receiveHandler] { receiveHandler.Clear_Received(); });
     testMode =
         toggle(optionsMenu, "mnuTestmode", QStringLiteral("&Testmode"), o.testMode, kHidden, {});
     forward = toggle(optionsMenu, "mnuForward", QStringLiteral("&Forward"), o.forward, kShown,
-                     [this, storeMark, &terminal] {
+                     [this, storeMark, &receiveHandler] {
                          // Switched on: a desktop that refused typing earlier is asked again.
                          if (m_options.forward.isChecked())
-                             terminal.typing.typingSwitchedOn();
+                             receiveHandler.typing.typingSwitchedOn();
                          storeMark(kKeyForward, m_options.forward);
                      });
     // Its mark is never set by a click; nothing reads it.
@@ -213,7 +214,7 @@ void MainMenus::build()
     QMenu *windowsMenu = submenu("mnuWindows", QStringLiteral("&Windows"), kHidden);
     windows = windowsMenu->menuAction();
     clearResponse = command(windowsMenu, "mnuClearResponse", QStringLiteral("Clear &Response"),
-                            kShown, [&terminal] { terminal.Clear_Received(); });
+                            kShown, [&receiveHandler] { receiveHandler.Clear_Received(); });
     ResponseLog &log = m_services.log;
     clearWatch = command(windowsMenu, "mnuClearWatch", QStringLiteral("Clear &Watch"), kShown,
                          [&log] { log.watch().clear(); });
@@ -241,7 +242,7 @@ void MainMenus::openInterfaceProperties()
     m_properties->show();
     m_properties->raise();
     m_properties->activateWindow();
-    m_services.terminal.Clear_Received();
+    m_services.receiveHandler.Clear_Received();
 }
 
 void MainMenus::openAbout()
@@ -312,7 +313,7 @@ void MainMenus::HookAction()
     if (m_services.session.keepOff(m_services.services.boxes))
         return;
     try {
-        m_services.terminal.SendText(kPrintCommand);
+        m_services.receiveHandler.SendText(kPrintCommand);
     } catch (const std::exception &) {
         // The print key has no error path of its own: a port that fails sends nothing.
     }

@@ -31,7 +31,7 @@ struct MainServices
     DownloadSession &session;
     RunState &run;
     Services &services;
-    ReceiveHandler &terminal;
+    ReceiveHandler &receiveHandler;
     FrameCaptions &captions;
     // The line's trace into the watch pane, with its time line.
     WatchTrace &watch;

@@ -55,10 +55,10 @@ void StartupRunner::run()
         qWarning().noquote()
             << QStringLiteral("Rerezer: port %1 is not open: %2").arg(line.portNumber()).arg(*why);
     line.setTimes({line.times().sent, 0});
-    m_services.terminal.typing.setState({});
+    m_services.receiveHandler.typing.setState({});
     // The Update Balance menu is enabled; it stays hidden.
     m_menus.updateBalance->setEnabled(true);
-    m_services.terminal.Clear_Received();
+    m_services.receiveHandler.Clear_Received();
     startResponseFileAndLogging();
 
     applyForwardSwitch();
@@ -128,11 +128,11 @@ void StartupRunner::startResponseFileAndLogging()
     for (const QString &line : m_services.start.unusedValues)
         qWarning().noquote() << QStringLiteral("Rerezer: ") + line;
 
-    ReceiveHandler &terminal = m_services.terminal;
+    ReceiveHandler &receiveHandler = m_services.receiveHandler;
     ResponseLog &log = m_services.log;
     *tick = new ExitTimerTick(log, m_services.session, m_services.run, m_services.services.clock,
-                              terminal, m_services.files, closeAsByExit, window);
-    QObject::connect(&terminal.Exit_Timer, &ExitTimer::Timer, *tick,
+                              receiveHandler, m_services.files, closeAsByExit, window);
+    QObject::connect(&receiveHandler.Exit_Timer, &ExitTimer::Timer, *tick,
                      &ExitTimerTick::Exit_Timer_Timer);
     m_window.setExitTimerTick(*tick);
 
@@ -141,9 +141,9 @@ void StartupRunner::startResponseFileAndLogging()
     log.stopAutolog();
     const QString &prefix = m_services.start.autologPrefix;
     if (!prefix.isEmpty()) {
-        terminal.Clear_Received();
+        receiveHandler.Clear_Received();
         log.startAutolog(prefix);
-        ExitTimer &timer = terminal.Exit_Timer;
+        ExitTimer &timer = receiveHandler.Exit_Timer;
         timer.setRestartedByLineEnds();
         timer.setInterval(ExitTimerTick::kAutologIntervalMs);
         timer.setEnabled(false);
@@ -161,8 +161,8 @@ void StartupRunner::startUnattendedSwitches()
 {
     const StartRequest &start = m_services.start;
     Line &line = m_services.line;
-    ReceiveHandler &terminal = m_services.terminal;
-    ExitTimer &timer = terminal.Exit_Timer;
+    ReceiveHandler &receiveHandler = m_services.receiveHandler;
+    ExitTimer &timer = receiveHandler.Exit_Timer;
 
     const QString &idle = start.exitAfterIdle;
     if (!idle.isEmpty()) {
@@ -180,7 +180,7 @@ void StartupRunner::startUnattendedSwitches()
         try {
             if (const auto ms = switchMilliseconds(delay); ms && *ms >= 0)
                 line.pauseHandlingEvents(std::chrono::milliseconds(*ms));
-            if (!terminal.SendText(command.toLatin1() + "\r\n", kStartCommandWait) &&
+            if (!receiveHandler.SendText(command.toLatin1() + "\r\n", kStartCommandWait) &&
                 line.portOpen() && !line.ending())
                 qWarning().noquote()
                     << QStringLiteral("Rerezer: the command %1 could not be sent within %2 s: "

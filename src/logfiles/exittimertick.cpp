@@ -26,17 +26,18 @@ const QString kRescuePrefix = QStringLiteral("rescued_");
 } // namespace
 
 ExitTimerTick::ExitTimerTick(ResponseLog &log, DownloadSession &session, RunState &run,
-                             Clock &clock, ReceiveHandler &terminal, ResponseFiles &files,
+                             Clock &clock, ReceiveHandler &receiveHandler, ResponseFiles &files,
                              std::function<void()> closeMainWindow, QObject *parent)
     : QObject(parent), m_log(log), m_session(session), m_run(run), m_clock(clock),
-      m_terminal(terminal), m_files(files), m_closeMainWindow(std::move(closeMainWindow))
+      m_receiveHandler(receiveHandler), m_files(files),
+      m_closeMainWindow(std::move(closeMainWindow))
 {
     m_retry.setInterval(kRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &ExitTimerTick::retry);
     // While received line ends restart the exit timer, received text takes back an exit that
     // was due: the countdown starts again with the next line end.
     connect(&m_log.response(), &ResponseText::appended, this, [this] {
-        if (m_terminal.Exit_Timer.restartedByLineEnds())
+        if (m_receiveHandler.Exit_Timer.restartedByLineEnds())
             m_exitDueSince = -1;
     });
 }
@@ -87,7 +88,7 @@ void ExitTimerTick::Exit_Timer_Timer()
     if (!responseWritten) {
         // Ending now would lose the text: the program stays and tries again on the retry timer.
         // The exit timer keeps its interval for the next countdown a line end starts.
-        m_terminal.Exit_Timer.setEnabled(false);
+        m_receiveHandler.Exit_Timer.setEnabled(false);
         if (m_exitDueSince < 0)
             m_exitDueSince = m_clock.elapsedMs();
         retryLater();
@@ -151,7 +152,7 @@ bool ExitTimerTick::rescue()
 void ExitTimerTick::writeBeforeEnding()
 {
     m_retry.stop();
-    m_terminal.Exit_Timer.setEnabled(false);
+    m_receiveHandler.Exit_Timer.setEnabled(false);
     bool written = true;
     if (m_log.autologActive())
         written = logBeforeClosing();
@@ -179,7 +180,7 @@ bool ExitTimerTick::logBeforeClosing()
 {
     if (!m_log.autologActive() || m_log.response().bytes().isEmpty())
         return true;
-    m_terminal.Exit_Timer.setEnabled(false);
+    m_receiveHandler.Exit_Timer.setEnabled(false);
     m_retry.stop();
     if (!writeLog())
         return false;
@@ -196,8 +197,8 @@ void ExitTimerTick::writeAutolog()
         return;
     }
     m_log.setResponseFile(QString());
-    m_terminal.Clear_Received();
-    ExitTimer &timer = m_terminal.Exit_Timer;
+    m_receiveHandler.Clear_Received();
+    ExitTimer &timer = m_receiveHandler.Exit_Timer;
     timer.setRestartedByLineEnds();
     timer.setInterval(kAutologIntervalMs);
     timer.setEnabled(false);

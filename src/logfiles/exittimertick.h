@@ -34,7 +34,7 @@ class ExitTimerTick : public QObject
 public:
     // closeMainWindow ends the program as the Exit command does.
     ExitTimerTick(ResponseLog &log, DownloadSession &session, RunState &run, Clock &clock,
-                  ReceiveHandler &terminal, ResponseFiles &files,
+                  ReceiveHandler &receiveHandler, ResponseFiles &files,
                   std::function<void()> closeMainWindow, QObject *parent = nullptr);
 
     // Connected to the exit timer's tick.
@@ -72,7 +72,7 @@ private:
     DownloadSession &m_session;
     RunState &m_run;
     Clock &m_clock;
-    ReceiveHandler &m_terminal;
+    ReceiveHandler &m_receiveHandler;
     ResponseFiles &m_files;
     std::function<void()> m_closeMainWindow;
     QTimer m_retry;

@@ -30,8 +30,8 @@ bool writeAll(QFileDevice &file, const char *data, qint64 size)
 }
 } // namespace
 
-ResponseFiles::ResponseFiles(ResponseLog &log, ReceiveHandler &terminal, QObject *parent)
-    : QObject(parent), m_log(log), m_terminal(terminal)
+ResponseFiles::ResponseFiles(ResponseLog &log, ReceiveHandler &receiveHandler, QObject *parent)
+    : QObject(parent), m_log(log), m_receiveHandler(receiveHandler)
 {
 }
 
@@ -41,7 +41,7 @@ void ResponseFiles::FileToSave_New(const QString &name)
     if (name.isEmpty())
         return;
     m_log.setResponseFile(name);
-    m_terminal.Clear_Received();
+    m_receiveHandler.Clear_Received();
 }
 
 bool ResponseFiles::WriteResponseFile(QString *error)

@@ -15,7 +15,7 @@ class ResponseFiles : public QObject
 {
     Q_OBJECT
 public:
-    ResponseFiles(ResponseLog &log, ReceiveHandler &terminal, QObject *parent = nullptr);
+    ResponseFiles(ResponseLog &log, ReceiveHandler &receiveHandler, QObject *parent = nullptr);
 
     // Sets the response file (empty: none); a name also clears the response pane.
     void FileToSave_New(const QString &name);
@@ -37,7 +37,7 @@ signals:
 
 private:
     ResponseLog &m_log;
-    ReceiveHandler &m_terminal;
+    ReceiveHandler &m_receiveHandler;
 };
 
 } // namespace rz

@@ -20,11 +20,11 @@ const QString kLogFolder = QStringLiteral("Rerezer");
 const QString kLogName = QStringLiteral("typing-log.csv");
 } // namespace
 
-TypingLog::TypingLog(const RunState &run, ReceiveHandler &terminal, SettingsStore &store,
+TypingLog::TypingLog(const RunState &run, ReceiveHandler &receiveHandler, SettingsStore &store,
                      QObject *parent)
     : QObject(parent), m_run(run), m_ports(store)
 {
-    connect(&terminal.typing, &WeightTyping::lineDone, this,
+    connect(&receiveHandler.typing, &WeightTyping::lineDone, this,
             [this](const TypedLine &line) { record(line); });
 }
 

@@ -21,7 +21,7 @@ class TypingLog : public QObject
 {
 public:
     // The run names the log's file when the command line did; else it is in the usual place.
-    TypingLog(const RunState &run, ReceiveHandler &terminal, SettingsStore &store,
+    TypingLog(const RunState &run, ReceiveHandler &receiveHandler, SettingsStore &store,
               QObject *parent = nullptr);
 
     // $XDG_DATA_HOME/Rerezer/typing-log.csv, or the system's place for user data.
